@@ -1,0 +1,69 @@
+#include "app/command_line.h"
+
+#include <CLI/CLI.hpp>
+
+namespace {
+bool ParseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    try {
+        size_t used = 0;
+        int w = std::stoi(text.substr(0, x), &used);
+        if (used != x) return false;
+        std::string rest = text.substr(x + 1);
+        int h = std::stoi(rest, &used);
+        if (used != rest.size() || w < 64 || h < 64 || w > 8192 || h > 8192) return false;
+        width = w;
+        height = h;
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+}  // namespace
+
+ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
+    CLI::App app{"Convoy: steer your car, grow a convoy, bring the passengers home.", "convoy"};
+    app.set_version_flag("--version", std::string("convoy ") + CONVOY_VERSION);
+    app.add_flag("--headless", o.headless, "No window; simulated clock");
+    long long frames = 0;
+    double seconds = 0;
+    int levels = 0;
+    auto* framesOpt = app.add_option("--frames", frames, "Stop after N frames")->check(CLI::Range(1LL, 1000000000LL));
+    auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after S simulated seconds")->check(CLI::Range(0.001, 1e7));
+    framesOpt->excludes(secondsOpt);
+    app.add_flag("--autopilot", o.autopilot, "A bot steers the car");
+    app.add_option("--input", o.inputFile, "Scripted pointer and key events, one per line: frame event args")
+        ->check(CLI::ExistingFile);
+    app.add_option("--seed", o.seed, "The engine random seed");
+    app.add_option("--data-dir", o.dataDir, "The persistent data folder");
+    app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
+    app.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG at exit (window backend)");
+    auto* levelsOpt = app.add_option("--levels", levels, "With --autopilot: stop after N levels have ended")
+                          ->check(CLI::Range(1, 1000000));
+    std::string size;
+    app.add_option("--size", size, "Window or screen size, WxH (default 540x960)");
+    app.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
+    app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return {false, 0, app.help(), false};
+    } catch (const CLI::CallForVersion&) {
+        return {false, 0, std::string("convoy ") + CONVOY_VERSION, false};
+    } catch (const CLI::ParseError& e) {
+        std::string what = e.what();
+        return {false, 2, "convoy: " + what + " (see convoy --help)", true};
+    }
+    if (framesOpt->count()) o.frames = frames;
+    if (secondsOpt->count()) o.seconds = seconds;
+    if (levelsOpt->count()) {
+        if (!o.autopilot) return {false, 2, "convoy: --levels needs --autopilot", true};
+        o.levels = levels;
+    }
+    if (!size.empty() && !ParseSize(size, o.width, o.height)) {
+        return {false, 2, "convoy: --size: expected WIDTHxHEIGHT such as 540x960, got '" + size + "'", true};
+    }
+    return {true, 0, "", false};
+}

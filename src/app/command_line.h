@@ -1,0 +1,32 @@
+// The convoy command line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct RunOptions {
+    bool headless = false;
+    std::optional<long long> frames;
+    std::optional<double> seconds;
+    bool autopilot = false;
+    std::string inputFile;
+    unsigned long long seed = 0;
+    std::string dataDir;
+    std::string logFile;
+    std::string screenshot;
+    std::optional<int> levels;
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    std::string scene;   // start scene instead of the game's own
+};
+
+struct ParseOutcome {
+    bool run = false;      // false: exit with `exitCode` after printing `message`
+    int exitCode = 0;
+    std::string message;
+    bool toStderr = false;
+};
+
+ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& options);

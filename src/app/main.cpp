@@ -1,0 +1,92 @@
+// convoy: picks a backend, registers the game's content and runs the main loop.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/command_line.h"
+#include "backend/headless/headless_backend.h"
+#include "content/content.h"
+#include "engine/engine.h"
+#include "engine/scripted_input.h"
+#include "platform/log.h"
+
+namespace {
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return (x && *x) || (wayland && *wayland) || (driver && std::string(driver) == "offscreen");
+}
+
+int RunHeadless(const RunOptions& options, Engine& engine) {
+    HeadlessBackend backend(options.width, options.height);
+    engine.SetPresenter(&backend);
+    long long frame = 0;
+    double elapsed = 0;
+    while (!engine.QuitRequested()) {
+        if (options.frames && frame >= *options.frames) break;
+        if (options.seconds && elapsed + 1e-9 >= *options.seconds) break;
+        engine.RunFrame(backend.FrameTime());
+        ++frame;
+        elapsed += backend.FrameTime();
+    }
+    engine.SetPresenter(nullptr);
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    RunOptions options;
+    ParseOutcome parsed = ParseCommandLine(argc, argv, options);
+    if (!parsed.run) {
+        (parsed.toStderr ? std::cerr : std::cout) << parsed.message << "\n";
+        return parsed.exitCode;
+    }
+    if (!options.logFile.empty() && !Log::OpenFile(options.logFile)) {
+        std::cerr << "convoy: --log: cannot write '" << options.logFile << "'\n";
+        return 2;
+    }
+
+    EngineSettings settings;
+    settings.seed = options.seed;
+    settings.screenWidth = options.width;
+    settings.screenHeight = options.height;
+    Engine engine(settings);
+
+    ScriptedInput script;
+    if (!options.inputFile.empty()) {
+        std::string error;
+        if (!script.LoadFile(options.inputFile, error)) {
+            std::cerr << "convoy: --input: " << error << "\n";
+            return 2;
+        }
+        engine.AddInputSource(&script);
+    }
+
+    RegisterContent();
+    std::string start = options.scene.empty() ? StartSceneName() : options.scene;
+    if (!Scenes::IsRegistered(start)) {
+        std::cerr << "convoy: --scene: no scene named '" << start << "'\n";
+        return 2;
+    }
+
+    if (!options.headless && !HasDisplay()) {
+        std::cerr << "convoy: no display found, running headless with the autopilot for one level\n";
+        options.headless = true;
+        options.autopilot = true;
+        if (!options.levels) options.levels = 1;
+    }
+    if (!options.headless) {
+        std::cerr << "convoy: the window backend is not built yet, running headless\n";
+        options.headless = true;
+    }
+    if (options.autopilot && !options.frames && !options.seconds) {
+        // Until the autopilot can end a level by itself, a headless run needs a limit.
+        Log::Warning("The autopilot is not available yet; stopping after 600 frames");
+        options.frames = 600;
+    }
+    engine.LoadSceneNow(start);
+    int code = RunHeadless(options, engine);
+    Log::CloseFile();
+    return code;
+}

@@ -1,0 +1,211 @@
+// The engine: owns scenes and objects, runs the main loop one frame at a time, and gives the
+// platform API its state. One engine is current at a time (tests make one each).
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/engine_system.h"
+#include "engine/input_state.h"
+#include "engine/routine_scheduler.h"
+#include "platform/scene_object.h"
+#include "platform/scenes.h"
+#include "platform/templates.h"
+
+// What the backend does with a frame: draw it (or not) and report the screen size.
+class Presenter {
+public:
+    virtual ~Presenter() = default;
+    virtual int ScreenWidth() const = 0;
+    virtual int ScreenHeight() const = 0;
+    virtual void RenderFrame() {}
+    virtual void PresentFrame() {}   // after the GUI pass
+    virtual bool IsHeadless() const { return true; }
+};
+
+struct EngineSettings {
+    uint64_t seed = 0;
+    int screenWidth = 540;
+    int screenHeight = 960;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineSettings settings = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    // ---- running ----
+    // One pass of the main loop with a raw frame time in seconds (capped at 1/3 s).
+    void RunFrame(double rawDelta);
+    void RunFrames(int count, double rawDelta = 1.0 / 60.0);
+    // Runs frames until this much simulated game-independent time has passed.
+    void RunSeconds(double seconds, double rawDelta = 1.0 / 60.0);
+    bool QuitRequested() const { return quitRequested_; }
+    void RequestQuit() { quitRequested_ = true; }
+
+    void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
+    Presenter* GetPresenter() const { return presenter_; }
+    void AddInputSource(InputSource* source) { inputSources_.push_back(source); }
+    void RemoveInputSource(InputSource* source);
+    void SetScreenSize(int width, int height) { screenWidth_ = width; screenHeight_ = height; }
+    int ScreenWidth() const;
+    int ScreenHeight() const;
+
+    // Subsystems are created on first use and live as long as the engine.
+    template <class T> T& System() {
+        for (auto& s : systems_) {
+            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
+        }
+        auto created = std::make_unique<T>();
+        T& ref = *created;
+        AddSystem(std::move(created));
+        return ref;
+    }
+    template <class T> T* FindSystem() const {
+        for (auto& s : systems_) {
+            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+        }
+        return nullptr;
+    }
+    void AddSystem(std::unique_ptr<EngineSystem> system);
+
+    // ---- state read by the platform API ----
+    struct Clock {
+        double gameTime = 0, unscaledTime = 0, sinceLevelLoad = 0;
+        float delta = 0, unscaledDelta = 0;
+        float timeScale = 1;
+        long long frame = 0;
+        long long physicsStep = 0;
+        bool inPhysicsStep = false;
+        int targetFrameRate = -1;
+        double accumulator = 0;
+    };
+    Clock& GetClock() { return clock_; }
+    const InputState& GetInput() const { return input_; }
+    RoutineScheduler& Scheduler() { return scheduler_; }
+
+    // ---- objects ----
+    SceneObject* CreateObject(const std::string& name, std::unique_ptr<Transform> transform, Transform* parent);
+    void RegisterComponent(Component& component);
+    void RequestRemoval(SceneObject& object);
+    void RequestRemoval(SceneObject& object, float delaySeconds);
+    void RequestRemoval(Component& component);
+    void KeepAcrossLoads(SceneObject& object);
+    void ObjectActivationChanged(SceneObject& object);
+    void ForEachLoadedObject(const std::function<void(SceneObject&)>& visit) const;
+    // While a scene or template is being built its objects wait to be created together.
+    void BeginConstruction();
+    void EndConstruction();
+    bool UnderConstruction() const { return constructionDepth_ > 0; }
+    Scene* ConstructionScene() const { return constructionScene_; }
+    // Without a placement the root keeps the local placement its builder gave it.
+    SceneObject* InstantiateTemplate(const TemplateBuilder& builder, const std::string& name,
+                                     const std::optional<std::pair<Vec3, Quat>>& placement, Transform* parent);
+
+    // ---- scenes ----
+    void RegisterScene(const std::string& name, SceneBuilder builder, int buildIndex);
+    bool IsSceneRegistered(const std::string& name) const;
+    std::vector<std::string> RegisteredSceneNames() const;
+    bool RequestLoad(const std::string& name, LoadSceneMode mode);
+    bool RequestLoad(int buildIndex, LoadSceneMode mode);
+    bool RequestUnload(Scene* scene);
+    Scene* FindLoadedScene(const std::string& name) const;
+    Scene* ActiveScene() const { return activeScene_; }
+    bool SetActiveScene(Scene* scene);
+    std::vector<Scene*> LoadedScenes() const;
+    void MoveToScene(SceneObject& object, Scene& scene);
+    int SubscribeSceneLoaded(Scenes::LoadedListener listener);
+    void UnsubscribeSceneLoaded(int id);
+    // Builds a scene right now, outside the loop (tests and start-up).
+    Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
+    Scene* PersistentScene();
+
+    // ---- delayed calls by method name ----
+    void ScheduleInvoke(Behaviour& owner, const std::string& method, float delay);
+    void CancelInvokes(Behaviour& owner, const std::string* method);
+    bool HasInvoke(const Behaviour& owner, const std::string& method) const;
+
+    // Hook dispatch for the physics layer: both sides' behaviours are told.
+    void DispatchTrigger(SceneObject& target, Collider& other, bool enter);
+    void DispatchCollision(SceneObject& target, Collision& collision, bool enter);
+    // Runs a hook, turning an escaping exception into an error line.
+    template <class F> static void Guard(const char* hook, Behaviour& b, F&& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            ReportHookFailure(hook, b, e.what());
+        } catch (...) {
+            ReportHookFailure(hook, b, "unknown exception");
+        }
+    }
+    static void ReportHookFailure(const char* hook, Behaviour& b, const char* what);
+
+private:
+    friend class Behaviour;
+    void StartPending();
+    void RunPhysicsSteps();
+    void ApplyPendingLoads();
+    void ProcessRemovals();
+    void ProcessTimedRemovals();
+    void ProcessInvokes();
+    void ProcessUnloads();
+    void RemoveNow(SceneObject& object);
+    void RemoveComponentNow(Component& component);
+    void DetachFromParentOrScene(SceneObject& object);
+    Scene* BuildScene(const std::string& name, LoadSceneMode mode);
+    void Awaken(std::vector<Component*>& created);
+    void CompactBehaviours();
+    void ForgetBehaviour(Behaviour& b);
+    void DestroyAllScenes();
+
+    struct SceneEntry { SceneBuilder builder; int buildIndex; };
+    struct PendingLoad { std::string name; LoadSceneMode mode; long long requestFrame; };
+    struct TimedRemoval { Ref<SceneObject> object; double due; };
+    struct InvokeEntry { Ref<Behaviour> owner; std::string method; double due; long long frame; };
+
+    EngineSettings settings_;
+    Engine* previous_ = nullptr;
+    Clock clock_;
+    InputState input_;
+    RoutineScheduler scheduler_;
+    Presenter* presenter_ = nullptr;
+    std::vector<InputSource*> inputSources_;
+    std::vector<InputEvent> eventScratch_;
+    std::vector<std::unique_ptr<EngineSystem>> systems_;
+    int screenWidth_, screenHeight_;
+    bool quitRequested_ = false;
+
+    std::map<std::string, SceneEntry> sceneRegistry_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* activeScene_ = nullptr;
+    Scene* persistentScene_ = nullptr;
+    std::vector<PendingLoad> pendingLoads_;
+    std::vector<Scene*> pendingUnloads_;
+    std::vector<std::pair<int, Scenes::LoadedListener>> loadedListeners_;
+    int nextListenerId_ = 1;
+
+    std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
+    std::vector<Behaviour*> behaviours_;      // creation order
+    std::vector<Ref<Behaviour>> pendingStart_;  // creation order
+    bool behavioursDirty_ = false;
+    std::vector<Ref<SceneObject>> pendingRemovals_;
+    std::vector<Ref<Component>> pendingComponentRemovals_;
+    std::vector<TimedRemoval> timedRemovals_;
+    std::vector<InvokeEntry> invokes_;
+    unsigned long long nextCreationOrder_ = 1;
+
+    int constructionDepth_ = 0;
+    Scene* constructionScene_ = nullptr;
+    std::vector<Component*> nursery_;
+};

@@ -1,0 +1,51 @@
+#include "engine/input_state.h"
+
+#include <cstring>
+
+void InputState::BeginFrame() {
+    pointerPressed = false;
+    pointerReleased = false;
+    pointerDelta = {0, 0};
+    keyPressed.fill(false);
+    keyReleased.fill(false);
+}
+
+void InputState::Apply(const InputEvent& e) {
+    auto move = [&](Vec2 p) {
+        if (pointerKnown_) pointerDelta += p - pointerPosition;
+        pointerPosition = p;
+        pointerKnown_ = true;
+    };
+    switch (e.type) {
+        case InputEvent::Type::PointerDown:
+            move(e.position);
+            if (!pointerDown) pointerPressed = true;
+            pointerDown = true;
+            break;
+        case InputEvent::Type::PointerMove:
+            move(e.position);
+            break;
+        case InputEvent::Type::PointerUp:
+            move(e.position);
+            if (pointerDown) pointerReleased = true;
+            pointerDown = false;
+            break;
+        case InputEvent::Type::KeyDown: {
+            auto i = static_cast<size_t>(e.key);
+            if (i >= keyDown.size()) break;
+            if (!keyDown[i]) keyPressed[i] = true;
+            keyDown[i] = true;
+            break;
+        }
+        case InputEvent::Type::KeyUp: {
+            auto i = static_cast<size_t>(e.key);
+            if (i >= keyDown.size()) break;
+            if (keyDown[i]) keyReleased[i] = true;
+            keyDown[i] = false;
+            break;
+        }
+        case InputEvent::Type::Quit:
+            quitRequested = true;
+            break;
+    }
+}

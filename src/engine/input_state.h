@@ -1,0 +1,41 @@
+// Input as collected for one frame from every source, and the sources' interface.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "platform/input.h"
+
+struct InputEvent {
+    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Quit };
+    Type type;
+    Vec2 position{0, 0};  // pixels, origin bottom left
+    Key key = Key::Unknown;
+};
+
+// Something that produces input for a frame: the window, a script, the autopilot.
+class InputSource {
+public:
+    virtual ~InputSource() = default;
+    virtual void Poll(long long frame, std::vector<InputEvent>& out) = 0;
+};
+
+class InputState {
+public:
+    void BeginFrame();
+    void Apply(const InputEvent& event);
+
+    bool pointerDown = false;
+    bool pointerPressed = false;
+    bool pointerReleased = false;
+    Vec2 pointerPosition{0, 0};
+    Vec2 pointerDelta{0, 0};
+    bool quitRequested = false;
+    std::array<bool, static_cast<size_t>(Key::Count)> keyDown{};
+    std::array<bool, static_cast<size_t>(Key::Count)> keyPressed{};
+    std::array<bool, static_cast<size_t>(Key::Count)> keyReleased{};
+
+private:
+    bool pointerKnown_ = false;
+};

@@ -1,0 +1,32 @@
+#include "platform/scenes.h"
+
+#include "engine/engine.h"
+
+SceneObject* Scene::CreateObject(const std::string& name) {
+    Engine& engine = Engine::Current();
+    SceneObject* object = SceneObject::Create(name);
+    if (object->GetScene() != this) engine.MoveToScene(*object, *this);
+    return object;
+}
+
+void Scenes::Register(const std::string& name, SceneBuilder builder, int buildIndex) {
+    Engine::Current().RegisterScene(name, std::move(builder), buildIndex);
+}
+bool Scenes::IsRegistered(const std::string& name) { return Engine::Current().IsSceneRegistered(name); }
+std::vector<std::string> Scenes::RegisteredNames() { return Engine::Current().RegisteredSceneNames(); }
+bool Scenes::Load(const std::string& name, LoadSceneMode mode) { return Engine::Current().RequestLoad(name, mode); }
+bool Scenes::Load(int buildIndex, LoadSceneMode mode) { return Engine::Current().RequestLoad(buildIndex, mode); }
+bool Scenes::UnloadAsync(const std::string& name) {
+    return Engine::Current().RequestUnload(Engine::Current().FindLoadedScene(name));
+}
+bool Scenes::UnloadAsync(Scene* scene) { return Engine::Current().RequestUnload(scene); }
+Scene* Scenes::GetSceneByName(const std::string& name) { return Engine::Current().FindLoadedScene(name); }
+bool Scenes::IsLoaded(const std::string& name) { return GetSceneByName(name) != nullptr; }
+Scene* Scenes::ActiveScene() { return Engine::Current().ActiveScene(); }
+bool Scenes::SetActiveScene(Scene* scene) { return Engine::Current().SetActiveScene(scene); }
+std::vector<Scene*> Scenes::LoadedScenes() { return Engine::Current().LoadedScenes(); }
+void Scenes::MoveObjectToScene(SceneObject* object, Scene* scene) {
+    if (object && scene && scene->IsLoaded()) Engine::Current().MoveToScene(*object, *scene);
+}
+int Scenes::SubscribeLoaded(LoadedListener listener) { return Engine::Current().SubscribeSceneLoaded(std::move(listener)); }
+void Scenes::UnsubscribeLoaded(int id) { Engine::Current().UnsubscribeSceneLoaded(id); }

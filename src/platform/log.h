@@ -1,0 +1,51 @@
+// The engine log: debug, information, warning and error lines. Information and up go to
+// stderr; with a log file every line is written there as JSON (time, frame, level, text).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+enum class LogLevel { Debug, Info, Warning, Error };
+
+struct LogEntry {
+    LogLevel level;
+    std::string text;
+    double time;      // game time
+    long long frame;
+};
+
+class Log {
+public:
+    static void Debug(const std::string& text);
+    static void Info(const std::string& text);
+    static void Warning(const std::string& text);
+    static void Error(const std::string& text);
+    static void Write(LogLevel level, const std::string& text);
+
+    // Every line of every level as a JSON object, one a line. Returns false if it cannot be opened.
+    static bool OpenFile(const std::string& path);
+    static void CloseFile();
+    static void SetStderrLevel(LogLevel minimum);
+    static const char* LevelName(LogLevel level);
+};
+
+// Collects log lines while it lives; tests read them back.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    const std::vector<LogEntry>& Entries() const { return entries_; }
+    bool Contains(const std::string& text, LogLevel level) const;
+    bool Contains(const std::string& text) const;
+    int Count(const std::string& text) const;
+    std::vector<std::string> Texts() const;
+    void Clear() { entries_.clear(); }
+
+private:
+    friend class Log;
+    std::vector<LogEntry> entries_;
+};

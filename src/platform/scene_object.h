@@ -1,0 +1,308 @@
+// Scene objects, their components and behaviours: the world the game's scripts live in.
+// An object owns its children and components; removal waits for the end of the frame, so an
+// operation may still read an object it has just asked to remove.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+#include "platform/routine.h"
+
+class SceneObject;
+class Transform;
+class Scene;
+class Collider;
+struct Collision;
+
+class Component : public Object {
+public:
+    ~Component() override;
+    SceneObject& Owner() const { return *owner_; }
+    Transform& GetTransform() const;
+    // Queries forwarded to the owner, for brevity in scripts.
+    template <class T> T* GetComponent() const;
+    // False once removal of this component (or its object) has been asked for.
+    bool IsPendingRemoval() const { return pendingRemoval_; }
+
+protected:
+    Component() = default;
+    // Engine-internal notifications; behaviours turn them into their hooks.
+    virtual void EngineCreated() {}
+    virtual void EngineActivated(bool /*active*/) {}
+    virtual void EngineRemoved() {}
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    friend class Behaviour;
+    SceneObject* owner_ = nullptr;
+    unsigned long long creationOrder_ = 0;
+    bool pendingRemoval_ = false;
+    bool created_ = false;
+};
+
+// Placement of a scene object: local position, rotation and scale under its parent.
+class Transform : public Component {
+public:
+    Transform() = default;
+    ~Transform() override;
+
+    Vec3 Position() const;
+    void SetPosition(Vec3 position);
+    Vec3 LocalPosition() const { return localPosition_; }
+    void SetLocalPosition(Vec3 position) { localPosition_ = position; Changed(); }
+    Quat Rotation() const;
+    void SetRotation(Quat rotation);
+    Quat LocalRotation() const { return localRotation_; }
+    void SetLocalRotation(Quat rotation) { localRotation_ = glm::normalize(rotation); Changed(); }
+    Vec3 EulerAngles() const { return math::ToEuler(Rotation()); }
+    void SetEulerAngles(Vec3 degrees) { SetRotation(math::Euler(degrees)); }
+    Vec3 LocalEulerAngles() const { return math::ToEuler(localRotation_); }
+    void SetLocalEulerAngles(Vec3 degrees) { SetLocalRotation(math::Euler(degrees)); }
+    Vec3 LocalScale() const { return localScale_; }
+    void SetLocalScale(Vec3 scale) { localScale_ = scale; Changed(); }
+    Vec3 LossyScale() const;
+
+    Vec3 Forward() const { return Rotation() * Vec3(0, 0, 1); }
+    Vec3 Right() const { return Rotation() * Vec3(1, 0, 0); }
+    Vec3 Up() const { return Rotation() * Vec3(0, 1, 0); }
+    // Turns local +z towards the target point.
+    void LookAt(Vec3 target, Vec3 worldUp = Vec3(0, 1, 0));
+    void LookAt(const Transform& target, Vec3 worldUp = Vec3(0, 1, 0)) { LookAt(target.Position(), worldUp); }
+    void Translate(Vec3 worldOffset) { SetPosition(Position() + worldOffset); }
+
+    Vec3 TransformPoint(Vec3 localPoint) const;
+    Vec3 InverseTransformPoint(Vec3 worldPoint) const;
+    Vec3 TransformDirection(Vec3 localDirection) const { return Rotation() * localDirection; }
+    Mat4 LocalToWorldMatrix() const;
+    Mat4 WorldToLocalMatrix() const;
+
+    Transform* Parent() const { return parent_; }
+    // With keepWorldPlacement the object stays where it is in the world; otherwise its local
+    // values are kept and it moves with the new parent.
+    void SetParent(Transform* parent, bool keepWorldPlacement = true);
+    const std::vector<Transform*>& Children() const { return children_; }
+    int ChildCount() const { return static_cast<int>(children_.size()); }
+    Transform* Child(int index) const { return children_.at(static_cast<size_t>(index)); }
+    int SiblingIndex() const;
+    Transform* Find(const std::string& childName) const;  // a direct child by name
+    Transform* Root();
+
+    // Bumped on every change of this transform; physics reads it to sync kinematic bodies.
+    unsigned long long Version() const { return version_; }
+
+protected:
+    virtual void Changed() { ++version_; }
+
+private:
+    friend class SceneObject;
+    friend class Engine;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    Vec3 localScale_{1, 1, 1};
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    unsigned long long version_ = 0;
+};
+
+// A script: the hooks are called by the engine in the order of the main loop.
+class Behaviour : public Component {
+public:
+    ~Behaviour() override;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+    bool IsActiveAndEnabled() const;
+    bool HasStarted() const { return started_; }
+
+    // Starts a routine owned by this behaviour; it runs at once up to its first wait.
+    RoutineHandle StartRoutine(Routine routine);
+    void StopRoutine(RoutineHandle handle);
+    void StopAllRoutines();
+
+    // Delayed calls by method name, counted in scaled game time.
+    void RegisterMethod(const std::string& name, std::function<void()> method);
+    void Invoke(const std::string& name, float delaySeconds);
+    void CancelInvoke(const std::string& name);
+    void CancelInvoke();
+    bool IsInvoking(const std::string& name) const;
+
+protected:
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnStart() {}
+    virtual void OnFrame() {}
+    virtual void OnPhysicsStep() {}
+    virtual void OnTriggerContact(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnCollisionContact(Collision& /*collision*/) {}
+    virtual void OnCollisionExit(Collision& /*collision*/) {}
+    virtual void OnGui() {}
+    virtual void OnDestroy() {}
+
+private:
+    friend class Engine;
+    friend class RoutineScheduler;
+    void EngineCreated() override;
+    void EngineActivated(bool active) override;
+    void EngineRemoved() override;
+    void UpdateRunnable();
+
+    bool enabled_ = true;
+    bool started_ = false;
+    bool hooksActive_ = false;  // OnEnable delivered and OnDisable not yet
+    bool runnable_ = false;     // started, enabled, not being removed: receives frame and physics hooks
+    int routineCount_ = 0;
+    size_t dispatchIndex_ = 0;  // place in the engine's dispatch list
+    std::vector<std::pair<std::string, std::function<void()>>> methods_;
+};
+
+class SceneObject : public Object {
+public:
+    // Creates an object in the scene under construction, else in the active scene.
+    static SceneObject* Create(const std::string& name = "SceneObject", Transform* parent = nullptr);
+    // The same with a transform of a subclass (the canvas uses its rectangle transform).
+    static SceneObject* CreateWithTransform(const std::string& name, std::unique_ptr<Transform> transform,
+                                            Transform* parent = nullptr);
+    ~SceneObject() override;
+
+    const std::string& Name() const { return name_; }
+    void SetName(std::string name) { name_ = std::move(name); }
+    const std::string& Tag() const { return tag_; }
+    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    bool CompareTag(const std::string& tag) const { return tag_ == tag; }
+    int Layer() const { return layer_; }
+    void SetLayer(int layer) { layer_ = layer; }
+
+    bool ActiveSelf() const { return activeSelf_; }
+    bool ActiveInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool active);
+
+    Transform& GetTransform() const { return *transform_; }
+    Scene* GetScene() const;
+    SceneObject* Parent() const;
+    std::vector<SceneObject*> Children() const;
+    bool IsPendingRemoval() const { return pendingRemoval_; }
+
+    template <class T, class... Args>
+    T* AddComponent(Args&&... args) {
+        auto component = std::make_unique<T>(std::forward<Args>(args)...);
+        T* raw = component.get();
+        Attach(std::move(component));
+        return raw;
+    }
+    template <class T> T* GetComponent() const;
+    template <class T> std::vector<T*> GetComponents() const;
+    template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+    template <class T> T* GetComponentInParent() const;
+    const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+    static SceneObject* FindWithTag(const std::string& tag);
+    static std::vector<SceneObject*> FindObjectsWithTag(const std::string& tag);
+    // The first active component of a kind across all loaded scenes.
+    template <class T> static T* FindFirstObjectOfType();
+    static void ForEachLoadedObject(const std::function<void(SceneObject&)>& visit);
+
+private:
+    friend class Engine;
+    friend class Transform;
+    friend class Scene;
+    SceneObject(std::string name, std::unique_ptr<Transform> transform);
+    void Attach(std::unique_ptr<Component> component);
+    void RefreshActiveInHierarchy(bool parentActive);
+    template <class T> void CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const;
+
+    std::string name_;
+    std::string tag_ = "Untagged";
+    int layer_ = 0;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = true;
+    bool pendingRemoval_ = false;
+    Scene* scene_ = nullptr;
+    Transform* transform_ = nullptr;
+    std::vector<std::unique_ptr<Component>> components_;
+};
+
+// Creating and removing objects.
+void Destroy(SceneObject* object);
+void Destroy(SceneObject* object, float delaySeconds);  // scaled game time
+void Destroy(Component* component);
+// Moves a root object (or the root above it) to the scene that survives single-mode loads.
+void DontDestroyOnLoad(SceneObject* object);
+
+// ---- template definitions ----
+
+template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
+
+template <class T> T* SceneObject::GetComponent() const {
+    for (const auto& c : components_) {
+        if (c->IsPendingRemoval()) continue;
+        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    }
+    return nullptr;
+}
+
+template <class T> std::vector<T*> SceneObject::GetComponents() const {
+    std::vector<T*> out;
+    for (const auto& c : components_) {
+        if (c->IsPendingRemoval()) continue;
+        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    return out;
+}
+
+template <class T>
+void SceneObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, bool firstOnly) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    for (const auto& c : components_) {
+        if (c->IsPendingRemoval()) continue;
+        if (auto* t = dynamic_cast<T*>(c.get())) {
+            out.push_back(t);
+            if (firstOnly) return;
+        }
+    }
+    for (Transform* child : transform_->Children()) {
+        child->Owner().CollectInChildren(out, includeInactive, firstOnly);
+        if (firstOnly && !out.empty()) return;
+    }
+}
+
+template <class T> T* SceneObject::GetComponentInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive, true);
+    return out.empty() ? nullptr : out.front();
+}
+
+template <class T> std::vector<T*> SceneObject::GetComponentsInChildren(bool includeInactive) const {
+    std::vector<T*> out;
+    CollectInChildren(out, includeInactive, false);
+    return out;
+}
+
+template <class T> T* SceneObject::GetComponentInParent() const {
+    for (const SceneObject* o = this; o; o = o->Parent()) {
+        if (auto* t = o->GetComponent<T>()) return t;
+    }
+    return nullptr;
+}
+
+template <class T> T* SceneObject::FindFirstObjectOfType() {
+    T* found = nullptr;
+    ForEachLoadedObject([&](SceneObject& o) {
+        if (found || !o.ActiveInHierarchy()) return;
+        if (auto* t = o.GetComponent<T>()) {
+            if constexpr (std::is_base_of_v<Behaviour, T>) {
+                if (!t->Enabled()) return;
+            }
+            found = t;
+        }
+    });
+    return found;
+}
