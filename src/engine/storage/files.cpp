@@ -1,0 +1,206 @@
+#include "platform/files.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/log.h"
+
+namespace {
+struct DataFolderState {
+    std::mutex mutex;
+    std::string chosen;          // set by SetPath; empty: from the environment
+    std::string resolved;        // last path handed out
+    bool created = false;
+    unsigned long long generation = 1;
+};
+
+DataFolderState& State() {
+    static DataFolderState state;
+    return state;
+}
+
+std::string FromEnvironment() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && *xdg == '/') return Files::Join(xdg, "convoy");
+    const char* home = std::getenv("HOME");
+    if (home && *home) return Files::Join(Files::Join(home, ".local/share"), "convoy");
+    return "convoy-data";
+}
+
+std::string Reason(const std::string& what, const std::string& path, int error) {
+    return what + " '" + path + "': " + std::strerror(error);
+}
+
+void SetError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+// Writes the whole buffer, retrying short writes and interrupted calls.
+bool WriteFully(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+}  // namespace
+
+std::string DataFolder::Path() {
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.resolved.empty()) s.resolved = s.chosen.empty() ? FromEnvironment() : s.chosen;
+    if (!s.created) {
+        std::string error;
+        if (Files::CreateFolders(s.resolved, &error)) {
+            s.created = true;
+        } else {
+            Log::Error("Data folder: " + error);
+            s.created = true;   // one line per folder, not one per access
+        }
+    }
+    return s.resolved;
+}
+
+void DataFolder::SetPath(const std::string& folder) {
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.chosen = folder;
+    s.resolved.clear();
+    s.created = false;
+    ++s.generation;
+}
+
+std::string DataFolder::File(const std::string& name) { return Files::Join(Path(), name); }
+
+unsigned long long DataFolder::Generation() {
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.generation;
+}
+
+bool Files::Exists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool Files::ReadAll(const std::string& path, std::string& contents, std::string* error) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        SetError(error, Reason("cannot open", path, errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        SetError(error, "cannot read '" + path + "': it is a folder");
+        return false;
+    }
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int e = errno;
+            ::close(fd);
+            SetError(error, Reason("cannot read", path, e));
+            return false;
+        }
+        if (n == 0) break;
+        data.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    contents = std::move(data);
+    return true;
+}
+
+bool Files::WriteAtomic(const std::string& path, std::string_view contents, std::string* error) {
+    // The temporary file sits beside the target so the rename stays within one file system.
+    std::string temp = path + ".tmp-XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        SetError(error, Reason("cannot write", path, errno));
+        return false;
+    }
+    ::fchmod(fd, 0644);
+    bool ok = WriteFully(fd, contents) && ::fsync(fd) == 0;
+    int e = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        e = errno;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        ok = false;
+        e = errno;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        SetError(error, Reason("cannot write", path, e));
+        return false;
+    }
+    // The rename itself is only durable once the folder's entry is on disk.
+    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+bool Files::Append(const std::string& path, std::string_view contents, std::string* error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        SetError(error, Reason("cannot open", path, errno));
+        return false;
+    }
+    bool ok = WriteFully(fd, contents);
+    int e = errno;
+    ::close(fd);
+    if (!ok) SetError(error, Reason("cannot write", path, e));
+    return ok;
+}
+
+bool Files::CreateFolders(const std::string& path, std::string* error) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (ec) {
+        SetError(error, "cannot create folder '" + path + "': " + ec.message());
+        return false;
+    }
+    if (!std::filesystem::is_directory(path, ec)) {
+        SetError(error, "cannot create folder '" + path + "': a file of that name is in the way");
+        return false;
+    }
+    return true;
+}
+
+bool Files::Remove(const std::string& path, std::string* error) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        SetError(error, Reason("cannot remove", path, errno));
+        return false;
+    }
+    return true;
+}
+
+std::string Files::Join(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/') return folder + name;
+    return folder + "/" + name;
+}

@@ -1,0 +1,33 @@
+// The app's persistent data folder and whole-file access. A whole-file write replaces the old
+// file in one step (temporary file, flush, fsync, rename), so a crash never leaves half a file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class DataFolder {
+public:
+    // The folder, created when missing: the one set (--data-dir), else $XDG_DATA_HOME/convoy,
+    // else ~/.local/share/convoy.
+    static std::string Path();
+    // An empty path goes back to the environment's choice.
+    static void SetPath(const std::string& folder);
+    // Path() joined with a file name.
+    static std::string File(const std::string& name);
+    // Changes each time the folder is set, so a holder of an open file can tell it moved.
+    static unsigned long long Generation();
+};
+
+class Files {
+public:
+    static bool Exists(const std::string& path);
+    // Whole file into `contents`; on failure `error` (when given) says why, naming the path.
+    static bool ReadAll(const std::string& path, std::string& contents, std::string* error = nullptr);
+    // Replaces the file atomically; the old file stays as it was when anything fails.
+    static bool WriteAtomic(const std::string& path, std::string_view contents, std::string* error = nullptr);
+    // Adds to the end of the file (created when missing), flushed before returning.
+    static bool Append(const std::string& path, std::string_view contents, std::string* error = nullptr);
+    static bool CreateFolders(const std::string& path, std::string* error = nullptr);
+    static bool Remove(const std::string& path, std::string* error = nullptr);
+    static std::string Join(const std::string& folder, const std::string& name);
+};

@@ -1,0 +1,22 @@
+// Stored settings: values under string keys that outlive the run, kept in a database in the
+// data folder. Every set is on disk when it returns; a missing key gives the caller's default.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class StoredSettings {
+public:
+    static int32_t GetInt(const std::string& key, int32_t defaultValue = 0);
+    static void SetInt(const std::string& key, int32_t value);
+    static float GetFloat(const std::string& key, float defaultValue = 0.0f);
+    static void SetFloat(const std::string& key, float value);
+    static std::string GetString(const std::string& key, const std::string& defaultValue = "");
+    static void SetString(const std::string& key, const std::string& value);
+    static bool HasKey(const std::string& key);
+    static void DeleteKey(const std::string& key);
+    static void DeleteAll();
+
+    // Closes the database; the next access opens it again from the data folder, as a new run would.
+    static void Reopen();
+};
