@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+#include "engine/scripted_input.h"
+#include "platform/input.h"
+
+namespace {
+
+// Records what the game would read each frame.
+struct PointerProbe : Behaviour {
+    std::vector<std::string> frames;
+    void OnFrame() override {
+        std::string s;
+        if (Input::PointerPressed()) s += "pressed ";
+        if (Input::PointerHeld()) s += "held ";
+        if (Input::PointerReleased()) s += "released ";
+        if (Input::KeyPressed(Key::W)) s += "W ";
+        if (Input::KeyHeld(Key::Space)) s += "space-held ";
+        s += std::to_string(static_cast<int>(Input::PointerPosition().x)) + " mx=" +
+             std::to_string(static_cast<int>(Input::GetAxis("Mouse X") * 10));
+        frames.push_back(s);
+    }
+};
+
+TEST(ScriptedInput, PressHoldAndReleaseAcrossFrames) {
+    Engine engine;
+    ScriptedInput script;
+    std::string error;
+    ASSERT_TRUE(script.LoadText(
+        "# drag right by 100 px, then a W\n"
+        "2 down 200 480\n"
+        "3 move 250 480\n"
+        "4 move 300 480\n"
+        "5 up\n"
+        "6 key W\n"
+        "7 keydown Space\n"
+        "9 keyup Space\n",
+        "drag.txt", error)) << error;
+    engine.AddInputSource(&script);
+    auto* probe = SceneObject::Create("Probe")->AddComponent<PointerProbe>();
+    engine.RunFrames(10);
+    // OnStart is on frame 1; the probe's frames start there.
+    const std::vector<std::string> expected = {
+        "0 mx=0",
+        "pressed held 200 mx=0",
+        "held 250 mx=50",
+        "held 300 mx=50",
+        "released 300 mx=0",
+        "W 300 mx=0",
+        "space-held 300 mx=0",
+        "space-held 300 mx=0",
+        "300 mx=0",
+        "300 mx=0",
+    };
+    EXPECT_EQ(probe->frames, expected);
+}
+
+TEST(ScriptedInput, ABadLineIsNamedWithItsLineNumber) {
+    struct Case { const char* text; const char* error; };
+    const Case cases[] = {
+        {"1 down 10 10\nx down 1 2\n", "t.txt:2: expected a frame number (1 or more) first"},
+        {"3 jump\n", "t.txt:1: unknown event 'jump' (down, move, up, click, key, keydown, keyup, quit)"},
+        {"\n\n3 down 10\n", "t.txt:3: 'down' needs two numbers, x and y in pixels"},
+        {"4 key Banana\n", "t.txt:1: 'key' needs a key name such as Space, W or K"},
+        {"4 up 1 2 3\n", "t.txt:1: unexpected '3' at the end of the line"},
+    };
+    for (const Case& c : cases) {
+        ScriptedInput script;
+        std::string error;
+        EXPECT_FALSE(script.LoadText(c.text, "t.txt", error));
+        EXPECT_EQ(error, c.error);
+    }
+    ScriptedInput missing;
+    std::string error;
+    EXPECT_FALSE(missing.LoadFile("/nonexistent/input.txt", error));
+    EXPECT_EQ(error, "/nonexistent/input.txt: cannot be opened");
+}
+
+TEST(ScriptedInput, AClickPressesOnOneFrameAndReleasesOnTheNext) {
+    Engine engine;
+    ScriptedInput script;
+    std::string error;
+    ASSERT_TRUE(script.LoadText("2 click 540 960\n", "c.txt", error));
+    engine.AddInputSource(&script);
+    auto* probe = SceneObject::Create("Probe")->AddComponent<PointerProbe>();
+    engine.RunFrames(3);
+    EXPECT_EQ(probe->frames[1], "pressed held 540 mx=0");
+    EXPECT_EQ(probe->frames[2], "released 540 mx=0");
+}
+
+TEST(Screen, SizeComesFromTheEngineSettings) {
+    Engine engine(EngineSettings{0, 1080, 1920});
+    EXPECT_EQ(Screen::Width(), 1080);
+    EXPECT_EQ(Screen::Height(), 1920);
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/log.h"
+
+#include "engine/engine.h"
+#include "platform/scenes.h"
+#include "support/recording_behaviour.h"
+
+namespace {
+
+TEST(Lifecycle, SceneObjectsAreCreatedTogetherThenEnabledThenStartedInCreationOrder) {
+    Journal j;  // outlives the engine, whose teardown still writes to it
+    Engine engine;
+    Scenes::Register("Hooks", [&](Scene& scene) {
+        SceneObject* a = scene.CreateObject("A");
+        a->AddComponent<Recorder>(&j, "a");
+        SceneObject* b = scene.CreateObject("B");
+        b->AddComponent<Recorder>(&j, "b");
+    });
+    engine.LoadSceneNow("Hooks");
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"a.OnCreate", "b.OnCreate", "a.OnEnable", "b.OnEnable"}));
+    engine.RunFrame(1.0 / 60);
+    EXPECT_EQ(j.IndexOf("a.OnStart"), 4);
+    EXPECT_EQ(j.IndexOf("b.OnStart"), 5);
+}
+
+TEST(Lifecycle, StartComesBeforeTheFirstPhysicsStepAndFrame) {
+    Journal j;  // outlives the engine, whose teardown still writes to it
+    Engine engine;
+    SceneObject* o = SceneObject::Create("O");
+    o->AddComponent<Recorder>(&j, "r", true);
+    engine.RunFrame(0.02);  // exactly one physics step
+    EXPECT_EQ(j.lines, (std::vector<std::string>{"r.OnCreate", "r.OnEnable", "r.OnStart", "r.OnPhysicsStep",
+                                                 "r.OnFrame"}));
+}
+
+// Creates a recorder from inside a frame hook.
+class Spawner : public Behaviour {
+public:
+    explicit Spawner(Journal* j) : j_(j) {}
+    Recorder* spawned = nullptr;
+
+protected:
+    void OnFrame() override {
+        if (spawned) return;
+        spawned = SceneObject::Create("Late")->AddComponent<Recorder>(j_, "late", true);
+    }
+
+private:
+    Journal* j_;
+};
+
+TEST(Lifecycle, ABehaviourCreatedDuringAFrameStartsOnTheNextFrame) {
+    Journal j;  // outlives the engine, whose teardown still writes to it
+    Engine engine;
+    auto* spawner = SceneObject::Create("S")->AddComponent<Spawner>(&j);
+    engine.RunFrame(1.0 / 60);
+    ASSERT_NE(spawner->spawned, nullptr);
+    EXPECT_TRUE(j.Has("late.OnCreate"));
+    EXPECT_FALSE(j.Has("late.OnStart"));
+    EXPECT_EQ(spawner->spawned->frameCount, 0);
+    engine.RunFrame(1.0 / 60);
+    EXPECT_TRUE(j.Has("late.OnStart"));
+    EXPECT_EQ(spawner->spawned->frameCount, 1);
+}
+
+TEST(Lifecycle, DisabledBehavioursAndInactiveObjectsGetNoHooks) {
+    Journal j;  // outlives the engine, whose teardown still writes to it
+    Engine engine;
+    SceneObject* o = SceneObject::Create("O");
+    auto* r = o->AddComponent<Recorder>(&j, "r");
+    engine.RunFrames(3, 0.02);
+    EXPECT_EQ(r->frameCount, 3);
+    EXPECT_EQ(r->stepCount, 3);
+
+    r->SetEnabled(false);
+    engine.RunFrames(2, 0.02);
+    EXPECT_EQ(r->frameCount, 3);
+    EXPECT_EQ(r->stepCount, 3);
+
+    r->SetEnabled(true);
+    o->SetActive(false);
+    engine.RunFrames(2, 0.02);
+    EXPECT_EQ(r->frameCount, 3);
+    EXPECT_EQ(j.lines.back(), "r.OnDisable");
+
+    o->SetActive(true);
+    engine.RunFrame(0.02);
+    EXPECT_EQ(r->frameCount, 4);
+    EXPECT_EQ(std::count(j.lines.begin(), j.lines.end(), "r.OnStart"), 1) << "OnStart runs once";
+}
+
+TEST(Lifecycle, AnInactiveBehaviourStartsOnTheFirstFrameItIsActive) {
+    Journal j;  // outlives the engine, whose teardown still writes to it
+    Engine engine;
+    SceneObject* parent = SceneObject::Create("Parent");
+    parent->SetActive(false);
+    SceneObject* child = SceneObject::Create("Child", &parent->GetTransform());
+    child->AddComponent<Recorder>(&j, "c");
+    EXPECT_FALSE(child->ActiveInHierarchy());
+    engine.RunFrames(2);
+    EXPECT_FALSE(j.Has("c.OnStart"));
+    parent->SetActive(true);
+    EXPECT_TRUE(j.Has("c.OnEnable"));
+    engine.RunFrame(1.0 / 60);
+    EXPECT_TRUE(j.Has("c.OnStart"));
+}
+
+TEST(Lifecycle, AnExceptionInAHookIsLoggedAndTheLoopGoesOn) {
+    struct Thrower : Behaviour {
+        int frames = 0;
+        void OnFrame() override {
+            ++frames;
+            throw std::out_of_range("index 3 outside the list");
+        }
+    };
+    Engine engine;
+    LogCapture log;
+    auto* t = SceneObject::Create("Thrower")->AddComponent<Thrower>();
+    engine.RunFrames(2);
+    EXPECT_EQ(t->frames, 2);
+    EXPECT_TRUE(log.Contains("OnFrame of 'Thrower' failed: index 3 outside the list", LogLevel::Error));
+}
+
+}  // namespace

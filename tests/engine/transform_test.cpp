@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include "engine/engine.h"
+
+namespace {
+
+void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+TEST(Transform, EulerAnglesComposeRollThenPitchThenYawInALeftHandedWorld) {
+    struct Case { Vec3 euler; Vec3 localDirection; Vec3 expectedWorld; };
+    const Case cases[] = {
+        {{0, 90, 0}, {0, 0, 1}, {1, 0, 0}},     // positive yaw turns +z towards +x
+        {{0, 180, 0}, {0, 0, 1}, {0, 0, -1}},   // the main car's rest yaw
+        {{90, 0, 0}, {0, 0, 1}, {0, -1, 0}},    // positive pitch tips the nose down
+        {{0, 0, 90}, {1, 0, 0}, {0, 1, 0}},     // positive roll lifts +x
+        {{90, 90, 0}, {0, 0, 1}, {0, -1, 0}},   // pitch applies before yaw
+        {{0, 90, 90}, {1, 0, 0}, {0, 1, 0}},    // roll applies before yaw
+    };
+    for (const Case& c : cases) {
+        ExpectNear(math::Euler(c.euler) * c.localDirection, c.expectedWorld);
+    }
+}
+
+TEST(Transform, EulerAnglesReadBackInZeroTo360) {
+    const Vec3 angles[] = {{0, 180, 0}, {10, 330, 0}, {350, 20, 5}, {0, 210, 0}, {30, 150, 40}};
+    for (Vec3 a : angles) {
+        Vec3 back = math::ToEuler(math::Euler(a));
+        ExpectNear(back, a, 1e-2f);
+    }
+    ExpectNear(math::ToEuler(math::Euler({0, -30, 0})), {0, 330, 0}, 1e-2f);
+}
+
+TEST(Transform, ChildrenFollowTheirParent) {
+    Engine engine;
+    SceneObject* car = SceneObject::Create("Car");
+    SceneObject* seat = SceneObject::Create("Seat", &car->GetTransform());
+    seat->GetTransform().SetLocalPosition({1, 0, 0});
+    car->GetTransform().SetPosition({0, 0, 10});
+    car->GetTransform().SetEulerAngles({0, 90, 0});
+    car->GetTransform().SetLocalScale({2, 2, 2});
+    ExpectNear(seat->GetTransform().Position(), {0, 0, 8});
+    ExpectNear(seat->GetTransform().Forward(), {1, 0, 0});
+    ExpectNear(car->GetTransform().TransformPoint({0, 0, 1}), {2, 0, 10});
+    ExpectNear(car->GetTransform().InverseTransformPoint({2, 0, 10}), {0, 0, 1});
+}
+
+TEST(Transform, ReparentingKeepsTheWorldPlacementOrTheLocalValues) {
+    Engine engine;
+    SceneObject* holder = SceneObject::Create("Holder");
+    holder->GetTransform().SetPosition({5, 1, 20});
+    holder->GetTransform().SetEulerAngles({0, 45, 0});
+    holder->GetTransform().SetLocalScale({2, 2, 2});
+
+    SceneObject* kept = SceneObject::Create("Kept");
+    kept->GetTransform().SetPosition({1, 2, 3});
+    kept->GetTransform().SetEulerAngles({0, 10, 0});
+    kept->GetTransform().SetParent(&holder->GetTransform(), true);
+    ExpectNear(kept->GetTransform().Position(), {1, 2, 3});
+    EXPECT_NEAR(kept->GetTransform().EulerAngles().y, 10.0f, 1e-3f);
+    ExpectNear(kept->GetTransform().LossyScale(), {1, 1, 1});
+
+    SceneObject* moved = SceneObject::Create("Moved");
+    moved->GetTransform().SetPosition({1, 2, 3});
+    moved->GetTransform().SetParent(&holder->GetTransform(), false);
+    ExpectNear(moved->GetTransform().LocalPosition(), {1, 2, 3});
+    ExpectNear(moved->GetTransform().Position(), holder->GetTransform().TransformPoint({1, 2, 3}));
+
+    kept->GetTransform().SetParent(nullptr, true);
+    ExpectNear(kept->GetTransform().Position(), {1, 2, 3});
+    EXPECT_EQ(kept->Parent(), nullptr);
+    EXPECT_EQ(kept->GetScene(), holder->GetScene());
+}
+
+TEST(Transform, LookAtTurnsLocalForwardTowardsTheTarget) {
+    Engine engine;
+    SceneObject* trailer = SceneObject::Create("NextCar 1");
+    trailer->GetTransform().SetPosition({0, 0, 0});
+    trailer->GetTransform().LookAt(Vec3(3, 0, 4));
+    ExpectNear(trailer->GetTransform().Forward(), {0.6f, 0, 0.8f});
+    ExpectNear(trailer->GetTransform().Up(), {0, 1, 0});
+}
+
+TEST(Transform, ActiveInHierarchyFollowsTheParentsAndParentingCannotLoop) {
+    Engine engine;
+    SceneObject* a = SceneObject::Create("A");
+    SceneObject* b = SceneObject::Create("B", &a->GetTransform());
+    a->SetActive(false);
+    EXPECT_TRUE(b->ActiveSelf());
+    EXPECT_FALSE(b->ActiveInHierarchy());
+    b->GetTransform().SetParent(nullptr);
+    EXPECT_TRUE(b->ActiveInHierarchy());
+    b->GetTransform().SetParent(&a->GetTransform());
+    a->GetTransform().SetParent(&b->GetTransform());
+    EXPECT_EQ(a->Parent(), nullptr) << "a transform cannot become its own descendant";
+}
+
+TEST(Queries, ComponentsOnChildrenParentsAndByTag) {
+    struct Marker : Behaviour {};
+    Engine engine;
+    SceneObject* root = SceneObject::Create("Root");
+    SceneObject* off = SceneObject::Create("Off", &root->GetTransform());
+    off->SetActive(false);
+    off->AddComponent<Marker>();
+    SceneObject* on = SceneObject::Create("On", &root->GetTransform());
+    auto* m = on->AddComponent<Marker>();
+    on->SetTag("Finish");
+    EXPECT_EQ(root->GetComponentInChildren<Marker>(), m);
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>().size(), 1u);
+    EXPECT_EQ(root->GetComponentsInChildren<Marker>(true).size(), 2u);
+    EXPECT_EQ(on->GetComponentInParent<Transform>(), &on->GetTransform());
+    SceneObject* leaf = SceneObject::Create("Leaf", &on->GetTransform());
+    EXPECT_EQ(leaf->GetComponentInParent<Marker>(), m);
+    EXPECT_EQ(SceneObject::FindWithTag("Finish"), on);
+    EXPECT_EQ(SceneObject::FindWithTag("VFXcollector"), nullptr);
+    EXPECT_EQ(SceneObject::FindObjectsWithTag("Finish").size(), 1u);
+}
+
+}  // namespace
