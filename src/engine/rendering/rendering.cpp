@@ -1,0 +1,192 @@
+#include "platform/rendering.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/engine.h"
+#include "engine/rendering/render_world.h"
+#include "platform/input.h"
+
+// ---- MeshRenderer ----
+
+MeshRenderer::MeshRenderer() : material_(std::make_shared<Material>()) {}
+MeshRenderer::MeshRenderer(MaterialHandle sharedMaterial)
+    : material_(sharedMaterial ? std::move(sharedMaterial) : std::make_shared<Material>()) {}
+MeshRenderer::MeshRenderer(Color color, Shading shading) : material_(std::make_shared<Material>(color, shading)) {
+    ownsMaterial_ = true;
+}
+
+void MeshRenderer::SetSharedMaterial(MaterialHandle material) {
+    material_ = material ? std::move(material) : std::make_shared<Material>();
+    ownsMaterial_ = false;
+}
+
+Material& MeshRenderer::GetMaterial() {
+    if (!ownsMaterial_) {
+        material_ = std::make_shared<Material>(*material_);
+        ownsMaterial_ = true;
+    }
+    return *material_;
+}
+
+void MeshRenderer::SetMaterial(const Material& material) {
+    material_ = std::make_shared<Material>(material);
+    ownsMaterial_ = true;
+}
+
+// ---- Camera ----
+
+void Camera::SetFieldOfView(float degrees) {
+    if (!std::isfinite(degrees)) return;
+    fieldOfView_ = math::Clamp(degrees, 1e-3f, 179.0f);
+}
+
+bool Camera::SetClipPlanes(float nearClip, float farClip) {
+    if (!(nearClip > 0) || !(farClip > nearClip) || !std::isfinite(farClip)) return false;
+    near_ = nearClip;
+    far_ = farClip;
+    return true;
+}
+
+Camera* Camera::Main() {
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine) return nullptr;
+    Camera* tagged = nullptr;
+    Camera* first = nullptr;
+    engine->ForEachLoadedObject([&](SceneObject& o) {
+        if (tagged || !o.ActiveInHierarchy()) return;
+        for (Camera* c : o.GetComponents<Camera>()) {
+            if (!c->Enabled()) continue;
+            if (!first) first = c;
+            if (o.CompareTag("MainCamera")) {
+                tagged = c;
+                return;
+            }
+        }
+    });
+    return tagged ? tagged : first;
+}
+
+Mat4 Camera::ViewMatrix() const {
+    const Transform& t = GetTransform();
+    Vec3 eye = t.Position();
+    return glm::lookAtLH(eye, eye + t.Forward(), t.Up());
+}
+
+Mat4 Camera::ProjectionMatrix(float aspect) const {
+    if (!(aspect > 0) || !std::isfinite(aspect)) aspect = 1;
+    return glm::perspectiveLH_NO(fieldOfView_ * math::kDeg2Rad, aspect, near_, far_);
+}
+
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const {
+    float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    Vec4 clip = ProjectionMatrix(h > 0 ? w / h : 1) * ViewMatrix() * Vec4(world, 1);
+    float depth = glm::dot(world - GetTransform().Position(), GetTransform().Forward());
+    if (std::abs(clip.w) < 1e-9f) return {w * 0.5f, h * 0.5f, depth};
+    Vec3 ndc = Vec3(clip) / clip.w;
+    return {(ndc.x * 0.5f + 0.5f) * w, (ndc.y * 0.5f + 0.5f) * h, depth};
+}
+
+// ---- DirectionalLight ----
+
+DirectionalLight* DirectionalLight::Main() {
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine) return nullptr;
+    DirectionalLight* found = nullptr;
+    engine->ForEachLoadedObject([&](SceneObject& o) {
+        if (!found && o.ActiveInHierarchy()) found = o.GetComponent<DirectionalLight>();
+    });
+    return found;
+}
+
+// ---- RenderSettings ----
+
+namespace {
+RenderWorld* World() {
+    Engine* engine = Engine::CurrentOrNull();
+    return engine ? &engine->System<RenderWorld>() : nullptr;
+}
+}  // namespace
+
+bool RenderSettings::FogEnabled() { return World() && World()->fog; }
+void RenderSettings::SetFogEnabled(bool enabled) {
+    if (auto* w = World()) w->fog = enabled;
+}
+Color RenderSettings::FogColor() { return World() ? World()->fogColor : Color::White(); }
+void RenderSettings::SetFogColor(Color color) {
+    if (auto* w = World()) w->fogColor = color;
+}
+float RenderSettings::FogStart() { return World() ? World()->fogStart : 0; }
+float RenderSettings::FogEnd() { return World() ? World()->fogEnd : 0; }
+bool RenderSettings::SetFogRange(float start, float end) {
+    auto* w = World();
+    if (!w || !(start >= 0) || !(end > start) || !std::isfinite(end)) return false;
+    w->fogStart = start;
+    w->fogEnd = end;
+    return true;
+}
+
+// ---- gathering a frame ----
+
+void RenderWorld::Gather(FrameView& out, int width, int height) const {
+    out.width = width;
+    out.height = height;
+    out.items.clear();
+    out.shadows.clear();
+    out.fog = fog;
+    out.fogColor = fogColor;
+    out.fogStart = fogStart;
+    out.fogEnd = fogEnd;
+
+    Camera* camera = Camera::Main();
+    out.hasCamera = camera != nullptr;
+    if (camera) {
+        out.view = camera->ViewMatrix();
+        out.projection = camera->ProjectionMatrix(height > 0 ? float(width) / float(height) : 1.0f);
+        out.cameraPosition = camera->GetTransform().Position();
+        out.farClip = camera->FarClip();
+        out.clear = camera->clear;
+        out.background = camera->background;
+        out.skyTop = camera->skyTop;
+        out.skyHorizon = camera->skyHorizon;
+    }
+    DirectionalLight* light = DirectionalLight::Main();
+    out.hasLight = light != nullptr;
+    if (light) {
+        out.lightDirection = glm::normalize(light->GetTransform().Forward());
+        float k = light->intensity;
+        out.lightColor = Color(light->color.r * k, light->color.g * k, light->color.b * k);
+        out.ambient = light->ambient;
+    }
+    if (!camera) return;
+
+    Engine& engine = Engine::Current();
+    engine.ForEachLoadedObject([&](SceneObject& o) {
+        if (!o.ActiveInHierarchy()) return;
+        auto* renderer = o.GetComponent<MeshRenderer>();
+        auto* holder = o.GetComponent<MeshHolder>();
+        if (renderer && renderer->Enabled() && holder && holder->HasMesh()) {
+            const Material& m = *renderer->GetSharedMaterial();
+            DrawItem item;
+            item.mesh = holder->GetMesh();
+            item.model = o.GetTransform().LocalToWorldMatrix();
+            item.color = m.color;
+            item.shading = m.shading;
+            item.unlit = m.unlit;
+            item.transparent = m.transparent || m.color.a < 0.999f;
+            out.items.push_back(std::move(item));
+        }
+        if (auto* shadow = o.GetComponent<BlobShadow>()) {
+            const Transform& t = o.GetTransform();
+            ShadowItem s;
+            s.position = t.Position() + Vec3(0, shadow->heightOffset, 0);
+            Vec3 f = t.Forward();
+            f.y = 0;
+            s.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : Vec3(0, 0, 1);
+            Vec3 scale = t.LossyScale();
+            s.radius = shadow->radius * std::max(std::abs(scale.x), std::abs(scale.z));
+            s.stretch = shadow->stretch;
+            s.strength = math::Clamp01(shadow->strength);
+            out.shadows.push_back(s);
+        }
+    });
+}
