@@ -83,10 +83,7 @@ void Engine::RunFrame(double rawDelta) {
     RunPhysicsSteps();
 
     // 5. Frame hooks.
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = behaviours_[i];
-        if (b && b->runnable_) Guard("OnFrame", *b, [b] { b->OnFrame(); });
-    }
+    DispatchFrameHooks();
 
     // 6. Routines, delayed calls, tweens.
     scheduler_.ResumeFrame(c.frame, c.gameTime, c.unscaledTime);
@@ -97,8 +94,9 @@ void Engine::RunFrame(double rawDelta) {
     for (auto& s : systems_) s->BeforeRender();
     if (presenter_) presenter_->RenderFrame();
     for (size_t i = 0; i < behaviours_.size(); ++i) {
+        if (!runnableFlags_[i]) continue;
         Behaviour* b = behaviours_[i];
-        if (b && b->runnable_) Guard("OnGui", *b, [b] { b->OnGui(); });
+        Guard("OnGui", *b, [b] { b->OnGui(); });
     }
     if (presenter_) presenter_->PresentFrame();
 
@@ -107,6 +105,14 @@ void Engine::RunFrame(double rawDelta) {
     ProcessRemovals();
     ProcessUnloads();
     CompactBehaviours();
+}
+
+void Engine::DispatchFrameHooks() {
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        if (!runnableFlags_[i]) continue;
+        Behaviour* b = behaviours_[i];
+        Guard("OnFrame", *b, [b] { b->OnFrame(); });
+    }
 }
 
 void Engine::RunFrames(int count, double rawDelta) {
@@ -151,8 +157,9 @@ void Engine::RunPhysicsSteps() {
         c.physicsStep += 1;
         c.inPhysicsStep = true;
         for (size_t i = 0; i < behaviours_.size(); ++i) {
+            if (!runnableFlags_[i]) continue;
             Behaviour* b = behaviours_[i];
-            if (b && b->runnable_) Guard("OnPhysicsStep", *b, [b] { b->OnPhysicsStep(); });
+            Guard("OnPhysicsStep", *b, [b] { b->OnPhysicsStep(); });
         }
         scheduler_.ResumePhysicsStep(c.physicsStep);
         for (auto& s : systems_) s->PhysicsStep(Time::kPhysicsStep);
@@ -195,6 +202,7 @@ void Engine::RegisterComponent(Component& component) {
     if (auto* b = dynamic_cast<Behaviour*>(&component)) {
         b->dispatchIndex_ = behaviours_.size();
         behaviours_.push_back(b);
+        runnableFlags_.push_back(0);
         pendingStart_.push_back(Ref<Behaviour>(b));
     }
     if (constructionDepth_ > 0) {
@@ -377,6 +385,7 @@ void Engine::DetachFromParentOrScene(SceneObject& object) {
 void Engine::ForgetBehaviour(Behaviour& b) {
     if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b) {
         behaviours_[b.dispatchIndex_] = nullptr;
+        runnableFlags_[b.dispatchIndex_] = 0;
         behavioursDirty_ = true;
     }
 }
@@ -385,7 +394,11 @@ void Engine::CompactBehaviours() {
     if (!behavioursDirty_) return;
     behavioursDirty_ = false;
     std::erase(behaviours_, nullptr);
-    for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->dispatchIndex_ = i;
+    runnableFlags_.resize(behaviours_.size());
+    for (size_t i = 0; i < behaviours_.size(); ++i) {
+        behaviours_[i]->dispatchIndex_ = i;
+        runnableFlags_[i] = behaviours_[i]->runnable_;
+    }
     std::erase_if(pendingStart_, [](const Ref<Behaviour>& b) { return !b; });
 }
 

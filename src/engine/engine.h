@@ -51,6 +51,8 @@ public:
     void RunFrames(int count, double rawDelta = 1.0 / 60.0);
     // Runs frames until this much simulated game-independent time has passed.
     void RunSeconds(double seconds, double rawDelta = 1.0 / 60.0);
+    // Step 5 of the loop on its own: OnFrame of every running behaviour, in creation order.
+    void DispatchFrameHooks();
     bool QuitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
 
@@ -167,6 +169,10 @@ private:
     void Awaken(std::vector<Component*>& created);
     void CompactBehaviours();
     void ForgetBehaviour(Behaviour& b);
+    void SetRunnable(const Behaviour& b, bool runnable) {
+        if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b)
+            runnableFlags_[b.dispatchIndex_] = runnable;
+    }
     void DestroyAllScenes();
 
     struct SceneEntry { SceneBuilder builder; int buildIndex; };
@@ -197,6 +203,8 @@ private:
 
     std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
     std::vector<Behaviour*> behaviours_;      // creation order
+    // Whether behaviours_[i] receives hooks, kept apart so dispatch touches only running objects.
+    std::vector<uint8_t> runnableFlags_;
     std::vector<Ref<Behaviour>> pendingStart_;  // creation order
     bool behavioursDirty_ = false;
     std::vector<Ref<SceneObject>> pendingRemovals_;

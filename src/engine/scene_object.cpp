@@ -17,7 +17,10 @@ bool Behaviour::IsActiveAndEnabled() const {
     return enabled_ && Owner().ActiveInHierarchy() && !IsPendingRemoval();
 }
 
-void Behaviour::UpdateRunnable() { runnable_ = hooksActive_ && started_ && !IsPendingRemoval(); }
+void Behaviour::UpdateRunnable() {
+    runnable_ = hooksActive_ && started_ && !IsPendingRemoval();
+    Engine::Current().SetRunnable(*this, runnable_);
+}
 
 void Behaviour::EngineCreated() {
     Engine::Guard("OnCreate", *this, [&] { OnCreate(); });
@@ -44,6 +47,7 @@ void Behaviour::EngineRemoved() {
         Engine::Guard("OnDisable", *this, [&] { OnDisable(); });
     }
     runnable_ = false;
+    Engine::Current().SetRunnable(*this, false);
     Engine::Current().Scheduler().StopAllOf(*this);
     Engine::Current().CancelInvokes(*this, nullptr);
     Engine::Guard("OnDestroy", *this, [&] { OnDestroy(); });
