@@ -1,0 +1,46 @@
+#include "engine/effects/effects_system.h"
+
+#include <algorithm>
+
+#include "platform/random.h"
+
+namespace {
+uint64_t SplitMix(uint64_t& state) {
+    uint64_t z = (state += 0x9e3779b97f4a7c15ull);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+}  // namespace
+
+void EffectsSystem::Add(ParticleEffect& effect) { effects_.emplace_back(&effect); }
+void EffectsSystem::Add(Trail& trail) { trails_.emplace_back(&trail); }
+
+uint64_t EffectsSystem::NextEffectSeed() {
+    if (!seeded_) {
+        seeded_ = true;
+        seedState_ = (static_cast<uint64_t>(Random::NextUInt()) << 32) ^ 0x5eedf00dull;
+    }
+    return SplitMix(seedState_);
+}
+
+void EffectsSystem::LateFrame(float scaledDelta, float unscaledDelta) {
+    std::erase_if(effects_, [](const Ref<ParticleEffect>& r) { return !r; });
+    std::erase_if(trails_, [](const Ref<Trail>& r) { return !r; });
+
+    // Simulating may add effects (a script reacting is not possible here, but presets can be
+    // added by anything); walk a copy so the list may grow.
+    scratch_ = effects_;
+    for (const auto& ref : scratch_) {
+        ParticleEffect* e = ref.Get();
+        if (!e || !Shown(*e)) continue;
+        e->Simulate(e->Settings().useUnscaledTime ? unscaledDelta : scaledDelta);
+        if (e->Settings().removeWhenDone && e->HasPlayed() && !e->IsAlive()) Destroy(&e->Owner());
+    }
+    scratch_.clear();
+    for (const auto& ref : trails_) {
+        Trail* t = ref.Get();
+        if (!t || !Shown(*t)) continue;
+        t->Simulate(t->useUnscaledTime ? unscaledDelta : scaledDelta);
+    }
+}
