@@ -1,29 +1,98 @@
 #include "platform/stored_settings.h"
 
-#include <map>
-#include <variant>
+#include <memory>
+#include <mutex>
+
+#include "engine/storage/stored_settings_access.h"
+#include "platform/files.h"
 
 namespace {
-using Value = std::variant<int32_t, float, std::string>;
-std::map<std::string, Value>& Values() {
-    static std::map<std::string, Value> values;
-    return values;
+// The settings live for the process, not for an engine: the game's class-wide helpers reach
+// them at any time. The file opens on first use, in whatever folder is the data folder then.
+struct Holder {
+    std::mutex mutex;
+    std::unique_ptr<SettingsDatabase> database;
+    unsigned long long folderGeneration = 0;
+};
+
+Holder& TheHolder() {
+    static Holder holder;
+    return holder;
 }
-template <class T> T Get(const std::string& key, const T& fallback) {
-    auto it = Values().find(key);
-    if (it == Values().end()) return fallback;
-    if (auto* v = std::get_if<T>(&it->second)) return *v;
-    return fallback;
+
+SettingsDatabase& Database(Holder& h) {
+    unsigned long long generation = DataFolder::Generation();
+    if (!h.database || h.folderGeneration != generation) {
+        h.database.reset();
+        h.database = std::make_unique<SettingsDatabase>(DataFolder::File(SettingsDatabase::kFileName));
+        h.folderGeneration = generation;
+    }
+    return *h.database;
+}
+
+template <class T> T Read(const std::string& key, const T& fallback) {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    const StoredValue* value = Database(h).Find(key);
+    if (!value) return fallback;
+    if (auto* typed = std::get_if<T>(value)) return *typed;
+    return fallback;   // stored as another kind: as good as missing for this kind
+}
+
+void Write(const std::string& key, StoredValue value) {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    Database(h).Set(key, std::move(value));
 }
 }  // namespace
 
-int32_t StoredSettings::GetInt(const std::string& key, int32_t d) { return Get(key, d); }
-void StoredSettings::SetInt(const std::string& key, int32_t value) { Values()[key] = value; }
-float StoredSettings::GetFloat(const std::string& key, float d) { return Get(key, d); }
-void StoredSettings::SetFloat(const std::string& key, float value) { Values()[key] = value; }
-std::string StoredSettings::GetString(const std::string& key, const std::string& d) { return Get(key, d); }
-void StoredSettings::SetString(const std::string& key, const std::string& value) { Values()[key] = value; }
-bool StoredSettings::HasKey(const std::string& key) { return Values().count(key) > 0; }
-void StoredSettings::DeleteKey(const std::string& key) { Values().erase(key); }
-void StoredSettings::DeleteAll() { Values().clear(); }
-void StoredSettings::Reopen() {}
+int32_t StoredSettings::GetInt(const std::string& key, int32_t d) { return Read(key, d); }
+void StoredSettings::SetInt(const std::string& key, int32_t value) { Write(key, value); }
+float StoredSettings::GetFloat(const std::string& key, float d) { return Read(key, d); }
+void StoredSettings::SetFloat(const std::string& key, float value) { Write(key, value); }
+std::string StoredSettings::GetString(const std::string& key, const std::string& d) { return Read(key, d); }
+void StoredSettings::SetString(const std::string& key, const std::string& value) { Write(key, value); }
+
+bool StoredSettings::HasKey(const std::string& key) {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    return Database(h).Find(key) != nullptr;
+}
+
+void StoredSettings::DeleteKey(const std::string& key) {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    Database(h).Erase(key);
+}
+
+void StoredSettings::DeleteAll() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    Database(h).Clear();
+}
+
+void StoredSettings::Reopen() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    h.database.reset();
+}
+
+std::map<std::string, StoredValue> stored_settings::AllValues() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    return Database(h).Values();
+}
+
+std::string stored_settings::DatabasePath() { return DataFolder::File(SettingsDatabase::kFileName); }
+
+bool stored_settings::OnDisk() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    return Database(h).OnDisk();
+}
+
+void stored_settings::LimitPages(int pages) {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    Database(h).LimitPages(pages);
+}

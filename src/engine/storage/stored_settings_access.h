@@ -1,0 +1,17 @@
+// Engine-side view of the stored settings: every entry (for the data command), where the file
+// is, and a size cap that lets tests meet a full disk.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "engine/storage/settings_database.h"
+
+namespace stored_settings {
+// Opens the database when needed.
+std::map<std::string, StoredValue> AllValues();
+std::string DatabasePath();
+// False while the settings live in memory only.
+bool OnDisk();
+void LimitPages(int pages);
+}  // namespace stored_settings

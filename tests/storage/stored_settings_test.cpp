@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/storage/stored_settings_access.h"
+#include "platform/log.h"
+#include "platform/stored_settings.h"
+#include "temp_data_folder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+std::vector<std::string> AsideFiles(const std::string& folder) {
+    std::vector<std::string> found;
+    for (auto& entry : fs::directory_iterator(folder)) {
+        std::string name = entry.path().filename().string();
+        if (name.rfind("settings.db.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+            name.find("-shm") == std::string::npos) {
+            found.push_back(entry.path().string());
+        }
+    }
+    return found;
+}
+
+std::string Sql(const std::string& db, const std::string& query) {
+    return RunCommand("sqlite3 '" + db + "' \"" + query + "\" 2>&1");
+}
+}  // namespace
+
+TEST(StoredSettings, ValuesOfEveryKindSurviveANewRunAndMissingKeysGiveTheDefault) {
+    TempDataFolder folder;
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 0) << "a fresh install has no level";
+    EXPECT_EQ(StoredSettings::GetInt("MaxLevelReached", 1), 1);
+    EXPECT_FALSE(StoredSettings::HasKey("Level"));
+
+    StoredSettings::SetInt("Level", 7);
+    StoredSettings::SetInt("Negative", -2147483647 - 1);
+    StoredSettings::SetFloat("Volume", 0.15f);
+    StoredSettings::SetString("Name", std::string("caf\xC3\xA9 with 'quotes' and \0 inside", 30));
+    StoredSettings::SetInt("Level", 8);   // replaces, never adds a second row
+    StoredSettings::Reopen();
+
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 8);
+    EXPECT_EQ(StoredSettings::GetInt("Negative", 0), -2147483647 - 1);
+    EXPECT_EQ(StoredSettings::GetFloat("Volume", 0), 0.15f) << "a float reads back bit for bit";
+    EXPECT_EQ(StoredSettings::GetString("Name", ""), std::string("caf\xC3\xA9 with 'quotes' and \0 inside", 30));
+    EXPECT_TRUE(StoredSettings::HasKey("Level"));
+    // A key stored as one kind reads as missing when asked for as another.
+    EXPECT_EQ(StoredSettings::GetInt("Volume", 42), 42);
+    EXPECT_EQ(StoredSettings::GetString("Level", "none"), "none");
+
+    StoredSettings::DeleteKey("Level");
+    StoredSettings::Reopen();
+    EXPECT_FALSE(StoredSettings::HasKey("Level"));
+    EXPECT_EQ(StoredSettings::GetInt("Level", 5), 5);
+    EXPECT_TRUE(StoredSettings::HasKey("Volume"));
+
+    StoredSettings::DeleteAll();
+    StoredSettings::Reopen();
+    EXPECT_TRUE(stored_settings::AllValues().empty());
+}
+
+TEST(StoredSettings, TheFileIsAnOrdinaryDatabaseInWriteAheadModeThatOtherToolsCanRead) {
+    TempDataFolder folder;
+    StoredSettings::SetInt("Diamonds", 41);
+    std::string db = folder.File("settings.db");
+    ASSERT_TRUE(fs::exists(db)) << "opened lazily, in the data folder";
+
+    // Read while our connection is still open: the write is on disk when SetInt returns.
+    EXPECT_EQ(Sql(db, "SELECT value FROM settings WHERE key='Diamonds'"), "41");
+    EXPECT_EQ(Sql(db, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(Sql(db, "SELECT typeof(value) FROM settings WHERE key='Diamonds'"), "integer");
+
+    // A value put there by another program reaches the next run.
+    StoredSettings::Reopen();
+    Sql(db, "INSERT INTO settings(key, value) VALUES('AnalyticsTracking', 1) "
+            "ON CONFLICT(key) DO UPDATE SET value=excluded.value");
+    Sql(db, "INSERT INTO settings(key, value) VALUES('Huge', 9999999999)");
+    LogCapture log;
+    EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", 0), 1);
+    EXPECT_EQ(StoredSettings::GetInt("Huge", -1), -1) << "beyond 32 bits reads as missing";
+    EXPECT_TRUE(HasLine(log, "'Huge'", LogLevel::Warning));
+    EXPECT_EQ(Sql(db, "SELECT value FROM settings WHERE key='Huge'"), "9999999999") << "left untouched";
+}
+
+struct DamagedFile {
+    const char* name;
+    std::string (*make)(const std::string& db);
+};
+
+std::string Garbage(const std::string&) { return std::string(3000, '\x5a'); }
+std::string HeaderThenJunk(const std::string&) { return std::string("SQLite format 3\0", 16) + std::string(84, '\x01'); }
+std::string DamagedPage(const std::string& db) {
+    // A real database whose table pages were overwritten after it was written.
+    Sql(db, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value);"
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<400) "
+            "INSERT INTO settings SELECT 'key'||i, i FROM n;");
+    std::string bytes;
+    Files::ReadAll(db, bytes);
+    for (size_t i = 4096 + 16; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7);
+    return bytes;
+}
+std::string ForeignDatabase(const std::string& db) {
+    Sql(db, "CREATE TABLE settings(a, b); INSERT INTO settings VALUES(1, 2);");
+    std::string bytes;
+    Files::ReadAll(db, bytes);
+    return bytes;
+}
+
+class StoredSettingsDamaged : public ::testing::TestWithParam<DamagedFile> {};
+
+TEST_P(StoredSettingsDamaged, IsMovedAsideUnchangedAndAFreshDatabaseTakesItsPlace) {
+    TempDataFolder folder;
+    std::string db = folder.File("settings.db");
+    std::string bytes = GetParam().make(db);
+    fs::remove(db);
+    ASSERT_TRUE(Files::WriteAtomic(db, bytes));
+
+    LogCapture log;
+    EXPECT_EQ(StoredSettings::GetInt("Level", 3), 3);
+    auto aside = AsideFiles(folder.Path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::string kept;
+    ASSERT_TRUE(Files::ReadAll(aside[0], kept));
+    EXPECT_TRUE(kept == bytes) << "the damaged file is kept as it was, never deleted";
+
+    int errors = 0;
+    for (auto& e : log.Entries()) {
+        if (e.level != LogLevel::Error) continue;
+        ++errors;
+        EXPECT_NE(e.text.find(db), std::string::npos) << e.text;
+        EXPECT_NE(e.text.find(aside[0]), std::string::npos) << e.text;
+    }
+    EXPECT_EQ(errors, 1) << "one line says what happened and where the old file is";
+
+    StoredSettings::SetInt("Level", 4);
+    StoredSettings::Reopen();
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 4);
+    EXPECT_EQ(AsideFiles(folder.Path()).size(), 1u) << "the fresh file is healthy";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, StoredSettingsDamaged,
+                         ::testing::Values(DamagedFile{"Garbage", Garbage}, DamagedFile{"HeaderThenJunk", HeaderThenJunk},
+                                           DamagedFile{"DamagedPage", DamagedPage},
+                                           DamagedFile{"ForeignDatabase", ForeignDatabase}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StoredSettings, AnEmptyFileIsAFreshDatabaseNotADamagedOne) {
+    TempDataFolder folder;
+    ASSERT_TRUE(Files::WriteAtomic(folder.File("settings.db"), ""));
+    LogCapture log;
+    StoredSettings::SetInt("Level", 2);
+    StoredSettings::Reopen();
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 2);
+    EXPECT_TRUE(AsideFiles(folder.Path()).empty());
+    EXPECT_FALSE(HasLine(log, "Stored settings", LogLevel::Error));
+}
+
+TEST(StoredSettings, AReadOnlyFolderKeepsOldValuesReadableAndNewOnesForTheRun) {
+    TempDataFolder folder;
+    StoredSettings::SetInt("Level", 3);
+    StoredSettings::SetInt("Diamonds", 10);
+    StoredSettings::Reopen();
+    {
+        ReadOnlyFolder readOnly(folder.Path());
+        if (!readOnly.Active()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+        LogCapture log;
+        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 3) << "what was stored still reads";
+        EXPECT_TRUE(HasLine(log, "Stored settings: cannot open '" + folder.File("settings.db") + "' for writing",
+                                 LogLevel::Error));
+        log.Clear();
+        StoredSettings::SetInt("Level", 5);
+        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 5) << "kept in memory for the run";
+        EXPECT_EQ(StoredSettings::GetInt("Diamonds", 0), 10);
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_EQ(log.Entries()[0].level, LogLevel::Error);
+        EXPECT_NE(log.Entries()[0].text.find("'Level'"), std::string::npos) << log.Entries()[0].text;
+        EXPECT_TRUE(AsideFiles(folder.Path()).empty()) << "a folder that refuses writes is no damaged file";
+        StoredSettings::Reopen();
+    }
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 3) << "the write that failed did not half-happen";
+}
+
+TEST(StoredSettings, AFullDiskFailsTheWriteKeepsTheValueAndCatchesUpWhenThereIsRoomAgain) {
+    TempDataFolder folder;
+    StoredSettings::SetInt("Level", 3);
+    int pages = std::stoi(Sql(folder.File("settings.db"), "PRAGMA page_count"));
+    stored_settings::LimitPages(pages);
+
+    LogCapture log;
+    std::string big(200000, 'x');
+    StoredSettings::SetString("Big", big);
+    EXPECT_TRUE(HasLine(log, "Stored settings: cannot save 'Big'", LogLevel::Error));
+    EXPECT_TRUE(HasLine(log, "full", LogLevel::Error));
+    EXPECT_EQ(StoredSettings::GetString("Big", ""), big);
+    EXPECT_EQ(Sql(folder.File("settings.db"), "SELECT count(*) FROM settings WHERE key='Big'"), "0");
+
+    stored_settings::LimitPages(1000000);
+    StoredSettings::SetInt("Level", 4);
+    StoredSettings::Reopen();
+    EXPECT_EQ(StoredSettings::GetString("Big", ""), big) << "the next write brought the file level with memory";
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 4);
+}
+
+TEST(StoredSettings, TwoProcessesWritingAtOnceLoseNothing) {
+    TempDataFolder folder;
+    StoredSettings::SetInt("Start", 1);
+    StoredSettings::Reopen();   // no connection may cross the fork
+    constexpr int kWrites = 150;
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (int i = 0; i < kWrites; ++i) StoredSettings::SetInt("child" + std::to_string(i), i);
+        StoredSettings::Reopen();
+        ::_exit(stored_settings::OnDisk() ? 0 : 1);
+    }
+    LogCapture log;
+    for (int i = 0; i < kWrites; ++i) StoredSettings::SetInt("parent" + std::to_string(i), i);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(HasLine(log, "Stored settings", LogLevel::Error)) << "a busy file is waited for, not failed";
+
+    std::string db = folder.File("settings.db");
+    EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(Sql(db, "SELECT count(*) FROM settings"), std::to_string(2 * kWrites + 1));
+    StoredSettings::Reopen();
+    EXPECT_EQ(StoredSettings::GetInt("child149", -1), 149);
+    EXPECT_EQ(StoredSettings::GetInt("parent149", -1), 149);
+}
+
+TEST(StoredSettings, MovingTheDataFolderOpensTheDatabaseThere) {
+    TempDataFolder first;
+    StoredSettings::SetInt("Level", 9);
+    {
+        TempDataFolder second;
+        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 0);
+        EXPECT_EQ(stored_settings::DatabasePath(), second.File("settings.db"));
+    }
+    DataFolder::SetPath(first.Path());
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 9);
+}
