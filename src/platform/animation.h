@@ -1,0 +1,174 @@
+// The animator: named states on layers, each playing a clip that moves child transforms
+// ("bones") away from where the model was built; integer parameters switch states through
+// transitions. Clips are made in code (a run cycle, a dance, the car's drive bob…).
+// The engine advances animators after the routines of each frame, in scaled time.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/scene_object.h"
+
+// What a clip sets at one moment: offsets from each bone's rest placement (the local placement
+// it had when the animator first saw it). A bone is a descendant of the animator's object, found
+// by name; a name ending in '*' means every descendant whose name starts with what comes before.
+class AnimationPose {
+public:
+    struct Channel {
+        std::string bone;
+        Vec3 offset{0};      // added to the rest local position
+        Vec3 euler{0};       // degrees, turned after the rest local rotation
+        Vec3 scale{1};       // multiplies the rest local scale
+        bool moves = false;
+        bool turns = false;
+        bool scales = false;
+    };
+
+    void Move(const std::string& bone, Vec3 offset);
+    void Rotate(const std::string& bone, Vec3 eulerDegrees);
+    void Scale(const std::string& bone, Vec3 factor);
+    const std::vector<Channel>& Channels() const { return channels_; }
+    void Clear() { channels_.clear(); }
+
+private:
+    Channel& At(const std::string& bone);
+    std::vector<Channel> channels_;
+};
+
+struct AnimationClip {
+    std::string name;
+    float length = 1.0f;  // seconds
+    bool loop = true;     // a clip that does not loop holds its last moment
+    // Fills the pose for `time` seconds into the clip, 0 <= time <= length.
+    std::function<void(float time, AnimationPose& pose)> sample;
+};
+using SharedClip = std::shared_ptr<const AnimationClip>;
+
+enum class ParameterCondition { Equals, NotEquals, Greater, Less };
+
+// Switches a layer to `to` while the integer parameter meets the condition. With an empty
+// `from` it applies from any state other than `to`.
+struct AnimatorTransition {
+    int layer = 0;
+    std::string from;
+    std::string to;
+    std::string parameter;
+    ParameterCondition condition = ParameterCondition::Equals;
+    int threshold = 0;
+    float blendSeconds = 0.15f;  // the old state fades out over this time
+};
+
+class Animator : public Component {
+public:
+    static constexpr int kBaseLayer = 0;
+
+    Animator();
+
+    bool enabled = true;
+    float speed = 1.0f;
+
+    // Layer 0 exists from the start; later layers add their offsets on top. Returns the index.
+    int AddLayer(const std::string& name);
+    int LayerCount() const { return static_cast<int>(layers_.size()); }
+    // The first state added to a layer is the one it plays from the start.
+    void AddState(const std::string& name, SharedClip clip, int layer = kBaseLayer, float stateSpeed = 1.0f);
+    bool HasState(const std::string& name, int layer = kBaseLayer) const;
+
+    void AddIntParameter(const std::string& name, int value = 0);
+    bool HasParameter(const std::string& name) const;
+    // Unknown names log a warning and change nothing.
+    void SetInteger(const std::string& name, int value);
+    int GetInteger(const std::string& name) const;
+    void AddTransition(AnimatorTransition transition);
+
+    // Plays a state on a layer from a point of its clip, 0 = start, 1 = end; from the start
+    // when left out. An unknown state or layer logs a warning and the layer plays on as it was.
+    bool Play(const std::string& state, int layer = kBaseLayer, float normalizedTime = 0.0f);
+
+    // The state a layer is in, empty when it has none.
+    std::string CurrentState(int layer = kBaseLayer) const;
+    // Time in the current state over the clip's length: grows past 1 for a looping clip.
+    float NormalizedTime(int layer = kBaseLayer) const;
+
+    // Looks the bones up again (after children were added or renamed).
+    void Rebind();
+    // Advances the layers and moves the bones; the engine calls it once a frame.
+    void Update(float dt);
+
+protected:
+    void EngineCreated() override;
+
+private:
+    struct State {
+        std::string name;
+        SharedClip clip;
+        float speed = 1.0f;
+    };
+    struct Layer {
+        std::string name;
+        std::vector<State> states;
+        int current = -1;
+        float time = 0;  // seconds into the current state
+        int previous = -1;
+        float previousTime = 0;
+        float blend = 0;       // seconds of the fade so far
+        float blendLength = 0; // zero: no fade
+    };
+    struct Parameter {
+        std::string name;
+        int value = 0;
+    };
+    struct Bone {
+        Ref<Transform> transform;
+        Vec3 restPosition{0};
+        Quat restRotation{1, 0, 0, 0};
+        Vec3 restScale{1};
+        bool moved = false, turned = false, scaled = false;
+        Vec3 offset{0};
+        Quat turn{1, 0, 0, 0};
+        Vec3 scale{1};
+    };
+    struct BoneGroup {
+        std::string pattern;
+        std::vector<int> bones;  // indices into bones_
+    };
+
+    int FindState(const Layer& layer, const std::string& name) const;
+    void Enter(Layer& layer, int state, float time, float blendSeconds);
+    void ApplyTransitions();
+    void Sample(const State& state, float time, float weight);
+    float ClipTime(const State& state, float time) const;
+    const BoneGroup& Group(const std::string& pattern);
+    void Collect(Transform& t, const std::string& pattern, std::vector<int>& out);
+    int BoneFor(Transform& t);
+
+    std::vector<Layer> layers_;
+    std::vector<Parameter> parameters_;
+    std::vector<AnimatorTransition> transitions_;
+    std::vector<Bone> bones_;
+    std::vector<BoneGroup> groups_;
+    AnimationPose scratch_;
+};
+
+// Clips made in code, and the animators of the game's characters and cars.
+//
+// Character bones (each a pivot at its joint, the visible part hanging below or above it):
+// "Body" (the trunk, pivot at the hips), "Head", "ArmL", "ArmR" (pivots at the shoulders,
+// arms hanging along -y), "LegL", "LegR" (pivots at the hips, legs hanging along -y).
+// Car bones: "Body" (bobs while driving) and every descendant named "Wheel…" (spins about its
+// local x axis). Missing bones are skipped, so a simpler model still animates what it has.
+namespace Clips {
+SharedClip Running();   // the run cycle, looping
+SharedClip StartFly();  // arms up, legs apart: the start of a flight, held
+SharedClip Dance();     // looping
+SharedClip Seated();    // a driver behind the wheel, looping gently; the character's "Drive"
+SharedClip Drive();     // the car: a light bob of the body and spinning wheels, looping
+}  // namespace Clips
+
+// States "Running" (the default), "StartFly", "Dance" and "Drive" on layer 0.
+void SetupCharacterAnimator(Animator& animator);
+// The state "Drive" on layer 0, playing from the start.
+void SetupCarAnimator(Animator& animator);
