@@ -1,0 +1,68 @@
+#include "backend/sdl/audio_output.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/log.h"
+
+namespace {
+// Enough queued to ride over an uneven frame, little enough that a sound starts on cue.
+constexpr double kQueueAheadSeconds = 0.08;
+constexpr int kFrameBytes = 2 * static_cast<int>(sizeof(float));
+}  // namespace
+
+SdlAudioOutput& SdlAudioOutput::Start(Engine& engine) {
+    auto output = std::make_unique<SdlAudioOutput>();
+    SdlAudioOutput& ref = *output;
+    engine.AddSystem(std::move(output));
+    ref.Open();
+    return ref;
+}
+
+SdlAudioOutput::SdlAudioOutput() = default;
+
+SdlAudioOutput::~SdlAudioOutput() {
+    if (device_) SDL_CloseAudioDevice(device_);
+    if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioOutput::Open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Info(std::string("Audio: no sound device (") + SDL_GetError() + "); playing silently");
+        return;
+    }
+    subsystemStarted_ = true;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && std::strcmp(driver, "dummy") == 0) {
+        Log::Info("Audio: no sound device (the dummy audio driver); playing silently");
+        return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kOutputRate;
+    want.format = AUDIO_F32SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = nullptr;  // queued from the main thread: no locks, no audio thread of ours
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!device_) {
+        Log::Info(std::string("Audio: no sound device (") + SDL_GetError() + "); playing silently");
+        return;
+    }
+    SDL_PauseAudioDevice(device_, 0);
+    Log::Info(std::string("Audio: playing through the '") + (driver ? driver : "default") + "' driver at " +
+              std::to_string(kOutputRate) + " Hz");
+}
+
+void SdlAudioOutput::BeforeRender() {
+    if (!device_) return;
+    const AudioSystem* system = Engine::Current().FindSystem<AudioSystem>();
+    auto queuedFrames = static_cast<int>(SDL_GetQueuedAudioSize(device_) / kFrameBytes);
+    int wanted = static_cast<int>(kQueueAheadSeconds * kOutputRate) - queuedFrames;
+    if (wanted <= 0) return;
+    buffer_.assign(static_cast<size_t>(wanted) * 2, 0.0f);
+    if (system) mixer_.Mix(*system, buffer_.data(), wanted);
+    SDL_QueueAudio(device_, buffer_.data(), static_cast<uint32_t>(wanted * kFrameBytes));
+}
