@@ -1,0 +1,45 @@
+#include "toolkit/AudioManager.h"
+
+#include "toolkit/REnum.h"
+
+namespace {
+Ref<AudioManager>& InstanceSlot() {
+    static Ref<AudioManager> instance;
+    return instance;
+}
+}  // namespace
+
+AudioManager* AudioManager::Instance() { return InstanceSlot().Get(); }
+
+void AudioManager::OnCreate() {
+    AudioManager* live = Instance();
+    if (live && live != this) {
+        // A second manager from a scene loaded later: the first one keeps the music going.
+        _duplicate = true;
+        Destroy(&Owner());
+        return;
+    }
+    InstanceSlot().Reset(this);
+    DontDestroyOnLoad(&Owner());
+    for (Sound& s : sounds) {
+        auto* source = Owner().AddComponent<AudioSource>();
+        s.source = Ref<AudioSource>(source);
+        source->clip = s.clip;
+        source->volume = s.volume;
+        source->pitch = s.pitch;
+        source->loop = s.loop;
+    }
+}
+
+void AudioManager::OnStart() {
+    if (_duplicate) return;
+    Play(REnum::Name(Sounds::Theme));
+}
+
+void AudioManager::Play(const std::string& name) {
+    for (Sound& s : sounds) {
+        if (s.name != name) continue;
+        if (AudioSource* source = s.source.Get()) source->Play();
+        return;
+    }
+}

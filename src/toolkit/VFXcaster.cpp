@@ -1,0 +1,3 @@
+#include "toolkit/VFXcaster.h"
+
+void VFXcaster::OnStart() { VFX_ = std::make_unique<VFX>(VFXprefab_); }
