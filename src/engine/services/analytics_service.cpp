@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/engine.h"
+#include "engine/services/ad_mediation_service.h"
 #include "platform/log.h"
 
 namespace {
@@ -202,5 +203,19 @@ void Analytics::RequestTrackingAuthorization(ITrackingAuthorizationListener* lis
 
 void AnalyticsService::SubscribeToAdImpressions() {
     Record("subscribeToAdImpressions", {{"alreadySubscribed", adImpressions_}});
+    if (adImpressions_) return;
     adImpressions_ = true;
+    auto forward = [this](const std::string&, const AdInfo& info) {
+        // The unit id is account configuration and stays out of the records.
+        Event("adImpression", {{"adFormat", info.AdFormat},
+                               {"network", info.NetworkName},
+                               {"placement", info.Placement},
+                               {"revenue", info.Revenue},
+                               {"precision", info.RevenuePrecision}});
+    };
+    auto& callbacks = AdMediationService::Get().Callbacks();
+    callbacks.Interstitial.OnAdRevenuePaidEvent.Subscribe(forward);
+    callbacks.Rewarded.OnAdRevenuePaidEvent.Subscribe(forward);
+    callbacks.Banner.OnAdRevenuePaidEvent.Subscribe(forward);
+    callbacks.MRec.OnAdRevenuePaidEvent.Subscribe(forward);
 }

@@ -220,6 +220,10 @@ ConsentState& Consent() {
             // A half-understood file would grant consent the player never gave: drop it all.
             state.adConsent.reset();
             state.analyticsSubmission = true;
+            // Every stand-in rereads the flags at its start; one line per damaged file is enough.
+            static std::string reported;
+            if (reported == path + '\n' + text) return state;
+            reported = path + '\n' + text;
             Log::Error("Service consent flags: '" + path + "' cannot be read (" + e.what() + "); using the defaults");
         }
     }
