@@ -1,0 +1,73 @@
+#include "flow/GameMonitor.h"
+
+#include <string>
+
+#include "platform/input.h"
+#include "platform/log.h"
+#include "platform/time.h"
+#include "publisher/QuenfallAnalyticsManager.h"
+#include "storage/PlayerPrefsWrapper.h"
+#include "ui/FailMenu.h"
+#include "ui/UIcontroller.h"
+#include "ui/UIeffects.h"
+#include "ui/WinMenu.h"
+
+void GameMonitor::OnCreate() {
+    GameMonitor* registered = _instance.Get();
+    if (registered && registered != this) {
+        Destroy(&Owner());
+        return;
+    }
+    _instance = this;
+}
+
+void GameMonitor::SetUi(UIcontroller* ui) { _ui = ui; }
+
+void GameMonitor::SetUiEffects(UIeffects* effects) { _uiEffects = effects; }
+
+void GameMonitor::OnStart() {
+    Time::SetTimeScale(1);
+    Log::Info("CURRENT LEVEL: " + std::to_string(PlayerPrefsWrapper::Level()));
+}
+
+void GameMonitor::OnFrame() {
+    if (Input::KeyPressed(Key::Space)) {
+        PlayerPrefsWrapper::SetLevel(1);
+        Log::Info("Level prefs reloaded, now current level is: " + std::to_string(PlayerPrefsWrapper::Level()));
+    }
+    if (Input::KeyPressed(Key::W)) Win();
+}
+
+void GameMonitor::Win() {
+    _isGameEnded = true;
+    _isGameWinned = true;
+    QuenfallSDK::QuenfallAnalyticsManager::FinishLevel(PlayerPrefsWrapper::Level(), 0);
+    PlayerPrefsWrapper::SetMaxLevelReached(PlayerPrefsWrapper::MaxLevelReached() + 1);
+    PlayerPrefsWrapper::SetLevel(PlayerPrefsWrapper::Level() + 1);
+    _uiEffects->FireConfeti();
+    _ui->ShowMenu<WinMenu>();
+}
+
+void GameMonitor::Fail() {
+    if (_isGameEnded) return;
+    QuenfallSDK::QuenfallAnalyticsManager::FailLevel(PlayerPrefsWrapper::Level(), 0);
+    _isGameEnded = true;
+    _ui->ShowMenu<FailMenu>();
+}
+
+void GameMonitor::Pause() {
+    Time::SetTimeScale(0);
+    _isOnPause = true;
+}
+
+void GameMonitor::UnPause() {
+    Time::SetTimeScale(1);
+    _isOnPause = false;
+}
+
+void GameMonitor::Reload() {
+    _isGameEnded = false;
+    _isGameWinned = false;
+    _isOnPause = false;
+    _ui->ReloadUI();
+}

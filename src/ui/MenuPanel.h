@@ -1,0 +1,32 @@
+// What the win, fail and pause menus share: their panel's rectangle, its resting (closed)
+// position taken at the first frame, the open flag and the slide between the two.
+#pragma once
+
+#include "platform/canvas.h"
+#include "platform/scene_object.h"
+#include "ui/IMenu.h"
+
+class UIcontroller;
+
+class MenuPanel : public Behaviour, public IMenu {
+public:
+    static constexpr float kSlideSeconds = 0.25f;
+
+    bool IsOpened() const override { return _isOpened; }
+    Vec2 StartPos() const { return _startPos; }
+
+protected:
+    void OnStart() override { TakeRestingPlace(); }
+    // The menu's own first frame normally comes first; a controller that closes it earlier
+    // still finds the resting place where the scene put it.
+    void TakeRestingPlace();
+    void SlideTo(Vec2 target, bool unscaledTime);
+    static UIcontroller* Ui();
+
+    Ref<RectTransform> _rect;
+    Vec2 _startPos{0, 0};
+    bool _isOpened = false;
+
+private:
+    bool _placeTaken = false;
+};

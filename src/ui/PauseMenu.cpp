@@ -1,0 +1,36 @@
+#include "ui/PauseMenu.h"
+
+#include <string>
+
+#include "flow/GameMonitor.h"
+#include "flow/InGameButtons.h"
+#include "flow/Level.h"
+#include "platform/time.h"
+#include "storage/PlayerPrefsWrapper.h"
+#include "ui/UIcontroller.h"
+
+void PauseMenu::Open() {
+    _isOpened = true;
+    if (_levelText) _levelText->SetText(std::to_string(PlayerPrefsWrapper::Level()));
+    Time::SetTimeScale(0);
+    if (GameMonitor* monitor = GameMonitor::Instance()) monitor->SetIsOnPause(true);
+    Ui()->HideIngameUI();
+    Ui()->ShowBackGround();
+    SlideTo({0, 0}, true);
+}
+
+void PauseMenu::Close() {
+    _isOpened = false;
+    Time::SetTimeScale(1);
+    if (GameMonitor* monitor = GameMonitor::Instance()) monitor->SetIsOnPause(false);
+    Ui()->ShowIngameUI();
+    Ui()->HideBackGround();
+    SlideTo(_startPos, true);
+}
+
+void PauseMenu::Resume() { Close(); }
+
+void PauseMenu::MainMenu() {
+    Level::SetCurrentLevel(nullptr);
+    InGameButtons::LoadMainMenuScene();
+}
