@@ -166,7 +166,7 @@ private:
     bool playedOnStart_ = false;
     bool played_ = false;
     float time_ = 0;        // within the current run of the duration
-    float emitCarry_ = 0;   // fraction of a particle owed by the rate
+    long long rateEmitted_ = 0;  // particles the rate has given in the current run
     uint64_t randomState_ = 0x9e3779b97f4a7c15ull;
 };
 

@@ -74,7 +74,7 @@ bool ParticleEffect::IsPlaying() const { return emitting_ || (ranOut_ && !partic
 
 void ParticleEffect::StartRun() {
     time_ = 0;
-    emitCarry_ = 0;
+    rateEmitted_ = 0;
     emitting_ = true;
     ranOut_ = false;
     FireBurstsAtStart();
@@ -103,11 +103,9 @@ void ParticleEffect::RunEmission(float from, float to) {
         }
     }
     if (settings_.rateOverTime > 0.0f) {
-        emitCarry_ += settings_.rateOverTime * (to - from);
-        while (emitCarry_ >= 1.0f) {
-            emitCarry_ -= 1.0f;
-            EmitOne();
-        }
+        // Counted from the start of the run, so the total over a run is exact however frames fall.
+        auto due = static_cast<long long>(std::floor(static_cast<double>(settings_.rateOverTime) * to + 1e-4));
+        for (; rateEmitted_ < due; ++rateEmitted_) EmitOne();
     }
 }
 
@@ -147,7 +145,7 @@ void ParticleEffect::Simulate(float dt) {
         RunEmission(from, length);
         to -= length;
         from = 0;
-        emitCarry_ = std::fmod(emitCarry_, 1.0f);
+        rateEmitted_ = 0;
         FireBurstsAtStart();
         ++wraps;
     }

@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/engine.h"
+#include "platform/animation.h"
+#include "platform/log.h"
+#include "platform/time.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+// A clip that slides one bone along x by its own time in seconds.
+SharedClip Slide(const char* bone, float length = 1.0f, bool loop = true) {
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = std::string("Slide") + bone;
+    clip->length = length;
+    clip->loop = loop;
+    std::string b = bone;
+    clip->sample = [b](float t, AnimationPose& pose) { pose.Move(b, {t, 0, 0}); };
+    return clip;
+}
+
+struct Rig {
+    SceneObject* root;
+    SceneObject* arm;
+    SceneObject* leg;
+    Animator* animator;
+};
+
+Rig MakeRig() {
+    Rig r;
+    r.root = SceneObject::Create("Model");
+    r.arm = SceneObject::Create("Arm", &r.root->GetTransform());
+    r.arm->GetTransform().SetLocalPosition({0, 2, 0});
+    r.leg = SceneObject::Create("Leg", &r.root->GetTransform());
+    r.leg->GetTransform().SetLocalPosition({0, 1, 0});
+    r.animator = r.root->AddComponent<Animator>();
+    r.animator->AddState("MoveArm", Slide("Arm"));
+    r.animator->AddState("MoveLeg", Slide("Leg"));
+    return r;
+}
+
+TEST(Animator, TheFirstStatePlaysFromTheStartAndMovesItsBoneFromRest) {
+    Engine engine;
+    Rig r = MakeRig();
+    EXPECT_EQ(r.animator->CurrentState(), "MoveArm");
+    engine.RunSeconds(0.5, kFrame);
+    EXPECT_NEAR(r.arm->GetTransform().LocalPosition().x, 0.5f, 0.02f);
+    EXPECT_NEAR(r.arm->GetTransform().LocalPosition().y, 2.0f, 1e-5f) << "offsets are added to the rest placement";
+    EXPECT_NEAR(r.animator->NormalizedTime(), 0.5f, 0.02f);
+}
+
+TEST(Animator, PlayJumpsToANormalizedTimeAndBonesLeftBehindReturnToRest) {
+    Engine engine;
+    Rig r = MakeRig();
+    engine.RunSeconds(0.5, kFrame);
+    ASSERT_TRUE(r.animator->Play("MoveLeg", 0, 0.25f));
+    engine.RunFrame(kFrame);
+    EXPECT_EQ(r.animator->CurrentState(), "MoveLeg");
+    EXPECT_NEAR(r.leg->GetTransform().LocalPosition().x, 0.25f + kFrame, 1e-3f);
+    EXPECT_EQ(r.arm->GetTransform().LocalPosition(), Vec3(0, 2, 0));
+}
+
+TEST(Animator, UnknownStatesAndLayersAreReportedAndChangeNothing) {
+    Engine engine;
+    Rig r = MakeRig();
+    LogCapture log;
+    struct Case {
+        const char* state;
+        int layer;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Dance", 0, "Animator on 'Model' has no state 'Dance' on layer 0"},
+        {"moveleg", 0, "Animator on 'Model' has no state 'moveleg' on layer 0"},
+        {"MoveLeg", 3, "Animator on 'Model' has no layer 3"},
+        {"MoveLeg", -1, "Animator on 'Model' has no layer -1"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(r.animator->Play(c.state, c.layer));
+        EXPECT_TRUE(log.Contains(c.line, LogLevel::Warning)) << c.line;
+        EXPECT_EQ(r.animator->CurrentState(), "MoveArm");
+    }
+}
+
+TEST(Animator, ALoopWrapsAndAClipThatDoesNotLoopHoldsItsEnd) {
+    for (bool loop : {true, false}) {
+        Engine engine;
+        SceneObject* root = SceneObject::Create("Model");
+        SceneObject* arm = SceneObject::Create("Arm", &root->GetTransform());
+        auto* animator = root->AddComponent<Animator>();
+        animator->AddState("Once", Slide("Arm", 0.5f, loop));
+        engine.RunSeconds(0.7, kFrame);
+        EXPECT_NEAR(arm->GetTransform().LocalPosition().x, loop ? 0.2f : 0.5f, 0.02f) << loop;
+        EXPECT_GT(animator->NormalizedTime(), 1.0f);
+    }
+}
+
+TEST(Animator, IntegerParametersSwitchStatesThroughTransitions) {
+    struct Case {
+        const char* what;
+        std::string from;
+        ParameterCondition condition;
+        int threshold;
+        int value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"equals met", "MoveArm", ParameterCondition::Equals, 2, 2, "MoveLeg"},
+        {"equals not met", "MoveArm", ParameterCondition::Equals, 2, 3, "MoveArm"},
+        {"not equals", "MoveArm", ParameterCondition::NotEquals, 0, 1, "MoveLeg"},
+        {"greater met", "MoveArm", ParameterCondition::Greater, 1, 2, "MoveLeg"},
+        {"greater at the threshold", "MoveArm", ParameterCondition::Greater, 2, 2, "MoveArm"},
+        {"less", "MoveArm", ParameterCondition::Less, 0, -1, "MoveLeg"},
+        {"from another state", "MoveLeg", ParameterCondition::Equals, 1, 1, "MoveArm"},
+        {"from any state", "", ParameterCondition::Equals, 1, 1, "MoveLeg"},
+    };
+    for (const Case& c : cases) {
+        Engine engine;
+        Rig r = MakeRig();
+        r.animator->AddIntParameter("Mode");
+        r.animator->AddTransition({0, c.from, "MoveLeg", "Mode", c.condition, c.threshold, 0.0f});
+        r.animator->SetInteger("Mode", c.value);
+        engine.RunFrames(2, kFrame);
+        EXPECT_EQ(r.animator->CurrentState(), c.expected) << c.what;
+        EXPECT_EQ(r.animator->GetInteger("Mode"), c.value);
+    }
+}
+
+TEST(Animator, AnAnyStateTransitionFiresOnceAndLetsPlayTakeOverAgain) {
+    Engine engine;
+    Rig r = MakeRig();
+    r.animator->AddIntParameter("Mode");
+    r.animator->AddTransition({0, "", "MoveLeg", "Mode", ParameterCondition::Equals, 1, 0.0f});
+    r.animator->SetInteger("Mode", 1);
+    engine.RunSeconds(0.5, kFrame);
+    EXPECT_NEAR(r.animator->NormalizedTime(), 0.5f, 0.03f) << "not restarted every frame";
+    r.animator->SetInteger("Mode", 0);
+    r.animator->Play("MoveArm");
+    engine.RunFrames(2, kFrame);
+    EXPECT_EQ(r.animator->CurrentState(), "MoveArm");
+}
+
+TEST(Animator, SettingAParameterItDoesNotHaveIsReported) {
+    Engine engine;
+    Rig r = MakeRig();
+    LogCapture log;
+    r.animator->SetInteger("Speed", 3);
+    EXPECT_TRUE(log.Contains("Animator on 'Model' has no parameter 'Speed'", LogLevel::Warning));
+    EXPECT_EQ(r.animator->GetInteger("Speed"), 0);
+}
+
+TEST(Animator, ATransitionBlendsTheOldStateOutOverItsTime) {
+    Engine engine;
+    Rig r = MakeRig();
+    r.animator->AddIntParameter("Mode");
+    r.animator->AddTransition({0, "MoveArm", "MoveLeg", "Mode", ParameterCondition::Equals, 1, 0.5f});
+    engine.RunSeconds(0.5, kFrame);
+    float armBefore = r.arm->GetTransform().LocalPosition().x;
+    r.animator->SetInteger("Mode", 1);
+    engine.RunSeconds(0.25, kFrame);
+    float armMid = r.arm->GetTransform().LocalPosition().x;
+    EXPECT_GT(armMid, 0.05f) << "the arm is still partly where the old state had it";
+    EXPECT_LT(armMid, armBefore + 0.25f);
+    engine.RunSeconds(0.35, kFrame);
+    EXPECT_EQ(r.arm->GetTransform().LocalPosition().x, 0.0f);
+    EXPECT_NEAR(r.leg->GetTransform().LocalPosition().x, 0.6f, 0.03f);
+}
+
+TEST(Animator, APauseHoldsItAndRemovingBonesOrTheModelIsSafe) {
+    Engine engine;
+    Rig r = MakeRig();
+    engine.RunSeconds(0.3, kFrame);
+    Time::SetTimeScale(0.0f);
+    float held = r.arm->GetTransform().LocalPosition().x;
+    engine.RunSeconds(0.5, kFrame);
+    EXPECT_EQ(r.arm->GetTransform().LocalPosition().x, held);
+    Time::SetTimeScale(1.0f);
+    Destroy(r.arm);
+    engine.RunFrames(3, kFrame);
+    Destroy(r.root);
+    engine.RunFrames(3, kFrame);
+    SUCCEED();
+}
+
+// A character as the content layer builds one: limbs on pivots under the root.
+SceneObject* MakeCharacter(const char* name, Transform* parent = nullptr) {
+    SceneObject* root = SceneObject::Create(name, parent);
+    SceneObject* body = SceneObject::Create("Body", &root->GetTransform());
+    body->GetTransform().SetLocalPosition({0, 0.5f, 0});
+    for (const char* limb : {"Head", "ArmL", "ArmR", "LegL", "LegR"}) {
+        SceneObject::Create(limb, &body->GetTransform());
+    }
+    SetupCharacterAnimator(*root->AddComponent<Animator>());
+    return root;
+}
+
+Transform* Bone(SceneObject* root, const char* name) {
+    for (Transform* t : root->GetComponentsInChildren<Transform>(true)) {
+        if (t->Owner().Name() == name) return t;
+    }
+    return nullptr;
+}
+
+TEST(CharacterClips, RunningSwingsTheLegsOppositeAndTheOtherStatesPoseTheBody) {
+    Engine engine;
+    SceneObject* c = MakeCharacter("Character");
+    auto* animator = c->GetComponent<Animator>();
+    for (const char* state : {"Running", "StartFly", "Dance", "Drive"}) EXPECT_TRUE(animator->HasState(state)) << state;
+    EXPECT_EQ(animator->CurrentState(), "Running");
+
+    animator->Play("Running", 0, 0.25f);  // a quarter cycle: one leg forward, the other back
+    engine.RunFrame(kFrame);
+    Vec3 footL = Bone(c, "LegL")->TransformDirection({0, -1, 0});
+    Vec3 footR = Bone(c, "LegR")->TransformDirection({0, -1, 0});
+    EXPECT_GT(std::fabs(footL.z - footR.z), 0.5f);
+    EXPECT_LT(footL.z * footR.z, 0.0f);
+
+    animator->Play("StartFly", 0, 1.0f);
+    engine.RunFrame(kFrame);
+    EXPECT_GT(Bone(c, "ArmL")->TransformDirection({0, -1, 0}).y, 0.5f) << "arms thrown up";
+    EXPECT_GT(Bone(c, "ArmR")->TransformDirection({0, -1, 0}).y, 0.5f);
+    EXPECT_LT(Bone(c, "ArmL")->TransformDirection({0, -1, 0}).x, 0.0f) << "the left arm goes up on the left";
+
+    animator->Play("Drive");
+    engine.RunFrame(kFrame);
+    EXPECT_GT(Bone(c, "LegL")->TransformDirection({0, -1, 0}).z, 0.9f) << "seated: legs forward";
+}
+
+TEST(CharacterClips, DancersStartedAtDifferentTimesMoveOutOfStep) {
+    Engine engine;
+    SceneObject* a = MakeCharacter("A");
+    SceneObject* b = MakeCharacter("B");
+    a->GetComponent<Animator>()->Play("Dance", 0, 0.1f);
+    b->GetComponent<Animator>()->Play("Dance", 0, 0.6f);
+    engine.RunFrames(3, kFrame);
+    EXPECT_NE(Bone(a, "Body")->LocalRotation(), Bone(b, "Body")->LocalRotation());
+    EXPECT_NE(Bone(a, "ArmL")->LocalRotation(), Bone(b, "ArmL")->LocalRotation());
+}
+
+TEST(CarClips, DriveSpinsEveryWheelAndBobsTheBodyButLeavesPassengersToTheirOwnAnimator) {
+    Engine engine;
+    SceneObject* car = SceneObject::Create("Car");
+    SceneObject* body = SceneObject::Create("Body", &car->GetTransform());
+    std::vector<SceneObject*> wheels;
+    for (const char* w : {"WheelFL", "WheelFR", "WheelBL", "WheelBR"}) {
+        wheels.push_back(SceneObject::Create(w, &car->GetTransform()));
+        wheels.back()->GetTransform().SetLocalScale(Vec3(0.5f));
+    }
+    SceneObject* seat = SceneObject::Create("Seat", &car->GetTransform());
+    SceneObject* driver = MakeCharacter("Driver", &seat->GetTransform());
+    driver->GetComponent<Animator>()->Play("Drive");
+    SetupCarAnimator(*car->AddComponent<Animator>());
+
+    engine.RunSeconds(0.125, kFrame);  // a quarter turn of the wheels
+    for (SceneObject* w : wheels) {
+        Vec3 up = w->GetTransform().TransformDirection({0, 1, 0});
+        EXPECT_LT(std::fabs(up.y), 0.5f) << w->Name() << " turned";
+        EXPECT_EQ(w->GetTransform().LocalScale(), Vec3(0.5f)) << "a part's own scale is left alone";
+    }
+    float y1 = body->GetTransform().LocalPosition().y;
+    engine.RunSeconds(0.1, kFrame);
+    EXPECT_NE(body->GetTransform().LocalPosition().y, y1) << "the body bobs";
+    EXPECT_NEAR(Bone(driver, "Body")->LocalPosition().y, 0.5f, 0.05f)
+        << "the driver's body follows the driver's animator, not the car's bob";
+    EXPECT_EQ(driver->GetComponent<Animator>()->CurrentState(), "Drive");
+}
+
+}  // namespace
