@@ -106,13 +106,18 @@ protected:
 private:
     friend class CanvasSystem;
     friend class Canvas;
+    friend class Slider;
     Vec2 AnchorOffset() const;  // where the anchored position is measured from, in parent units
     void ApplyLayout();         // local position from anchored position
+    void RelayoutTree();        // this one and every rectangle below, after a size change
     Vec2 anchorMin_{0.5f, 0.5f};
     Vec2 anchorMax_{0.5f, 0.5f};
     Vec2 pivot_{0.5f, 0.5f};
     Vec2 anchoredPosition_{0, 0};
     Vec2 sizeDelta_{100, 100};
+    // The local position and parent the anchored position was last reconciled with.
+    Vec2 syncedLocal_{0, 0};
+    const Transform* syncedParent_ = nullptr;
     bool applying_ = false;
 };
 
@@ -132,7 +137,7 @@ public:
     // Screen pixels per canvas unit at the current screen size.
     float ScaleFactor() const;
     // The canvas's own rectangle: the whole screen, in canvas units.
-    RectTransform& Rect() const;
+    RectTransform& GetRectTransform() const;
     // Fits the rectangle to the screen now (the engine does it every frame before input and drawing).
     void Fit();
 
@@ -153,7 +158,7 @@ public:
     void SetColor(Color c) { color_ = c; }
     bool RaycastTarget() const { return raycastTarget_; }
     void SetRaycastTarget(bool v) { raycastTarget_ = v; }
-    RectTransform* Rect() const { return RectTransform::Of(Owner()); }
+    RectTransform* GetRectTransform() const { return RectTransform::Of(Owner()); }
 
 protected:
     Color color_ = Color::White();
@@ -255,10 +260,11 @@ public:
     }
     // What the target graphic's colour is multiplied by now.
     Color CurrentTint() const;
-    RectTransform* Rect() const { return RectTransform::Of(Owner()); }
+    RectTransform* GetRectTransform() const { return RectTransform::Of(Owner()); }
 
 protected:
     friend class CanvasSystem;
+    void OnCreate() override;
     // Pointer positions are screen pixels, origin bottom left.
     virtual void PointerDown(Vec2 /*position*/) {}
     virtual void PointerDrag(Vec2 /*position*/) {}
@@ -348,7 +354,7 @@ class ScrollArea : public Behaviour {
 public:
     RectTransform* Content() const { return content_.Get(); }
     void SetContent(RectTransform* content) { content_ = content; }
-    RectTransform* Rect() const { return RectTransform::Of(Owner()); }
+    RectTransform* GetRectTransform() const { return RectTransform::Of(Owner()); }
     // Canvas units the content can move: content height − viewport height, at least 0.
     float ScrollRange() const;
     // 1 at the top, 0 at the bottom.

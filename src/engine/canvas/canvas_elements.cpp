@@ -1,0 +1,217 @@
+#include <cmath>
+
+#include "engine/canvas/canvas_system.h"
+#include "engine/canvas/text_layout.h"
+#include "engine/engine.h"
+#include "platform/gui.h"
+#include "platform/log.h"
+
+namespace {
+const char* const kShapeNames[] = {"RoundedRect", "Circle", "Arrow", "Hand", "Diamond", "Pause", "Restart"};
+static_assert(sizeof(kShapeNames) / sizeof(kShapeNames[0]) == static_cast<size_t>(ImageShape::Count));
+
+const char* const kAlignmentNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight", "MiddleLeft", "MiddleCenter",
+                                       "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+static_assert(sizeof(kAlignmentNames) / sizeof(kAlignmentNames[0]) == static_cast<size_t>(TextAlignment::Count));
+
+}  // namespace
+
+const char* ImageShapeName(ImageShape shape) {
+    size_t i = static_cast<size_t>(shape);
+    return i < static_cast<size_t>(ImageShape::Count) ? kShapeNames[i] : "Unknown";
+}
+
+const char* TextAlignmentName(TextAlignment alignment) {
+    size_t i = static_cast<size_t>(alignment);
+    return i < static_cast<size_t>(TextAlignment::Count) ? kAlignmentNames[i] : "Unknown";
+}
+
+void ReportUiListenerFailure(const char* what) { Log::Error(std::string("A UI event listener failed: ") + what); }
+
+// ---- Canvas ----
+
+void Canvas::OnCreate() {
+    if (!RectTransform::Of(Owner())) {
+        Log::Error("Canvas on '" + Owner().Name() + "' needs a rectangle transform; it draws nothing");
+        return;
+    }
+    CanvasSystem::Get().Register(*this);
+    Fit();
+}
+
+void Canvas::SetReferenceResolution(Vec2 v) {
+    if (!(v.x > 0.0f) || !(v.y > 0.0f) || !std::isfinite(v.x) || !std::isfinite(v.y)) {
+        Log::Warning("Canvas reference resolution must be positive; keeping " + std::to_string(int(referenceResolution_.x)) +
+                     " x " + std::to_string(int(referenceResolution_.y)));
+        return;
+    }
+    referenceResolution_ = v;
+}
+
+float Canvas::ScaleFactor() const {
+    float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    if (!(w > 0.0f) || !(h > 0.0f)) return 1.0f;
+    float logW = std::log2(w / referenceResolution_.x);
+    float logH = std::log2(h / referenceResolution_.y);
+    return std::exp2(logW + (logH - logW) * match_);
+}
+
+RectTransform& Canvas::GetRectTransform() const { return *RectTransform::Of(Owner()); }
+
+void Canvas::Fit() {
+    RectTransform* rt = RectTransform::Of(Owner());
+    if (!rt) return;
+    const float s = ScaleFactor();
+    const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    const Vec3 center(w * 0.5f, h * 0.5f, 0.0f);
+    if (rt->pivot_ != Vec2(0.5f)) rt->pivot_ = Vec2(0.5f);
+    if (rt->Parent()) {
+        // Under a plain transform the canvas still covers the screen.
+        if (rt->Position() != center) rt->SetPosition(center);
+        if (rt->Rotation() != Quat(1, 0, 0, 0)) rt->SetRotation(Quat(1, 0, 0, 0));
+        Vec3 parentScale = rt->Parent()->LossyScale();
+        auto safe = [](float v) { return std::abs(v) > 1e-8f ? v : 1.0f; };
+        Vec3 local(s / safe(parentScale.x), s / safe(parentScale.y), s / safe(parentScale.z));
+        if (rt->LocalScale() != local) rt->SetLocalScale(local);
+    } else {
+        if (rt->LocalPosition() != center) rt->SetLocalPosition(center);
+        if (rt->LocalRotation() != Quat(1, 0, 0, 0)) rt->SetLocalRotation(Quat(1, 0, 0, 0));
+        if (rt->LocalScale() != Vec3(s)) rt->SetLocalScale(Vec3(s));
+    }
+    Vec2 size(w / s, h / s);
+    if (rt->SizeDelta() != size || rt->AnchorMin() != rt->AnchorMax()) {
+        rt->anchorMin_ = rt->anchorMax_ = Vec2(0.5f);
+        rt->SetSizeDelta(size);
+    }
+}
+
+// ---- TextLabel ----
+
+std::string TextLabel::PlainText() const { return PlainTextOf(ParseRichText(text_, richText_, fontSize_, bold_)); }
+
+// ---- Selectable ----
+
+void Selectable::OnCreate() { CanvasSystem::Get().Register(*this); }
+
+void Selectable::SetInteractable(bool v) {
+    interactable_ = v;
+    if (!v) pressed_ = false;
+}
+
+Graphic* Selectable::TargetGraphic() const {
+    if (Graphic* g = targetGraphic_.Get()) return g;
+    return Owner().GetComponent<Image>();
+}
+
+Color Selectable::CurrentTint() const {
+    if (!interactable_) return disabledTint_;
+    return pressed_ ? pressedTint_ : normalTint_;
+}
+
+// ---- Toggle ----
+
+void Toggle::SetIsOn(bool on) {
+    if (isOn_ == on) return;
+    isOn_ = on;
+    onValueChanged_.Invoke(on);
+}
+
+// ---- Slider ----
+
+void Slider::SetValueWithoutNotify(float v) {
+    if (!std::isfinite(v)) return;
+    value_ = math::Clamp(v, min_, max_);
+    UpdateVisuals();
+}
+
+void Slider::SetValue(float v) {
+    if (!std::isfinite(v)) return;
+    float before = value_;
+    SetValueWithoutNotify(v);
+    if (value_ != before) onValueChanged_.Invoke(value_);
+}
+
+void Slider::SetRange(float min, float max) {
+    if (!std::isfinite(min) || !std::isfinite(max)) return;
+    if (max < min) std::swap(min, max);
+    min_ = min;
+    max_ = max;
+    SetValue(value_);
+    UpdateVisuals();
+}
+
+float Slider::NormalizedValue() const { return max_ > min_ ? (value_ - min_) / (max_ - min_) : 0.0f; }
+
+void Slider::SetFillRect(RectTransform* fill) {
+    fill_ = fill;
+    UpdateVisuals();
+}
+
+void Slider::SetHandleRect(RectTransform* handle) {
+    handle_ = handle;
+    UpdateVisuals();
+}
+
+void Slider::UpdateVisuals() {
+    const float n = NormalizedValue();
+    if (RectTransform* fill = fill_.Get()) {
+        fill->anchorMin_ = Vec2(0, 0);
+        fill->anchorMax_ = Vec2(n, 1);
+        fill->sizeDelta_ = Vec2(0);
+        fill->anchoredPosition_ = Vec2(0);
+        fill->RelayoutTree();
+    }
+    if (RectTransform* handle = handle_.Get()) {
+        handle->anchorMin_ = Vec2(n, 0);
+        handle->anchorMax_ = Vec2(n, 1);
+        handle->anchoredPosition_ = Vec2(0);
+        handle->RelayoutTree();
+    }
+}
+
+void Slider::SetFromPointer(Vec2 position) {
+    RectTransform* rt = GetRectTransform();
+    if (!rt) return;
+    ::Rect r = rt->ScreenRect();
+    if (!(r.width > 0.0f)) return;
+    SetValue(min_ + math::Clamp01((position.x - r.x) / r.width) * (max_ - min_));
+}
+
+// ---- ScrollArea ----
+
+float ScrollArea::ScrollRange() const {
+    RectTransform* content = content_.Get();
+    RectTransform* viewport = GetRectTransform();
+    if (!content || !viewport) return 0.0f;
+    return std::max(0.0f, content->Size().y - viewport->Size().y);
+}
+
+float ScrollArea::Offset() const {
+    RectTransform* content = content_.Get();
+    return content ? content->AnchoredPosition().y : 0.0f;
+}
+
+void ScrollArea::SetOffset(float offset) {
+    RectTransform* content = content_.Get();
+    if (!content || !std::isfinite(offset)) return;
+    Vec2 p = content->AnchoredPosition();
+    content->SetAnchoredPosition(Vec2(p.x, math::Clamp(offset, 0.0f, ScrollRange())));
+}
+
+void ScrollArea::ScrollBy(float units) { SetOffset(Offset() + units); }
+
+float ScrollArea::VerticalNormalizedPosition() const {
+    float range = ScrollRange();
+    return range > 0.0f ? 1.0f - math::Clamp01(Offset() / range) : 1.0f;
+}
+
+void ScrollArea::SetVerticalNormalizedPosition(float v) {
+    if (!std::isfinite(v)) return;
+    SetOffset((1.0f - math::Clamp01(v)) * ScrollRange());
+}
+
+// ---- GUI ----
+
+void Gui::Label(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    CanvasSystem::Get().QueueLabel(rect, text, style);
+}

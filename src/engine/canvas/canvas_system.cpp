@@ -1,0 +1,317 @@
+#include "engine/canvas/canvas_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/canvas/text_layout.h"
+#include "engine/engine.h"
+#include "platform/gui.h"
+
+namespace {
+
+// A press that moves this far (pixels) inside a scroll area becomes a scroll drag.
+constexpr float kScrollDragThreshold = 12.0f;
+
+std::optional<DrawRect> Intersect(const std::optional<DrawRect>& a, const DrawRect& b) {
+    if (!a) return b;
+    float x0 = std::max(a->x, b.x), y0 = std::max(a->y, b.y);
+    float x1 = std::min(a->x + a->width, b.x + b.width), y1 = std::min(a->y + a->height, b.y + b.height);
+    return DrawRect{x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+bool Usable(const Behaviour* b) { return b && b->Enabled() && !b->IsPendingRemoval(); }
+
+// The element's unrotated rectangle in draw-list pixels, its rotation, and pixels per unit.
+struct Placement {
+    DrawRect rect;
+    float rotationDegrees = 0;
+    float scaleX = 1, scaleY = 1;
+};
+
+Placement PlacementOf(const RectTransform& rt, int screenHeight) {
+    Mat4 m = rt.LocalToWorldMatrix();
+    Rect local = rt.LocalRect();
+    Vec2 c = local.Center();
+    Vec4 center = m * Vec4(c.x, c.y, 0.0f, 1.0f);
+    Vec3 axisX(m[0]), axisY(m[1]);
+    Placement p;
+    p.scaleX = glm::length(Vec2(axisX));
+    p.scaleY = glm::length(Vec2(axisY));
+    float w = local.width * p.scaleX, h = local.height * p.scaleY;
+    p.rect = {center.x - w * 0.5f, static_cast<float>(screenHeight) - center.y - h * 0.5f, w, h};
+    if (std::abs(axisX.y) > 1e-6f) p.rotationDegrees = -std::atan2(axisX.y, axisX.x) * math::kRad2Deg;
+    return p;
+}
+
+Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+bool ContainsDraw(const DrawRect& r, Vec2 p) {
+    return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
+}
+
+}  // namespace
+
+DrawRect ToDrawRect(const Rect& r, int screenHeight) {
+    return {r.x, static_cast<float>(screenHeight) - r.y - r.height, r.width, r.height};
+}
+
+CanvasSystem& CanvasSystem::Get() { return Engine::Current().System<CanvasSystem>(); }
+
+const CanvasDrawList& CanvasDrawList::Current() {
+    static const CanvasDrawList empty;
+    Engine* e = Engine::CurrentOrNull();
+    auto* system = e ? e->FindSystem<CanvasSystem>() : nullptr;
+    return system ? system->DrawList() : empty;
+}
+
+void CanvasSystem::Register(Canvas& canvas) {
+    std::erase_if(canvases_, [](const Ref<Canvas>& c) { return !c; });
+    canvases_.push_back(Ref<Canvas>(&canvas));
+}
+
+void CanvasSystem::Register(Selectable& selectable) {
+    std::erase_if(selectables_, [](const Ref<Selectable>& s) { return !s; });
+    selectables_.push_back(Ref<Selectable>(&selectable));
+}
+
+std::vector<Canvas*> CanvasSystem::RootCanvases() const {
+    std::vector<Canvas*> roots;
+    for (const auto& ref : canvases_) {
+        Canvas* c = ref.Get();
+        if (!Usable(c) || !c->Owner().ActiveInHierarchy()) continue;
+        SceneObject* parent = c->Owner().Parent();
+        if (parent && parent->GetComponentInParent<Canvas>()) continue;  // nested: drawn with its root
+        roots.push_back(c);
+    }
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Canvas* a, const Canvas* b) { return a->SortOrder() < b->SortOrder(); });
+    return roots;
+}
+
+void CanvasSystem::Layout() {
+    std::function<void(Transform&)> walk = [&](Transform& t) {
+        if (auto* rt = dynamic_cast<RectTransform*>(&t)) rt->ApplyLayout();
+        for (Transform* child : t.Children()) walk(*child);
+    };
+    for (Canvas* c : RootCanvases()) {
+        c->Fit();
+        walk(c->Owner().GetTransform());
+    }
+}
+
+void CanvasSystem::CollectFrom(Transform& t, std::optional<DrawRect> clip, std::vector<Visible>& out) {
+    SceneObject& o = t.Owner();
+    if (!o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
+    for (const auto& component : o.Components()) {
+        auto* g = dynamic_cast<Graphic*>(component.get());
+        if (!Usable(g)) continue;
+        if (std::find(hidden_.begin(), hidden_.end(), g) != hidden_.end()) continue;
+        out.push_back({g, clip});
+    }
+    if (auto* scroll = o.GetComponent<ScrollArea>(); Usable(scroll)) {
+        if (auto* rt = RectTransform::Of(o)) {
+            clip = Intersect(clip, ToDrawRect(rt->ScreenRect(), Engine::Current().ScreenHeight()));
+        }
+    }
+    for (Transform* child : t.Children()) CollectFrom(*child, clip, out);
+}
+
+void CanvasSystem::CollectVisible(std::vector<Visible>& out) {
+    RefreshSelectableState();
+    for (Canvas* c : RootCanvases()) CollectFrom(c->Owner().GetTransform(), std::nullopt, out);
+}
+
+void CanvasSystem::RefreshSelectableState() {
+    tints_.clear();
+    hidden_.clear();
+    std::erase_if(selectables_, [](const Ref<Selectable>& s) { return !s; });
+    for (const auto& ref : selectables_) {
+        Selectable* s = ref.Get();
+        if (!Usable(s) || !s->Owner().ActiveInHierarchy()) continue;
+        if (const Graphic* g = s->TargetGraphic()) tints_.emplace_back(g, s->CurrentTint());
+        if (auto* toggle = dynamic_cast<Toggle*>(s); toggle && !toggle->IsOn()) {
+            if (const Graphic* mark = toggle->Checkmark()) hidden_.push_back(mark);
+        }
+    }
+}
+
+bool CanvasSystem::HitBy(const Visible& v, Vec2 point) const {
+    if (!v.graphic->RaycastTarget()) return false;
+    RectTransform* rt = v.graphic->GetRectTransform();
+    if (!rt || !rt->ContainsScreenPoint(point)) return false;
+    if (v.clip) {
+        Vec2 drawPoint(point.x, static_cast<float>(Engine::Current().ScreenHeight()) - point.y);
+        if (!ContainsDraw(*v.clip, drawPoint)) return false;
+    }
+    return true;
+}
+
+Graphic* CanvasSystem::GraphicAt(Vec2 point) {
+    std::vector<Visible> visible;
+    CollectVisible(visible);
+    for (auto it = visible.rbegin(); it != visible.rend(); ++it) {
+        if (HitBy(*it, point)) return it->graphic;
+    }
+    return nullptr;
+}
+
+Selectable* CanvasSystem::SelectableAt(Vec2 point) {
+    Graphic* g = GraphicAt(point);
+    if (!g) return nullptr;
+    for (SceneObject* o = &g->Owner(); o; o = o->Parent()) {
+        for (Selectable* s : o->GetComponents<Selectable>()) {
+            if (!Usable(s)) continue;
+            return s->Interactable() ? s : nullptr;  // a disabled control swallows the press
+        }
+    }
+    return nullptr;
+}
+
+void CanvasSystem::AfterInput() {
+    Layout();
+    RoutePointer();
+}
+
+void CanvasSystem::RoutePointer() {
+    const InputState& input = Engine::Current().GetInput();
+    const Vec2 position = input.pointerPosition;
+
+    if (input.pointerPressed) {
+        if (Selectable* old = pressed_.Get()) old->pressed_ = false;
+        pressed_.Reset();
+        scrollCandidate_.Reset();
+        scrolling_ = false;
+        pressPosition_ = lastPosition_ = position;
+        if (Graphic* g = GraphicAt(position)) {
+            for (SceneObject* o = &g->Owner(); o; o = o->Parent()) {
+                if (auto* scroll = o->GetComponent<ScrollArea>(); Usable(scroll)) {
+                    scrollCandidate_ = scroll;
+                    break;
+                }
+            }
+        }
+        if (Selectable* s = SelectableAt(position)) {
+            pressed_ = s;
+            s->pressed_ = true;
+            s->PointerDown(position);
+        }
+    }
+
+    const bool held = input.pointerDown && !input.pointerReleased;
+    if (held && !input.pointerPressed && position != lastPosition_) {
+        ScrollArea* scroll = scrollCandidate_.Get();
+        Selectable* s = pressed_.Get();
+        bool sliderDrag = s && dynamic_cast<Slider*>(s);
+        if (scroll && !scrolling_ && !sliderDrag && std::abs(position.y - pressPosition_.y) > kScrollDragThreshold) {
+            scrolling_ = true;
+            if (s) s->pressed_ = false;
+            pressed_.Reset();
+        }
+        if (scrolling_ && scroll) {
+            RectTransform* viewport = scroll->GetRectTransform();
+            float unitsPerPixel = 1.0f;
+            if (viewport) {
+                float pixels = viewport->ScreenRect().height;
+                float units = viewport->Size().y;
+                if (pixels > 1e-3f) unitsPerPixel = units / pixels;
+            }
+            scroll->ScrollBy((position.y - lastPosition_.y) * unitsPerPixel);
+        } else if (s) {
+            s->PointerDrag(position);
+        }
+        lastPosition_ = position;
+    }
+
+    if (input.pointerReleased) {
+        Selectable* s = pressed_.Get();
+        if (s) {
+            s->pressed_ = false;
+            if (!scrolling_ && Usable(s) && s->Interactable() && SelectableAt(position) == s) s->Click();
+        }
+        pressed_.Reset();
+        scrollCandidate_.Reset();
+        scrolling_ = false;
+    }
+}
+
+void CanvasSystem::BeforeRender() {
+    list_.guiLabels.clear();
+    BuildDrawList();
+}
+
+void CanvasSystem::BuildDrawList() {
+    Engine& engine = Engine::Current();
+    list_.screenWidth = engine.ScreenWidth();
+    list_.screenHeight = engine.ScreenHeight();
+    list_.frame = engine.GetClock().frame;
+    list_.items.clear();
+    Layout();
+    for (Canvas* c : RootCanvases()) {
+        std::vector<Visible> visible;
+        RefreshSelectableState();
+        CollectFrom(c->Owner().GetTransform(), std::nullopt, visible);
+        for (const Visible& v : visible) Emit(v, c->SortOrder());
+    }
+}
+
+void CanvasSystem::Emit(const Visible& v, int sortOrder) {
+    RectTransform* rt = v.graphic->GetRectTransform();
+    if (!rt) return;
+    Placement p = PlacementOf(*rt, list_.screenHeight);
+    Color tint = Color::White();
+    for (const auto& [g, t] : tints_) {
+        if (g == v.graphic) tint = t;
+    }
+    CanvasDrawItem item;
+    item.rect = p.rect;
+    item.rotationDegrees = p.rotationDegrees;
+    item.color = Multiply(v.graphic->GetColor(), tint);
+    item.clipped = v.clip.has_value();
+    if (v.clip) item.clip = *v.clip;
+    item.element = v.graphic->InstanceId();
+    item.canvasSortOrder = sortOrder;
+
+    if (auto* image = dynamic_cast<Image*>(v.graphic)) {
+        float unit = std::min(p.scaleX, p.scaleY);
+        item.kind = DrawItemKind::Shape;
+        item.shape = image->Shape();
+        item.cornerRadius = std::min(image->CornerRadius() * unit, 0.5f * std::min(p.rect.width, p.rect.height));
+        item.outlineWidth = image->OutlineWidth() * unit;
+        item.outlineColor = Multiply(image->OutlineColor(), tint);
+    } else if (auto* label = dynamic_cast<TextLabel*>(v.graphic)) {
+        item.kind = DrawItemKind::Text;
+        TextLayoutSettings settings;
+        settings.rect = p.rect;
+        settings.pixelsPerUnit = p.scaleY;
+        settings.alignment = label->Alignment();
+        settings.wrap = label->Wrapping();
+        settings.lineSpacing = label->LineSpacing();
+        settings.color = label->GetColor();
+        settings.tint = tint;
+        item.lines = LayoutText(ParseRichText(label->Text(), label->RichText(), label->FontSize(), label->Bold()),
+                                settings);
+    } else {
+        return;  // a graphic kind the renderer does not know
+    }
+    list_.items.push_back(std::move(item));
+}
+
+void CanvasSystem::QueueLabel(const Rect& rect, const std::string& text, const GuiStyle& style) {
+    GuiLabelItem label;
+    label.rect = {rect.x, rect.y, rect.width, rect.height};
+    label.text = text;
+    label.fontSize = static_cast<float>(style.fontSize > 0 ? style.fontSize : 14);
+    label.lineHeight = kLineHeightFactor * label.fontSize;
+    label.color = style.textColor;
+    label.alignment = style.alignment;
+    TextLayoutSettings settings;
+    settings.rect = label.rect;
+    settings.alignment = TextAlignment::UpperLeft;
+    settings.wrap = style.wordWrap;
+    for (const DrawTextLine& line : LayoutText(ParseRichText(text, false, label.fontSize, false), settings)) {
+        std::string joined;
+        for (const auto& run : line.runs) joined += run.text;
+        label.lines.push_back(std::move(joined));
+    }
+    list_.guiLabels.push_back(std::move(label));
+}

@@ -1,0 +1,68 @@
+// The canvas subsystem: fits canvases to the screen, routes pointer presses to elements after
+// input (AfterInput) and builds the frame's draw list before rendering (BeforeRender).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "engine/canvas/canvas_draw_list.h"
+#include "engine/engine_system.h"
+#include "platform/canvas.h"
+
+class CanvasSystem : public EngineSystem {
+public:
+    static CanvasSystem& Get();
+
+    void AfterInput() override;
+    void BeforeRender() override;
+
+    void Register(Canvas& canvas);
+    void Register(Selectable& selectable);
+
+    // Root canvases (not inside another canvas) that are active, in draw order.
+    std::vector<Canvas*> RootCanvases() const;
+    // Fits every root canvas and lays its rectangles out.
+    void Layout();
+    // The element a press at this screen point (pixels, origin bottom left) would reach: the
+    // topmost catching graphic's selectable, or none when nothing interactive is there.
+    Selectable* SelectableAt(Vec2 point);
+    Graphic* GraphicAt(Vec2 point);
+
+    const CanvasDrawList& DrawList() const { return list_; }
+    // Builds the draw list now (BeforeRender does it every frame).
+    void BuildDrawList();
+    void QueueLabel(const Rect& rect, const std::string& text, const struct GuiStyle& style);
+
+private:
+    struct Visible {
+        Graphic* graphic;
+        std::optional<DrawRect> clip;
+    };
+    // Every drawn graphic in draw order, with its clip rectangle.
+    void CollectVisible(std::vector<Visible>& out);
+    void CollectFrom(Transform& t, std::optional<DrawRect> clip, std::vector<Visible>& out);
+    void RefreshSelectableState();
+    void Emit(const Visible& v, int sortOrder);
+    void RoutePointer();
+    bool HitBy(const Visible& v, Vec2 point) const;
+
+    std::vector<Ref<Canvas>> canvases_;
+    std::vector<Ref<Selectable>> selectables_;
+    CanvasDrawList list_;
+
+    // Per frame: tints of target graphics and checkmarks of toggles that are off.
+    std::vector<std::pair<const Graphic*, Color>> tints_;
+    std::vector<const Graphic*> hidden_;
+
+    // The press under way.
+    Ref<Selectable> pressed_;
+    Ref<ScrollArea> scrollCandidate_;
+    bool scrolling_ = false;
+    Vec2 pressPosition_{0, 0};
+    Vec2 lastPosition_{0, 0};
+    bool pointerWasDown_ = false;
+};
+
+// Screen pixels (origin bottom left) to draw-list pixels (origin top left), and back.
+DrawRect ToDrawRect(const Rect& screenRect, int screenHeight);
