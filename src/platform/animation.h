@@ -168,7 +168,8 @@ SharedClip Seated();    // a driver behind the wheel, looping gently; the charac
 SharedClip Drive();     // the car: a light bob of the body and spinning wheels, looping
 }  // namespace Clips
 
-// States "Running" (the default), "StartFly", "Dance" and "Drive" on layer 0.
-void SetupCharacterAnimator(Animator& animator);
+// States "Running", "StartFly", "Dance" and "Drive" on layer 0; `firstState` plays from the
+// start (a passenger sitting in a car may start in "Drive").
+void SetupCharacterAnimator(Animator& animator, const std::string& firstState = "Running");
 // The state "Drive" on layer 0, playing from the start.
 void SetupCarAnimator(Animator& animator);

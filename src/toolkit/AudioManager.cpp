@@ -43,3 +43,16 @@ void AudioManager::Play(const std::string& name) {
         return;
     }
 }
+
+std::vector<Sound> MakeSynthesisedSounds() {
+    std::vector<Sound> table;
+    for (AudioManager::Sounds member : REnum::Values<AudioManager::Sounds>()) {
+        Sound s;
+        s.name = REnum::Name(member);
+        s.clip = Synth::ByName(s.name);
+        s.loop = member == AudioManager::Sounds::Theme;
+        s.volume = s.loop ? 0.45f : 0.9f;
+        table.push_back(std::move(s));
+    }
+    return table;
+}

@@ -44,3 +44,7 @@ protected:
 private:
     bool _duplicate = false;
 };
+
+// The game's own table: every member of AudioManager::Sounds with its synthesised clip, the
+// theme looping under the other sounds. For the scene that holds the audio manager.
+std::vector<Sound> MakeSynthesisedSounds();

@@ -229,6 +229,14 @@ TEST(CharacterClips, RunningSwingsTheLegsOppositeAndTheOtherStatesPoseTheBody) {
     EXPECT_GT(Bone(c, "LegL")->TransformDirection({0, -1, 0}).z, 0.9f) << "seated: legs forward";
 }
 
+TEST(CharacterClips, APassengerCanStartSeated) {
+    Engine engine;
+    auto* animator = SceneObject::Create("Passenger")->AddComponent<Animator>();
+    SetupCharacterAnimator(*animator, "Drive");
+    EXPECT_EQ(animator->CurrentState(), "Drive");
+    EXPECT_TRUE(animator->HasState("Running"));
+}
+
 TEST(CharacterClips, DancersStartedAtDifferentTimesMoveOutOfStep) {
     Engine engine;
     SceneObject* a = MakeCharacter("A");

@@ -156,13 +156,11 @@ TEST(AudioManager, TheInstanceIsNoneOnceItsObjectIsRemovedAndANewOneCanTakeOver)
 
 TEST(AudioManager, WorksWithTheSynthesisedTable) {
     Engine engine;
-    std::vector<Sound> table;
-    for (AudioManager::Sounds s : REnum::Values<AudioManager::Sounds>()) {
-        Sound entry;
-        entry.name = REnum::Name(s);
-        entry.clip = Synth::ByName(entry.name);
-        entry.loop = s == AudioManager::Sounds::Theme;
-        table.push_back(entry);
+    std::vector<Sound> table = MakeSynthesisedSounds();
+    ASSERT_EQ(table.size(), REnum::Count<AudioManager::Sounds>());
+    for (const Sound& s : table) {
+        EXPECT_NE(s.clip, nullptr) << s.name;
+        EXPECT_EQ(s.loop, s.name == "Theme") << s.name;
     }
     AudioManager* m = MakeManager(table);
     engine.RunFrame(kFrame);

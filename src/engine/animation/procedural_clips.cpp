@@ -89,11 +89,12 @@ SharedClip Drive() {
 
 }  // namespace Clips
 
-void SetupCharacterAnimator(Animator& animator) {
+void SetupCharacterAnimator(Animator& animator, const std::string& firstState) {
     animator.AddState("Running", Clips::Running());
     animator.AddState("StartFly", Clips::StartFly());
     animator.AddState("Dance", Clips::Dance());
     animator.AddState("Drive", Clips::Seated());
+    if (firstState != "Running") animator.Play(firstState);
 }
 
 void SetupCarAnimator(Animator& animator) { animator.AddState("Drive", Clips::Drive()); }
