@@ -1,0 +1,96 @@
+// Draws the 3D part of a frame: the sky, the meshes (instanced by mesh and look), blob
+// shadows, and camera-facing sprites and ribbons for effects.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/rendering/render_world.h"
+
+enum class SpriteShape { Square, Circle, Diamond, Star, Ring };
+
+// A camera-facing shape in the world (a particle).
+struct Sprite {
+    Vec3 position{0};
+    float size = 1;
+    Color color;
+    float rotationDegrees = 0;
+    SpriteShape shape = SpriteShape::Circle;
+    bool additive = false;  // adds light, never darkens (sparkles)
+};
+
+// A strip in the world, as wide as `width` at each point, faded by the colours' alpha (a trail).
+struct RibbonPoint {
+    Vec3 position{0};
+    float width = 0.2f;
+    Color color;
+};
+struct Ribbon {
+    // Non-zero: the strip lies flat across this normal (marks on the road); zero: faces the camera.
+    Vec3 normal{0, 1, 0};
+    std::vector<RibbonPoint> points;
+};
+
+class SceneRenderer {
+public:
+    SceneRenderer() = default;
+    ~SceneRenderer();
+    SceneRenderer(const SceneRenderer&) = delete;
+    SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+    bool Init(std::string& error);
+    // Clears to the camera's background (or draws its sky) and draws everything in `view`.
+    // Sprites and ribbons are drawn last, blended, in world space.
+    void Draw(const FrameView& view, const std::vector<Sprite>& sprites,
+              const std::vector<Ribbon>& ribbons, int framebufferWidth, int framebufferHeight);
+    int DrawCalls() const { return drawCalls_; }
+    int DrawnItems() const { return drawnItems_; }
+    size_t CachedMeshes() const { return meshes_.size(); }
+
+private:
+    struct GpuMesh {
+        std::weak_ptr<Mesh> owner;
+        unsigned long long version = ~0ull;
+        GLuint vao = 0, vbo = 0, ibo = 0;
+        GLsizei indexCount = 0;
+        Vec3 centre{0};
+        float radius = 0;
+        long long lastFrame = 0;
+    };
+    struct Instance {
+        Mat4 model;
+        Color color;
+    };
+    GpuMesh* Upload(const SharedMesh& mesh);
+    void Release(GpuMesh& gpu);
+    void DrawSky(const FrameView& view);
+    void DrawItems(const FrameView& view, bool transparent);
+    void DrawShadows(const FrameView& view);
+    void DrawSprites(const FrameView& view, const std::vector<Sprite>& sprites,
+                     const std::vector<Ribbon>& ribbons);
+    void SetLookUniforms(const FrameView& view);
+
+    GLuint meshProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0, spriteProgram_ = 0;
+    GLuint emptyVao_ = 0;
+    GLuint instanceVbo_ = 0;
+    GLuint shadowVao_ = 0, shadowVbo_ = 0;
+    GLuint spriteVao_ = 0, spriteVbo_ = 0;
+    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    long long frame_ = 0;
+    int drawCalls_ = 0;
+    int drawnItems_ = 0;
+
+    // Scratch kept between frames so a frame allocates nothing once warmed up.
+    struct Visible {
+        const DrawItem* item;
+        GpuMesh* gpu;
+        float depth;
+    };
+    std::vector<Visible> visible_;
+    std::vector<Instance> instances_;
+    std::vector<float> scratch_;
+};

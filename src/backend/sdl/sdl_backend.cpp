@@ -1,0 +1,289 @@
+#include "backend/sdl/sdl_backend.h"
+
+#include <SDL.h>
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/log.h"
+
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#endif
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBIW_WINDOWS_UTF8
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
+
+Key KeyFromSdl(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
+    switch (k) {
+        case SDLK_SPACE: return Key::Space;
+        case SDLK_ESCAPE: return Key::Escape;
+        case SDLK_RETURN: return Key::Return;
+        case SDLK_BACKSPACE: return Key::Backspace;
+        case SDLK_TAB: return Key::Tab;
+        case SDLK_LEFT: return Key::Left;
+        case SDLK_RIGHT: return Key::Right;
+        case SDLK_UP: return Key::Up;
+        case SDLK_DOWN: return Key::Down;
+        case SDLK_F1: return Key::F1;
+        case SDLK_F12: return Key::F12;
+        default: return Key::Unknown;
+    }
+}
+
+SpriteShape ShapeOf(ParticleShape s) {
+    switch (s) {
+        case ParticleShape::Square: return SpriteShape::Square;
+        case ParticleShape::Circle: return SpriteShape::Circle;
+        case ParticleShape::Diamond: return SpriteShape::Diamond;
+        case ParticleShape::Star: return SpriteShape::Star;
+        case ParticleShape::Ring: return SpriteShape::Ring;
+    }
+    return SpriteShape::Circle;
+}
+
+}  // namespace
+
+Color FrameImage::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height || rgba.empty()) return Color::Black();
+    const uint8_t* p = rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, p[3] / 255.0f};
+}
+
+std::unique_ptr<SdlBackend> SdlBackend::Open(const WindowOptions& options, std::string& error) {
+    std::unique_ptr<SdlBackend> backend(new SdlBackend());
+    if (!backend->Init(options, error)) return nullptr;
+    return backend;
+}
+
+bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
+    if (options.width <= 0 || options.height <= 0) {
+        error = "window size must be positive";
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("no video: ") + SDL_GetError();
+        return false;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    offscreen_ = driver && std::strcmp(driver, "offscreen") == 0;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.width, options.height, flags);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return false;
+    }
+    window_ = window;
+    SDL_GLContext context = SDL_GL_CreateContext(window);
+    if (!context) {
+        error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();
+        return false;
+    }
+    context_ = context;
+    if (options.vsync && !offscreen_) SDL_GL_SetSwapInterval(1);
+    RefreshSize();
+
+    atlas_ = std::make_unique<GlyphAtlas>();
+    scene_ = std::make_unique<SceneRenderer>();
+    painter_ = std::make_unique<Painter>();
+    std::string fontError;
+    if (!atlas_->Init(options.fontDir, fontError)) Log::Error("Text will not show: " + fontError);
+    if (!scene_->Init(error) || !painter_->Init(atlas_.get(), error)) return false;
+    return true;
+}
+
+SdlBackend::~SdlBackend() {
+    // GL objects go while their context is still current.
+    if (context_) SDL_GL_MakeCurrent(Win(window_), static_cast<SDL_GLContext>(context_));
+    painter_.reset();
+    scene_.reset();
+    atlas_.reset();
+    if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_) SDL_DestroyWindow(Win(window_));
+    // The video subsystem stays up until the process ends: shutting it down unloads the GL
+    // driver, and the driver's few exit-time allocations could then no longer be told apart
+    // from ours by the leak checker.
+}
+
+void SdlBackend::RefreshSize() {
+    SDL_GL_GetDrawableSize(Win(window_), &drawableWidth_, &drawableHeight_);
+    SDL_GetWindowSize(Win(window_), &windowWidth_, &windowHeight_);
+    if (drawableWidth_ <= 0 || drawableHeight_ <= 0) {
+        drawableWidth_ = std::max(windowWidth_, 1);
+        drawableHeight_ = std::max(windowHeight_, 1);
+    }
+    if (Engine* engine = Engine::CurrentOrNull()) engine->SetScreenSize(drawableWidth_, drawableHeight_);
+}
+
+void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
+    // Window points to drawable pixels (high-DPI), and the origin from top left to bottom left.
+    auto pixel = [&](float x, float y) {
+        float sx = windowWidth_ > 0 ? float(drawableWidth_) / float(windowWidth_) : 1.0f;
+        float sy = windowHeight_ > 0 ? float(drawableHeight_) / float(windowHeight_) : 1.0f;
+        return Vec2(x * sx, float(drawableHeight_) - y * sy);
+    };
+    auto finger = [&](float nx, float ny) { return Vec2(nx * drawableWidth_, (1.0f - ny) * drawableHeight_); };
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        InputEvent ev{};
+        switch (e.type) {
+            case SDL_QUIT:
+                ev.type = InputEvent::Type::Quit;
+                out.push_back(ev);
+                break;
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    ev.type = InputEvent::Type::Quit;
+                    out.push_back(ev);
+                } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
+                    RefreshSize();
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
+                ev.position = pixel(float(e.button.x), float(e.button.y));
+                pointerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+                out.push_back(ev);
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                ev.type = InputEvent::Type::PointerMove;
+                ev.position = pixel(float(e.motion.x), float(e.motion.y));
+                out.push_back(ev);
+                break;
+            // The first finger down is the pointer until it lifts; other fingers are ignored.
+            case SDL_FINGERDOWN:
+                if (activeFinger_ >= 0) break;
+                activeFinger_ = static_cast<long long>(e.tfinger.fingerId);
+                ev.type = InputEvent::Type::PointerDown;
+                ev.position = finger(e.tfinger.x, e.tfinger.y);
+                out.push_back(ev);
+                break;
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                if (static_cast<long long>(e.tfinger.fingerId) != activeFinger_) break;
+                ev.type = e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp : InputEvent::Type::PointerMove;
+                ev.position = finger(e.tfinger.x, e.tfinger.y);
+                if (e.type == SDL_FINGERUP) activeFinger_ = -1;
+                out.push_back(ev);
+                break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                if (e.key.repeat) break;
+                Key key = KeyFromSdl(e.key.keysym.sym);
+                if (key == Key::Unknown) break;
+                ev.type = e.type == SDL_KEYDOWN ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp;
+                ev.key = key;
+                out.push_back(ev);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+void SdlBackend::RenderFrame() {
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine) return;
+    RefreshSize();
+    engine->System<RenderWorld>().Gather(view_, drawableWidth_, drawableHeight_);
+    CollectEffectsRenderData(effects_);
+    sprites_.clear();
+    for (const ParticleRenderBatch& batch : effects_.particleBatches) {
+        for (const ParticleRenderItem& p : batch.particles) {
+            Sprite s;
+            s.position = p.position;
+            s.size = p.size;
+            s.color = p.color;
+            s.rotationDegrees = p.rotation;
+            s.shape = ShapeOf(batch.shape);
+            s.additive = batch.blend == ParticleBlend::Additive;
+            sprites_.push_back(s);
+        }
+    }
+    ribbons_.resize(effects_.trails.size());
+    for (size_t i = 0; i < effects_.trails.size(); ++i) {
+        const TrailRenderStrip& strip = effects_.trails[i];
+        ribbons_[i].normal = strip.normal;
+        ribbons_[i].points.clear();
+        for (const TrailRenderPoint& p : strip.points) ribbons_[i].points.push_back({p.position, p.width, p.color});
+    }
+    scene_->Draw(view_, sprites_, ribbons_, drawableWidth_, drawableHeight_);
+    painter_->Begin(drawableWidth_, drawableHeight_);
+}
+
+void SdlBackend::PresentFrame() {
+    painter_->End();
+    lastDrawCalls_ = scene_->DrawCalls() + painter_->DrawCalls();
+    if (capture_) Capture();
+    SDL_GL_SwapWindow(Win(window_));
+}
+
+void SdlBackend::Capture() {
+    int w = drawableWidth_, h = drawableHeight_;
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glFinish();
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    lastFrame_.width = w;
+    lastFrame_.height = h;
+    lastFrame_.rgba.resize(raw.size());
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y) {
+        std::memcpy(lastFrame_.rgba.data() + static_cast<size_t>(y) * row,
+                    raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
+    }
+    // The window's alpha means nothing on screen; keep the picture opaque.
+    for (size_t i = 3; i < lastFrame_.rgba.size(); i += 4) lastFrame_.rgba[i] = 255;
+}
+
+bool SdlBackend::SavePng(const std::string& path, std::string& error) const {
+    if (lastFrame_.Empty()) {
+        error = "no frame was drawn";
+        return false;
+    }
+    // Written beside the target and moved over it, so a failed write never leaves half a file.
+    std::string temp = path + ".part";
+    if (!stbi_write_png(temp.c_str(), lastFrame_.width, lastFrame_.height, 4, lastFrame_.rgba.data(),
+                        lastFrame_.width * 4)) {
+        std::remove(temp.c_str());
+        error = "cannot write '" + path + "'";
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::remove(temp.c_str());
+        error = "cannot write '" + path + "': " + ec.message();
+        return false;
+    }
+    return true;
+}

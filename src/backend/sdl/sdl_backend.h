@@ -1,0 +1,94 @@
+// The window backend: an SDL2 window with an OpenGL ES 3 context that presents the engine's
+// frames (3D view, effects, canvas, GUI labels) and feeds mouse, touch and keys to the engine.
+// With SDL_VIDEODRIVER=offscreen it draws the same frames with no display at all.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/sdl/glyph_atlas.h"
+#include "backend/sdl/painter.h"
+#include "backend/sdl/scene_renderer.h"
+#include "engine/effects/particle_render_data.h"
+#include "engine/engine.h"
+#include "engine/input_state.h"
+#include "engine/rendering/render_world.h"
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    bool fullscreen = false;
+    bool vsync = true;
+    std::string title = "Convoy";
+    std::string fontDir;  // empty: the system's DejaVu fonts
+};
+
+struct FrameImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;  // rows top to bottom
+    bool Empty() const { return rgba.empty(); }
+    // The pixel at (x, y) from the top left; black outside the image.
+    Color At(int x, int y) const;
+};
+
+class SdlBackend : public Presenter, public InputSource {
+public:
+    // Nullptr with a one-line reason in `error` when there is no video or no GL ES 3.
+    static std::unique_ptr<SdlBackend> Open(const WindowOptions& options, std::string& error);
+    ~SdlBackend() override;
+    SdlBackend(const SdlBackend&) = delete;
+    SdlBackend& operator=(const SdlBackend&) = delete;
+
+    // Presenter
+    int ScreenWidth() const override { return drawableWidth_; }
+    int ScreenHeight() const override { return drawableHeight_; }
+    void RenderFrame() override;
+    void PresentFrame() override;
+    bool IsHeadless() const override { return false; }
+
+    // InputSource: window events, pointer in pixels with the origin at the bottom left.
+    void Poll(long long frame, std::vector<InputEvent>& out) override;
+
+    // True with SDL_VIDEODRIVER=offscreen: nobody watches, so the clock may be simulated.
+    bool Offscreen() const { return offscreen_; }
+    // Keeps a copy of every presented frame (read just before it is shown).
+    void SetCaptureFrames(bool capture) { capture_ = capture; }
+    const FrameImage& LastFrame() const { return lastFrame_; }
+    bool SavePng(const std::string& path, std::string& error) const;
+
+    // Draws of the last presented frame: 3D view and 2D layer.
+    int LastDrawCalls() const { return lastDrawCalls_; }
+    const SceneRenderer& Scene() const { return *scene_; }
+    Painter& Painter2D() { return *painter_; }
+
+private:
+    SdlBackend() = default;
+    bool Init(const WindowOptions& options, std::string& error);
+    void RefreshSize();
+    void DrawCanvas();
+    void DrawGuiLabels();
+    void Capture();
+
+    void* window_ = nullptr;   // SDL_Window
+    void* context_ = nullptr;  // SDL_GLContext
+    bool offscreen_ = false;
+    bool measureInstalled_ = false;
+    int drawableWidth_ = 0, drawableHeight_ = 0;
+    int windowWidth_ = 0, windowHeight_ = 0;
+    bool capture_ = false;
+    bool pointerDown_ = false;
+    long long activeFinger_ = -1;
+    FrameImage lastFrame_;
+    int lastDrawCalls_ = 0;
+
+    // Released before the GL context goes, in this order.
+    std::unique_ptr<GlyphAtlas> atlas_;
+    std::unique_ptr<SceneRenderer> scene_;
+    std::unique_ptr<Painter> painter_;
+    FrameView view_;
+    EffectsRenderData effects_;
+    std::vector<Sprite> sprites_;
+    std::vector<Ribbon> ribbons_;
+};

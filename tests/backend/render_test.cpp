@@ -1,0 +1,236 @@
+// What the renderer puts on screen for simple scenes: places, colours, light, fog, sky,
+// shadows, materials shared or owned, and how many draws a crowd of objects costs.
+#include <cmath>
+
+#include "platform/mesh_builder.h"
+#include "window_fixture.h"
+
+namespace {
+
+// Where a world point lands for a camera at the origin looking along +z, worked out by hand
+// (top-left pixel origin), independent of the renderer's matrices.
+Vec2 ExpectedPixel(Vec3 p, float fovDegrees, int width, int height) {
+    float t = std::tan(fovDegrees * 0.5f * math::kDeg2Rad);
+    float aspect = float(width) / float(height);
+    float nx = p.x / (p.z * t * aspect);
+    float ny = p.y / (p.z * t);
+    return {(nx * 0.5f + 0.5f) * width, (0.5f - ny * 0.5f) * height};
+}
+
+struct PlaceCase {
+    const char* name;
+    Vec3 position;
+};
+
+class BoxPlacement : public WindowTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(BoxPlacement, ColouredBoxShowsItsColourWhereTheCameraSeesIt) {
+    const PlaceCase& c = GetParam();
+    const Color red = Color::Hex(0xe53935);
+    const FrameImage& image = Render([&](Scene& scene) {
+        AddCamera(scene);
+        AddBox(scene, c.position, Vec3(1), red);
+    });
+    ASSERT_EQ(image.width, kWidth);
+    ASSERT_EQ(image.height, kHeight);
+    Vec2 at = ExpectedPixel(c.position, 60, kWidth, kHeight);
+    Color seen = image.At(int(at.x), int(at.y));
+    EXPECT_TRUE(Near(seen, red)) << c.name << ": at " << at.x << "," << at.y << " saw " << Describe(seen);
+    // The mirror point across the screen centre shows background, so the picture is not flipped.
+    Color mirrored = image.At(kWidth - 1 - int(at.x), kHeight - 1 - int(at.y));
+    if (std::abs(at.x - kWidth * 0.5f) > 20 || std::abs(at.y - kHeight * 0.5f) > 20) {
+        EXPECT_TRUE(Near(mirrored, Color::Black())) << c.name << ": mirror saw " << Describe(mirrored);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, BoxPlacement,
+                         ::testing::Values(PlaceCase{"centre", {0, 0, 5}}, PlaceCase{"right", {1.6f, 0, 6}},
+                                           PlaceCase{"left", {-1.6f, 0, 6}}, PlaceCase{"up", {0, 2.2f, 6}},
+                                           PlaceCase{"down", {0, -2.2f, 6}}, PlaceCase{"far corner", {3, -4, 14}}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             for (char& ch : n) if (ch == ' ') ch = '_';
+                             return n;
+                         });
+
+TEST_F(WindowTest, BehindTheCameraOrBeyondItsFarPlaneNothingIsDrawn) {
+    const FrameImage& image = Render([&](Scene& scene) {
+        Camera* camera = AddCamera(scene);
+        camera->SetClipPlanes(0.3f, 20);
+        AddBox(scene, {0, 0, -5}, Vec3(2), Color::White());
+        AddBox(scene, {0, 0, 40}, Vec3(2), Color::White());
+    });
+    for (int y = 0; y < kHeight; y += 7) {
+        for (int x = 0; x < kWidth; x += 7) ASSERT_TRUE(Near(image.At(x, y), Color::Black())) << x << "," << y;
+    }
+}
+
+TEST_F(WindowTest, SunlitFaceIsBrighterThanTheFaceTurnedAwayAndKeepsItsHue) {
+    auto render = [&](Vec3 lightEuler) {
+        const FrameImage& image = Render([&](Scene& scene) {
+            AddCamera(scene);
+            AddBox(scene, {0, 0, 5}, Vec3(1.5f), Color::Hex(0x43a047), false);
+            SceneObject* sun = scene.CreateObject("Sun");
+            sun->GetTransform().SetEulerAngles(lightEuler);
+            sun->AddComponent<DirectionalLight>();
+        });
+        return image.At(kWidth / 2, kHeight / 2);
+    };
+    Color lit = render({0, 0, 0});       // shining along +z onto the face the camera sees
+    Color away = render({0, 180, 0});    // shining at the camera from behind the box
+    EXPECT_GT(lit.g, away.g + 0.15f) << Describe(lit) << " vs " << Describe(away);
+    for (Color c : {lit, away}) {
+        EXPECT_GT(c.g, c.r) << Describe(c);
+        EXPECT_GT(c.g, c.b) << Describe(c);
+        EXPECT_GT(c.g, 0.05f) << "ambient keeps the shaded side readable";
+    }
+}
+
+TEST_F(WindowTest, FogFadesFarThingsIntoTheFogColourAndLeavesNearOnesAlone) {
+    const Color fog = Color::Hex(0xcfe8ff);
+    const Color box = Color::Hex(0xd81b60);
+    const FrameImage& image = Render([&](Scene& scene) {
+        AddCamera(scene);
+        RenderSettings::SetFogEnabled(true);
+        RenderSettings::SetFogColor(fog);
+        RenderSettings::SetFogRange(10, 30);
+        AddBox(scene, {-1.2f, 0, 5}, Vec3(1), box);    // nearer than the fog's start
+        AddBox(scene, {12, 0, 60}, Vec3(12), box);     // beyond its end
+        AddBox(scene, {0, -3.5f, 20}, Vec3(4), box);   // halfway
+    });
+    Vec2 nearPx = ExpectedPixel({-1.2f, 0, 5}, 60, kWidth, kHeight);
+    Vec2 farPx = ExpectedPixel({12, 0, 54}, 60, kWidth, kHeight);
+    Vec2 midPx = ExpectedPixel({0, -3.5f, 18}, 60, kWidth, kHeight);
+    EXPECT_TRUE(Near(image.At(int(nearPx.x), int(nearPx.y)), box)) << Describe(image.At(int(nearPx.x), int(nearPx.y)));
+    EXPECT_TRUE(Near(image.At(int(farPx.x), int(farPx.y)), fog)) << Describe(image.At(int(farPx.x), int(farPx.y)));
+    Color mid = image.At(int(midPx.x), int(midPx.y));
+    EXPECT_FALSE(Near(mid, box, 0.05f)) << Describe(mid);
+    EXPECT_FALSE(Near(mid, fog, 0.05f)) << Describe(mid);
+}
+
+TEST_F(WindowTest, GradientSkyRunsFromHorizonToTopAndSolidClearFillsEverything) {
+    Camera* cam = nullptr;
+    const FrameImage& sky = Render([&](Scene& scene) {
+        cam = AddCamera(scene);
+        cam->clear = CameraClear::GradientSky;
+        cam->skyTop = Color::Hex(0x1e88e5);
+        cam->skyHorizon = Color::Hex(0xffffff);
+        cam->GetTransform().SetEulerAngles({-20, 0, 0});  // looking a little up: the horizon is low
+    });
+    Color top = sky.At(kWidth / 2, 2), low = sky.At(kWidth / 2, kHeight - 3);
+    EXPECT_GT(low.r, top.r + 0.2f) << Describe(top) << " over " << Describe(low);
+    EXPECT_GT(top.b, top.r);
+
+    cam->clear = CameraClear::SolidColor;
+    cam->background = Color::Hex(0x336699);
+    const FrameImage& solid = RenderAgain();
+    EXPECT_TRUE(Near(solid.At(0, 0), Color::Hex(0x336699)));
+    EXPECT_TRUE(Near(solid.At(kWidth - 1, kHeight - 1), Color::Hex(0x336699)));
+}
+
+TEST_F(WindowTest, WithoutACameraTheFrameIsBlack) {
+    const FrameImage& image = Render([&](Scene& scene) { AddBox(scene, {0, 0, 5}, Vec3(1), Color::White()); });
+    EXPECT_TRUE(Near(image.At(kWidth / 2, kHeight / 2), Color::Black()));
+}
+
+TEST_F(WindowTest, ChangingOneRendererColourLeavesTheOthersOnTheSharedMaterial) {
+    MaterialHandle shared = MakeMaterial(Color::Hex(0x1e88e5));
+    shared->unlit = true;
+    MeshRenderer* left = nullptr;
+    MeshRenderer* right = nullptr;
+    Render([&](Scene& scene) {
+        AddCamera(scene);
+        SharedMesh mesh = MeshBuilder::MakeBox(Vec3(1));
+        for (float x : {-1.2f, 1.2f}) {
+            SceneObject* o = scene.CreateObject("Part");
+            o->GetTransform().SetPosition({x, 0, 6});
+            o->AddComponent<MeshHolder>(mesh);
+            (x < 0 ? left : right) = o->AddComponent<MeshRenderer>(shared);
+        }
+    });
+    Vec2 l = ExpectedPixel({-1.2f, 0, 6}, 60, kWidth, kHeight), r = ExpectedPixel({1.2f, 0, 6}, 60, kWidth, kHeight);
+
+    left->SetColor(Color::Hex(0xfdd835));
+    const FrameImage& one = RenderAgain();
+    EXPECT_TRUE(Near(one.At(int(l.x), int(l.y)), Color::Hex(0xfdd835)));
+    EXPECT_TRUE(Near(one.At(int(r.x), int(r.y)), Color::Hex(0x1e88e5)));
+    EXPECT_TRUE(Near(shared->color, Color::Hex(0x1e88e5)));
+
+    // The shared material still speaks for every renderer that did not take its own copy.
+    shared->color = Color::Hex(0x8e24aa);
+    const FrameImage& two = RenderAgain();
+    EXPECT_TRUE(Near(two.At(int(l.x), int(l.y)), Color::Hex(0xfdd835)));
+    EXPECT_TRUE(Near(two.At(int(r.x), int(r.y)), Color::Hex(0x8e24aa)));
+}
+
+TEST_F(WindowTest, TransparentMaterialBlendsWithWhatIsBehind) {
+    const FrameImage& image = Render([&](Scene& scene) {
+        AddCamera(scene);
+        AddBox(scene, {0, 0, 10}, Vec3(4), Color(0, 0, 1));
+        SceneObject* glass = AddBox(scene, {0, 0, 5}, Vec3(1), Color(1, 0, 0, 0.5f));
+        glass->GetComponent<MeshRenderer>()->GetMaterial().transparent = true;
+    });
+    Color c = image.At(kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(c.r, 0.5f, 0.03f) << Describe(c);
+    EXPECT_NEAR(c.b, 0.5f, 0.03f) << Describe(c);
+}
+
+TEST_F(WindowTest, EditedMeshIsDrawnAnewAndHiddenObjectsAreNot) {
+    SharedMesh mesh = MeshBuilder::MakeBox(Vec3(1), Color(1, 0, 0));
+    SceneObject* box = nullptr;
+    Render([&](Scene& scene) {
+        AddCamera(scene);
+        box = AddBox(scene, {0, 0, 5}, Vec3(1), Color::White());
+        box->GetComponent<MeshHolder>()->SetMesh(mesh);
+    });
+    EXPECT_TRUE(Near(window_->LastFrame().At(kWidth / 2, kHeight / 2), Color(1, 0, 0)));
+    for (Color& c : mesh->colors) c = Color(0, 1, 0);
+    mesh->MarkChanged();
+    EXPECT_TRUE(Near(RenderAgain().At(kWidth / 2, kHeight / 2), Color(0, 1, 0)));
+
+    box->GetComponent<MeshRenderer>()->SetEnabled(false);
+    EXPECT_TRUE(Near(RenderAgain().At(kWidth / 2, kHeight / 2), Color::Black()));
+    box->GetComponent<MeshRenderer>()->SetEnabled(true);
+    box->SetActive(false);
+    EXPECT_TRUE(Near(RenderAgain().At(kWidth / 2, kHeight / 2), Color::Black()));
+}
+
+TEST_F(WindowTest, BlobShadowDarkensTheGroundUnderItsObject) {
+    SceneObject* car = nullptr;
+    Render([&](Scene& scene) {
+        Camera* camera = AddCamera(scene);
+        camera->GetTransform().SetPosition({0, 6, 0});
+        camera->GetTransform().SetEulerAngles({90, 0, 0});  // straight down
+        SceneObject* ground = scene.CreateObject("Ground");
+        ground->GetTransform().SetPosition({0, 0, 0});
+        ground->AddComponent<MeshHolder>(MeshBuilder::MakePlane({40, 40}));
+        ground->AddComponent<MeshRenderer>(Color::White())->GetMaterial().unlit = true;
+        car = scene.CreateObject("Car");
+        car->GetTransform().SetPosition({0, 0, 0});
+        car->AddComponent<BlobShadow>()->radius = 1.5f;
+    });
+    Color under = window_->LastFrame().At(kWidth / 2, kHeight / 2);
+    Color aside = window_->LastFrame().At(5, 5);
+    EXPECT_LT(under.r, aside.r - 0.15f) << Describe(under) << " vs " << Describe(aside);
+    EXPECT_TRUE(Near(aside, Color::White()));
+}
+
+TEST_F(WindowTest, ManyObjectsSharingAMeshCostOneDraw) {
+    const int kBoxes = 120;
+    Render([&](Scene& scene) {
+        AddCamera(scene);
+        SharedMesh box = MeshBuilder::MakeBox(Vec3(0.3f));
+        SharedMesh ball = MeshBuilder::MakeSphere(0.2f);
+        for (int i = 0; i < kBoxes; ++i) {
+            SceneObject* o = scene.CreateObject("Crowd");
+            o->GetTransform().SetPosition({float(i % 10) - 4.5f, float(i / 10) - 5.5f, 14});
+            o->AddComponent<MeshHolder>(i % 2 ? box : ball);
+            // Each its own colour: colour rides with the instance, it does not split the batch.
+            o->AddComponent<MeshRenderer>(Color(float(i) / kBoxes, 0.5f, 0.5f));
+        }
+    });
+    EXPECT_EQ(window_->Scene().DrawnItems(), kBoxes);
+    EXPECT_LE(window_->Scene().DrawCalls(), 2) << "one instanced draw per mesh, the clear is not a draw";
+}
+
+}  // namespace
