@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/data_commands.h"
+
 namespace {
 bool ParseSize(const std::string& text, int& width, int& height) {
     auto x = text.find('x');
@@ -45,6 +47,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     app.add_option("--size", size, "Window or screen size, WxH (default 540x960)");
     app.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
     app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
+    app.add_flag("--show-data", o.showData,
+                 "Print the stored settings, the local data file and the consent flags as JSON, then exit");
+    auto* setLocalOpt = app.add_option("--set-local", o.setLocal,
+                                       "Write one integer into the local data file (KEY=INT), then exit");
 
     try {
         app.parse(argc, argv);
@@ -61,6 +67,13 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     if (levelsOpt->count()) {
         if (!o.autopilot) return {false, 2, "convoy: --levels needs --autopilot", true};
         o.levels = levels;
+    }
+    std::string localKey;
+    int localValue = 0;
+    if (setLocalOpt->count() && !ParseLocalAssignment(o.setLocal, localKey, localValue)) {
+        return {false, 2,
+                "convoy: --set-local: expected KEY=INTEGER such as gold=25 (a 32-bit integer), got '" + o.setLocal + "'",
+                true};
     }
     if (!size.empty() && !ParseSize(size, o.width, o.height)) {
         return {false, 2, "convoy: --size: expected WIDTHxHEIGHT such as 540x960, got '" + size + "'", true};

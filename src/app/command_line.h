@@ -20,6 +20,8 @@ struct RunOptions {
     int height = 960;
     bool fullscreen = false;
     std::string scene;   // start scene instead of the game's own
+    bool showData = false;   // print the data folder's contents and exit
+    std::string setLocal;    // KEY=INT into the local data file, then exit
 };
 
 struct ParseOutcome {

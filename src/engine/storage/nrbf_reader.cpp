@@ -58,8 +58,10 @@ public:
         size_t at = pos_;
         uint8_t first = U8("the record type");
         if (first != kSerializedStreamHeader) {
-            Fail(at, std::string("expected the serialisation header, found a ") + RecordName(first) + " record (" +
-                         std::to_string(first) + ")");
+            std::string found = std::string(RecordName(first)) == "unknown record"
+                                    ? "an unknown record type (" + std::to_string(first) + ")"
+                                    : std::string("a ") + RecordName(first) + " record (" + std::to_string(first) + ")";
+            Fail(at, "expected the serialisation header, found " + found);
         }
         int32_t rootId = I32("the root id");
         I32("the header id");
