@@ -1,11 +1,14 @@
 // convoy: picks a backend, registers the game's content and runs the main loop.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 
 #include "app/command_line.h"
 #include "app/data_commands.h"
 #include "backend/headless/headless_backend.h"
+#include "backend/sdl/sdl_backend.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
@@ -34,6 +37,52 @@ int RunHeadless(const RunOptions& options, Engine& engine) {
     }
     engine.SetPresenter(nullptr);
     return 0;
+}
+
+// The window loop: real time, paced to the target frame rate (60 unless the game sets one).
+// Offscreen nobody watches, so frames advance the simulated clock as fast as they draw and the
+// same run gives the same pictures.
+int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
+    using Clock = std::chrono::steady_clock;
+    engine.SetPresenter(&window);
+    engine.AddInputSource(&window);
+    window.SetCaptureFrames(!options.screenshot.empty());
+    const bool simulated = window.Offscreen();
+    long long frame = 0;
+    double elapsed = 0;
+    Clock::time_point frameStart = Clock::now();
+    while (!engine.QuitRequested()) {
+        if (options.frames && frame >= *options.frames) break;
+        if (options.seconds && elapsed + 1e-9 >= *options.seconds) break;
+        double delta = 1.0 / 60.0;
+        if (!simulated) {
+            Clock::time_point now = Clock::now();
+            if (frame > 0) delta = std::chrono::duration<double>(now - frameStart).count();
+            frameStart = now;
+        }
+        engine.RunFrame(delta);
+        ++frame;
+        elapsed += delta;
+        if (!simulated) {
+            int target = engine.GetClock().targetFrameRate;
+            if (target <= 0) target = 60;
+            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
+                                                           std::chrono::duration<double>(1.0 / target)));
+        }
+    }
+    int code = 0;
+    if (!options.screenshot.empty()) {
+        std::string error;
+        if (window.SavePng(options.screenshot, error)) {
+            Log::Info("Screenshot saved to " + options.screenshot);
+        } else {
+            std::cerr << "convoy: --screenshot: " << error << "\n";
+            code = 1;
+        }
+    }
+    engine.RemoveInputSource(&window);
+    engine.SetPresenter(nullptr);
+    return code;
 }
 }  // namespace
 
@@ -85,9 +134,24 @@ int main(int argc, char** argv) {
         options.autopilot = true;
         if (!options.levels) options.levels = 1;
     }
+    std::unique_ptr<SdlBackend> window;
     if (!options.headless) {
-        std::cerr << "convoy: the window backend is not built yet, running headless\n";
-        options.headless = true;
+        WindowOptions windowOptions;
+        windowOptions.width = options.width;
+        windowOptions.height = options.height;
+        windowOptions.fullscreen = options.fullscreen;
+        std::string error;
+        window = SdlBackend::Open(windowOptions, error);
+        if (!window) {
+            std::cerr << "convoy: cannot open the window (" << error
+                      << "), running headless with the autopilot for one level\n";
+            options.headless = true;
+            options.autopilot = true;
+            if (!options.levels) options.levels = 1;
+        }
+    }
+    if (options.headless && !options.screenshot.empty()) {
+        std::cerr << "convoy: --screenshot needs the window; no picture is saved in a headless run\n";
     }
     if (options.autopilot && !options.frames && !options.seconds) {
         // Until the autopilot can end a level by itself, a headless run needs a limit.
@@ -95,7 +159,7 @@ int main(int argc, char** argv) {
         options.frames = 600;
     }
     engine.LoadSceneNow(start);
-    int code = RunHeadless(options, engine);
+    int code = window ? RunWindow(options, engine, *window) : RunHeadless(options, engine);
     Log::CloseFile();
     return code;
 }
