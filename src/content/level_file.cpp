@@ -1,0 +1,234 @@
+#include "content/level_file.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace {
+using Json = nlohmann::json;
+
+// A field that failed a check: where it is and what was wrong.
+struct BadField {
+    std::string path;
+    std::string reason;
+};
+
+const char* const kObstacleKindNames[] = {"Cylinder", "Trafaret", "Porebrik", "Devider"};
+const char* const kThemeNames[] = {"Meadow", "Desert", "Snow", "Dusk"};
+
+// Each check returns the first problem it finds; an empty path means all is well.
+class Reader {
+public:
+    explicit Reader(BadField& bad) : bad_(bad) {}
+    bool Failed() const { return !bad_.path.empty(); }
+
+    bool Fail(const std::string& path, const std::string& reason) {
+        if (!Failed()) bad_ = {path, reason};
+        return false;
+    }
+
+    bool OnlyKeys(const Json& object, const std::string& path, std::initializer_list<const char*> allowed) {
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            bool known = false;
+            for (const char* key : allowed) known = known || it.key() == key;
+            if (!known) return Fail(path + "." + it.key(), "unknown field");
+        }
+        return true;
+    }
+
+    bool Object(const Json& value, const std::string& path) {
+        return value.is_object() || Fail(path, "expected an object");
+    }
+
+    // A required or optional number within [lo, hi]; optional ones keep `out` when absent.
+    bool Number(const Json& object, const std::string& path, const char* key, float lo, float hi, float& out,
+                bool required) {
+        auto it = object.find(key);
+        std::string where = path + "." + key;
+        if (it == object.end()) return !required || Fail(where, "missing");
+        if (!it->is_number()) return Fail(where, "expected a number");
+        double v = it->get<double>();
+        if (!std::isfinite(v) || v < lo || v > hi) {
+            return Fail(where, "expected a number from " + FloatToText(lo) + " to " + FloatToText(hi) + ", got " +
+                                   it->dump());
+        }
+        out = static_cast<float>(v);
+        return true;
+    }
+
+    bool Integer(const Json& object, const std::string& path, const char* key, int lo, int hi, int& out) {
+        auto it = object.find(key);
+        if (it == object.end()) return true;
+        std::string where = path + "." + key;
+        if (!it->is_number_integer()) return Fail(where, "expected a whole number");
+        long long v = it->get<long long>();
+        if (v < lo || v > hi) {
+            return Fail(where, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
+                                   ", got " + it->dump());
+        }
+        out = static_cast<int>(v);
+        return true;
+    }
+
+    bool Bool(const Json& object, const std::string& path, const char* key, bool& out) {
+        auto it = object.find(key);
+        if (it == object.end()) return true;
+        if (!it->is_boolean()) return Fail(path + "." + key, "expected true or false");
+        out = it->get<bool>();
+        return true;
+    }
+
+    template <size_t N>
+    bool Name(const Json& object, const std::string& path, const char* key, const char* const (&names)[N], int& out,
+              bool required) {
+        auto it = object.find(key);
+        std::string where = path + "." + key;
+        if (it == object.end()) return !required || Fail(where, "missing");
+        std::string choices;
+        for (size_t i = 0; i < N; ++i) choices += (i ? ", " : "") + std::string(names[i]);
+        if (!it->is_string()) return Fail(where, "expected one of " + choices);
+        for (size_t i = 0; i < N; ++i) {
+            if (it->get<std::string>() == names[i]) {
+                out = static_cast<int>(i);
+                return true;
+            }
+        }
+        return Fail(where, "expected one of " + choices + ", got " + it->dump());
+    }
+
+private:
+    BadField& bad_;
+};
+
+// Road parts and diamonds: one item, or a row of `count` items `step` units apart along z.
+bool ReadRows(Reader& r, const Json& root, const char* key, const LevelData& level,
+              std::vector<LevelItemPlacement>& out) {
+    auto it = root.find(key);
+    std::string path = std::string("$.") + key;
+    if (it == root.end()) return true;
+    if (!it->is_array()) return r.Fail(path, "expected an array");
+    for (size_t i = 0; i < it->size(); ++i) {
+        const Json& item = (*it)[i];
+        std::string at = path + "[" + std::to_string(i) + "]";
+        if (!r.Object(item, at) || !r.OnlyKeys(item, at, {"x", "z", "count", "step"})) return false;
+        LevelItemPlacement p;
+        int count = 1;
+        float step = 2;
+        if (!r.Number(item, at, "x", -kLevelRoadHalfWidth, kLevelRoadHalfWidth, p.x, false) ||
+            !r.Number(item, at, "z", 1, level.finishZ - 1, p.z, true) || !r.Integer(item, at, "count", 1, 50, count) ||
+            !r.Number(item, at, "step", 0.5f, 50, step, false)) {
+            return false;
+        }
+        if (p.z + step * static_cast<float>(count - 1) > level.finishZ - 1) {
+            return r.Fail(at + ".count", "the row runs past the finish");
+        }
+        for (int k = 0; k < count; ++k) out.push_back({p.x, p.z + step * static_cast<float>(k)});
+    }
+    return true;
+}
+
+bool ReadObstacles(Reader& r, const Json& root, const LevelData& level, std::vector<LevelObstacle>& out) {
+    auto it = root.find("obstacles");
+    if (it == root.end()) return true;
+    if (!it->is_array()) return r.Fail("$.obstacles", "expected an array");
+    for (size_t i = 0; i < it->size(); ++i) {
+        const Json& item = (*it)[i];
+        std::string at = "$.obstacles[" + std::to_string(i) + "]";
+        if (!r.Object(item, at) || !r.OnlyKeys(item, at, {"kind", "x", "z", "width", "sideMover"})) return false;
+        LevelObstacle o;
+        int kind = 0;
+        if (!r.Name(item, at, "kind", kObstacleKindNames, kind, true) ||
+            !r.Number(item, at, "x", -kLevelRoadHalfWidth, kLevelRoadHalfWidth, o.x, false) ||
+            !r.Number(item, at, "z", 1, level.finishZ - 1, o.z, true) ||
+            !r.Number(item, at, "width", 0.2f, 2 * kLevelRoadHalfWidth, o.width, false)) {
+            return false;
+        }
+        o.kind = static_cast<ObstacleKind>(kind);
+        if (auto mover = item.find("sideMover"); mover != item.end()) {
+            std::string mat = at + ".sideMover";
+            if (!r.Object(*mover, mat) || !r.OnlyKeys(*mover, mat, {"move", "moveLeft"}) ||
+                !r.Bool(*mover, mat, "move", o.move) || !r.Bool(*mover, mat, "moveLeft", o.moveLeft)) {
+                return false;
+            }
+            o.sideMover = true;
+        }
+        out.push_back(o);
+    }
+    return true;
+}
+
+bool ReadLevel(Reader& r, const Json& root, LevelData& level) {
+    if (!r.Object(root, "$")) return false;
+    if (!r.OnlyKeys(root, "$", {"trackLength", "finish", "roadParts", "diamonds", "obstacles", "scenery",
+                                "tutorialHand"})) {
+        return false;
+    }
+    if (!r.Number(root, "$", "trackLength", 30, 2000, level.trackLength, true)) return false;
+    level.finishZ = level.trackLength;
+    if (auto finish = root.find("finish"); finish != root.end()) {
+        if (!r.Object(*finish, "$.finish") || !r.OnlyKeys(*finish, "$.finish", {"z"}) ||
+            !r.Number(*finish, "$.finish", "z", 20, level.trackLength, level.finishZ, true)) {
+            return false;
+        }
+    }
+    if (!r.Bool(root, "$", "tutorialHand", level.tutorialHand)) return false;
+    if (auto scenery = root.find("scenery"); scenery != root.end()) {
+        int theme = 0;
+        if (!r.Object(*scenery, "$.scenery") || !r.OnlyKeys(*scenery, "$.scenery", {"theme", "fog", "trees"}) ||
+            !r.Name(*scenery, "$.scenery", "theme", kThemeNames, theme, false) ||
+            !r.Bool(*scenery, "$.scenery", "fog", level.scenery.fog) ||
+            !r.Integer(*scenery, "$.scenery", "trees", 0, 200, level.scenery.trees)) {
+            return false;
+        }
+        level.scenery.theme = static_cast<SceneryTheme>(theme);
+    }
+    return ReadRows(r, root, "roadParts", level, level.roadParts) &&
+           ReadRows(r, root, "diamonds", level, level.diamonds) && ReadObstacles(r, root, level, level.obstacles);
+}
+}  // namespace
+
+const char* ObstacleKindName(ObstacleKind kind) { return kObstacleKindNames[static_cast<int>(kind)]; }
+const char* SceneryThemeName(SceneryTheme theme) { return kThemeNames[static_cast<int>(theme)]; }
+
+bool ParseLevelText(const std::string& text, const std::string& source, LevelData& out, std::string& error) {
+    Json root;
+    try {
+        root = Json::parse(text);
+    } catch (const Json::parse_error& e) {
+        std::string what = e.what();
+        // nlohmann prefixes its own class name; the byte position is what a level author needs.
+        auto colon = what.find("parse error");
+        error = source + ": not valid JSON: " + (colon == std::string::npos ? what : what.substr(colon));
+        return false;
+    }
+    LevelData level;
+    BadField bad;
+    Reader reader(bad);
+    if (!ReadLevel(reader, root, level)) {
+        error = source + ": " + bad.path + ": " + bad.reason;
+        return false;
+    }
+    level.name = out.name;
+    out = std::move(level);
+    return true;
+}
+
+bool LoadLevelFile(const std::string& path, LevelData& out, std::string& error) {
+    std::string text;
+    if (!Files::ReadAll(path, text)) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    auto slash = path.find_last_of('/');
+    std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+    auto dot = file.rfind('.');
+    LevelData level;
+    level.name = dot == std::string::npos ? file : file.substr(0, dot);
+    if (!ParseLevelText(text, path, level, error)) return false;
+    out = std::move(level);
+    return true;
+}

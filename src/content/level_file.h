@@ -1,0 +1,53 @@
+// Level files: the data a level scene is built from (assets/levels/NAME.json), and the
+// loader that checks every field and names the first bad one with its file and JSON path.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class ObstacleKind { Cylinder, Trafaret, Porebrik, Devider };
+const char* ObstacleKindName(ObstacleKind kind);
+
+struct LevelItemPlacement {
+    float x = 0;
+    float z = 0;
+};
+
+struct LevelObstacle {
+    ObstacleKind kind = ObstacleKind::Porebrik;
+    float x = 0;
+    float z = 0;
+    float width = 0;          // across the road; 0 means the kind's own width
+    bool sideMover = false;   // swings across the road
+    bool move = true;
+    bool moveLeft = true;
+};
+
+enum class SceneryTheme { Meadow, Desert, Snow, Dusk };
+const char* SceneryThemeName(SceneryTheme theme);
+
+struct LevelScenery {
+    SceneryTheme theme = SceneryTheme::Meadow;
+    bool fog = true;
+    int trees = 24;   // per side of the road
+};
+
+struct LevelData {
+    std::string name;           // the scene name: the file name without ".json"
+    float trackLength = 100;    // the road runs from z = 0 to here
+    float finishZ = 100;
+    bool tutorialHand = false;
+    std::vector<LevelItemPlacement> roadParts;
+    std::vector<LevelItemPlacement> diamonds;
+    std::vector<LevelObstacle> obstacles;
+    LevelScenery scenery;
+};
+
+// Road half-width the car may use; items outside it could never be reached.
+constexpr float kLevelRoadHalfWidth = 1.85f;
+
+// Parses a level from text. On failure returns false with `error` as one line:
+// "SOURCE: $.obstacles[2].kind: expected one of …".
+bool ParseLevelText(const std::string& text, const std::string& source, LevelData& out, std::string& error);
+// Reads and parses a file; the level's name is the file name without its extension.
+bool LoadLevelFile(const std::string& path, LevelData& out, std::string& error);

@@ -1,0 +1,118 @@
+// The level files: every shipped level loads, and a broken file names its first bad field.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "content/level_file.h"
+
+namespace {
+
+const char* kGood = R"({
+  "trackLength": 120,
+  "tutorialHand": true,
+  "scenery": {"theme": "Snow", "fog": false, "trees": 10},
+  "roadParts": [{"x": 0, "z": 10, "count": 3, "step": 2}, {"x": -1, "z": 40}],
+  "diamonds": [{"x": 1.5, "z": 20}],
+  "obstacles": [
+    {"kind": "Porebrik", "x": 1, "z": 30, "width": 1.5},
+    {"kind": "Cylinder", "z": 60, "sideMover": {"move": true, "moveLeft": false}}
+  ]
+})";
+
+TEST(LevelFile, ReadsEveryField) {
+    LevelData level;
+    std::string error;
+    ASSERT_TRUE(ParseLevelText(kGood, "good.json", level, error)) << error;
+    EXPECT_FLOAT_EQ(level.trackLength, 120);
+    EXPECT_FLOAT_EQ(level.finishZ, 120);
+    EXPECT_TRUE(level.tutorialHand);
+    EXPECT_EQ(level.scenery.theme, SceneryTheme::Snow);
+    EXPECT_FALSE(level.scenery.fog);
+    ASSERT_EQ(level.roadParts.size(), 4u) << "a row of three plus one";
+    EXPECT_FLOAT_EQ(level.roadParts[2].z, 14);
+    ASSERT_EQ(level.obstacles.size(), 2u);
+    EXPECT_EQ(level.obstacles[0].kind, ObstacleKind::Porebrik);
+    EXPECT_FALSE(level.obstacles[0].sideMover);
+    EXPECT_TRUE(level.obstacles[1].sideMover);
+    EXPECT_FALSE(level.obstacles[1].moveLeft);
+}
+
+struct BadCase {
+    const char* text;
+    const char* message;  // what the one-line error must say after the source name
+};
+
+const BadCase kBadCases[] = {
+    {"{", "bad.json: not valid JSON: parse error"},
+    {"[]", "bad.json: $: expected an object"},
+    {R"({})", "bad.json: $.trackLength: missing"},
+    {R"({"trackLength": "long"})", "bad.json: $.trackLength: expected a number"},
+    {R"({"trackLength": 5})", "bad.json: $.trackLength: expected a number from 30 to 2000, got 5"},
+    {R"({"trackLength": 100, "lenght": 3})", "bad.json: $.lenght: unknown field"},
+    {R"({"trackLength": 100, "obstacles": [{"kind": "Cone", "z": 10}]})",
+     "bad.json: $.obstacles[0].kind: expected one of Cylinder, Trafaret, Porebrik, Devider, got \"Cone\""},
+    {R"({"trackLength": 100, "obstacles": [{"kind": "Devider", "z": 10}, {"kind": "Devider"}]})",
+     "bad.json: $.obstacles[1].z: missing"},
+    {R"({"trackLength": 100, "roadParts": [{"z": 10, "x": 2.5}]})",
+     "bad.json: $.roadParts[0].x: expected a number from -1.85 to 1.85, got 2.5"},
+    {R"({"trackLength": 100, "roadParts": [{"z": 99.5}]})",
+     "bad.json: $.roadParts[0].z: expected a number from 1 to 99, got 99.5"},
+    {R"({"trackLength": 100, "diamonds": [{"z": 90, "count": 6, "step": 2}]})",
+     "bad.json: $.diamonds[0].count: the row runs past the finish"},
+    {R"({"trackLength": 100, "diamonds": [{"z": 90, "count": 1.5}]})",
+     "bad.json: $.diamonds[0].count: expected a whole number"},
+    {R"({"trackLength": 100, "obstacles": [{"kind": "Cylinder", "z": 9, "sideMover": {"move": 1}}]})",
+     "bad.json: $.obstacles[0].sideMover.move: expected true or false"},
+    {R"({"trackLength": 100, "finish": {"z": 150}})", "bad.json: $.finish.z: expected a number from 20 to 100"},
+    {R"({"trackLength": 100, "scenery": {"theme": "Moon"}})",
+     "bad.json: $.scenery.theme: expected one of Meadow, Desert, Snow, Dusk, got \"Moon\""},
+    {R"({"trackLength": 100, "tutorialHand": "yes"})", "bad.json: $.tutorialHand: expected true or false"},
+};
+
+TEST(LevelFile, NamesTheFirstBadField) {
+    for (const BadCase& c : kBadCases) {
+        LevelData level;
+        level.trackLength = 777;
+        std::string error;
+        EXPECT_FALSE(ParseLevelText(c.text, "bad.json", level, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.message, 0), 0u) << "for " << c.text << "\n got: " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+        EXPECT_FLOAT_EQ(level.trackLength, 777) << "a failed load leaves the output as it was";
+    }
+}
+
+TEST(LevelFile, AMissingFileIsNamed) {
+    LevelData level;
+    std::string error;
+    EXPECT_FALSE(LoadLevelFile("/nonexistent/Level99.json", level, error));
+    EXPECT_EQ(error, "/nonexistent/Level99.json: cannot be read");
+}
+
+// The shipped levels: all load, are named after their files, and get harder along the way.
+TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
+    namespace fs = std::filesystem;
+    int found = 0;
+    for (int n = 1; n <= 20; ++n) {
+        std::string path = std::string(CONVOY_ASSETS_DIR) + "/levels/Level" + std::to_string(n) + ".json";
+        ASSERT_TRUE(fs::exists(path)) << path;
+        LevelData level;
+        std::string error;
+        ASSERT_TRUE(LoadLevelFile(path, level, error)) << error;
+        EXPECT_EQ(level.name, "Level" + std::to_string(n));
+        EXPECT_FALSE(level.roadParts.empty()) << path << ": a level without road parts cannot be won";
+        if (n == 1) {
+            EXPECT_TRUE(level.tutorialHand) << "the first level teaches the drag";
+        }
+        ++found;
+    }
+    LevelData first, last;
+    std::string error;
+    ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json", first, error));
+    ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level20.json", last, error));
+    EXPECT_GT(last.obstacles.size(), first.obstacles.size() * 2);
+    EXPECT_GT(last.trackLength, first.trackLength);
+    EXPECT_EQ(found, 20);
+}
+
+}  // namespace
