@@ -1,0 +1,220 @@
+#include "content/ui_main_canvas.h"
+
+#include "content/ui_widgets.h"
+#include "platform/canvas.h"
+#include "platform/effects.h"
+#include "platform/rendering.h"
+#include "platform/templates.h"
+#include "ui/FailMenu.h"
+#include "ui/InGameUI.h"
+#include "ui/PauseMenu.h"
+#include "ui/UIcontroller.h"
+#include "ui/UIeffects.h"
+#include "ui/WinMenu.h"
+
+namespace {
+using namespace ui_widgets;
+namespace pal = ui_widgets::palette;
+
+constexpr Vec2 kPanelSize{900, 1180};
+
+// A menu's card: the cream panel with a coloured ribbon across its top edge carrying the title.
+RectTransform* BuildCard(const std::string& name, Transform* parent, Vec2 restingPlace, const std::string& title,
+                         Color ribbon, Color ribbonEdge) {
+    RectTransform* card = Place(name, parent, restingPlace, kPanelSize);
+    AddPanel(*card, pal::Cream, 90, pal::Ink, 10);
+    RectTransform* band = Place(name + " Ribbon", card, {0, kPanelSize.y * 0.5f - 10}, {720, 170});
+    AddPanel(*band, ribbon, 60, ribbonEdge, 10);
+    AddLabel(*band, name + " Title", title, 96, pal::White);
+    return card;
+}
+
+TextLabel* BuildLevelLine(RectTransform& card, const std::string& name, float y, Color numberColor) {
+    RectTransform* caption = Place(name + " Caption", &card, {0, y + 150}, {700, 90});
+    AddLabel(*caption, name + " Caption Text", "LEVEL", 70, pal::Ink, false);
+    RectTransform* number = Place(name + " Number", &card, {0, y}, {700, 220});
+    return AddLabel(*number, name + " Number Text", "1", 200, numberColor);
+}
+
+void BuildWinMenu(Transform* parent, WinMenu*& menu) {
+    RectTransform* card = BuildCard("WinMenu", parent, {0, kWinMenuRestY}, "YOU WIN!", pal::Sun, pal::Tangerine);
+    menu = card->Owner().AddComponent<WinMenu>();
+    menu->SetLevelText(BuildLevelLine(*card, "WinLevel", 260, pal::Tangerine));
+    RectTransform* done = Place("WinCompleted", card, {0, 20}, {760, 110});
+    AddLabel(*done, "WinCompletedText", "COMPLETED", 96, pal::Leaf);
+
+    // A row of gems: the diamonds the passengers earned.
+    for (int i = -1; i <= 1; ++i) {
+        RectTransform* gem = Place("WinGem", card, {i * 170.0f, -170 + (i == 0 ? 25.0f : 0.0f)}, {130, 130});
+        Image* image = gem->Owner().AddComponent<Image>();
+        image->SetShape(ImageShape::Diamond);
+        image->SetColor(pal::Sky);
+        image->SetOutline(pal::SkyDark, 8);
+        image->SetRaycastTarget(false);
+    }
+    ButtonStyle next;
+    AddButton("NextLevelButton", card, {0, -410}, {660, 180}, "NEXT LEVEL", next, menu, [menu] { menu->NextLevel(); });
+}
+
+void BuildFailMenu(Transform* parent, FailMenu*& menu) {
+    RectTransform* card = BuildCard("FailMenu", parent, {0, kFailMenuRestY}, "OOPS!", pal::Berry, pal::BerryDark);
+    menu = card->Owner().AddComponent<FailMenu>();
+    RectTransform* lost = Place("FailText", card, {0, 330}, {780, 120});
+    AddLabel(*lost, "FailTextLabel", "LEVEL FAILED", 96, pal::Ink, false);
+    RectTransform* hint = Place("FailHint", card, {0, 220}, {780, 80});
+    AddLabel(*hint, "FailHintLabel", "Mind the obstacles!", 58, Color::Hex(0x6c6f86), false);
+
+    RectTransform* circle = Place("FailIconDisc", card, {0, -20}, {300, 300});
+    Image* disc = circle->Owner().AddComponent<Image>();
+    disc->SetShape(ImageShape::Circle);
+    disc->SetColor(Color::Hex(0xffe1e8));
+    disc->SetOutline(pal::Berry, 10);
+    disc->SetRaycastTarget(false);
+    RectTransform* icon = Place("FailIcon", circle, {0, 0}, {170, 170});
+    Image* mark = icon->Owner().AddComponent<Image>();
+    mark->SetShape(ImageShape::Restart);
+    mark->SetColor(pal::Berry);
+    mark->SetRaycastTarget(false);
+
+    ButtonStyle retry;
+    retry.face = pal::Berry;
+    retry.edge = pal::BerryDark;
+    AddButton("TryAgainButton", card, {0, -410}, {660, 180}, "TRY AGAIN", retry, menu, [menu] { menu->Restart(); });
+}
+
+void BuildPauseMenu(Transform* parent, PauseMenu*& menu) {
+    RectTransform* card = BuildCard("PauseMenu", parent, {kPauseMenuRestX, 0}, "PAUSED", pal::Sky, pal::SkyDark);
+    menu = card->Owner().AddComponent<PauseMenu>();
+    menu->SetLevelText(BuildLevelLine(*card, "PauseLevel", 200, pal::Sky));
+    ButtonStyle resume;
+    AddButton("ResumeButton", card, {0, -150}, {660, 180}, "RESUME", resume, menu, [menu] { menu->Resume(); });
+    ButtonStyle home;
+    home.face = pal::Sun;
+    home.edge = pal::Tangerine;
+    AddButton("MainMenuButton", card, {0, -390}, {660, 180}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
+}
+
+// A small "PERFECT!"-style burst of text in a rounded badge; the HUD shakes and punches it.
+void RegisterPerfectTemplates(std::vector<Template>& out) {
+    struct Variant {
+        const char* path;
+        const char* text;
+        Color face;
+        Color edge;
+    };
+    const Variant variants[] = {
+        {"UI/Perfect", "PERFECT!", pal::Sun, pal::Tangerine},
+        {"UI/Awesome", "AWESOME!", pal::Leaf, pal::LeafDark},
+        {"UI/Great", "GREAT!", pal::Sky, pal::SkyDark},
+    };
+    for (const Variant& v : variants) {
+        Template found = Templates::Exists(v.path) ? Templates::Find(v.path) : Templates::Register(v.path, [v](SceneObject& root) {
+            RectTransform* badge = Place("Badge", &root.GetTransform(), {0, 0}, {620, 170});
+            AddPanel(*badge, v.face, 85, v.edge, 10);
+            AddLabel(*badge, "BadgeText", v.text, 104, pal::White);
+        });
+        out.push_back(found);
+    }
+}
+
+void BuildHud(RectTransform& parent, InGameUI*& hud, SceneObject*& root) {
+    RectTransform* hudRect = Fill("InGameUI", &parent);
+    root = &hudRect->Owner();
+    hud = root->AddComponent<InGameUI>();
+
+    const Vec2 top{0.5f, 1.0f};
+    RectTransform* current = Place("LevelBadge", hudRect, {-390, -170}, {150, 150}, top);
+    Image* currentDisc = current->Owner().AddComponent<Image>();
+    currentDisc->SetShape(ImageShape::Circle);
+    currentDisc->SetColor(pal::Sun);
+    currentDisc->SetOutline(pal::Tangerine, 10);
+    currentDisc->SetRaycastTarget(false);
+    hud->SetLevelText(AddLabel(*current, "LevelText", "1", 76, pal::White));
+
+    RectTransform* next = Place("NextLevelBadge", hudRect, {390, -170}, {150, 150}, top);
+    Image* nextDisc = next->Owner().AddComponent<Image>();
+    nextDisc->SetShape(ImageShape::Circle);
+    nextDisc->SetColor(pal::White);
+    nextDisc->SetOutline(pal::Tangerine, 10);
+    nextDisc->SetRaycastTarget(false);
+    hud->SetNextlevelText(AddLabel(*next, "NextLevelText", "2", 76, pal::Tangerine, false));
+
+    RectTransform* bar = Place("Progressbar", hudRect, {0, -170}, {600, 60}, top);
+    Image* track = AddPanel(*bar, Color(0.17f, 0.18f, 0.26f, 0.45f), 30, pal::White, 7);
+    track->SetRaycastTarget(false);
+    RectTransform* fill = Fill("Fill", bar);
+    AddPanel(*fill, pal::Leaf, 30, pal::White, 7)->SetRaycastTarget(false);
+    Slider* slider = bar->Owner().AddComponent<Slider>();
+    slider->SetRange(0, 1);
+    slider->SetFillRect(fill);
+    slider->SetInteractable(false);
+    hud->SetProgressbar(slider);
+
+    AddIconButton("PauseButton", hudRect, {110, -350}, 130, ImageShape::Pause, pal::Sky, pal::SkyDark, hud,
+                  [hud] { hud->Pause(); }, {0, 1});
+    AddIconButton("RestartButton", hudRect, {-110, -350}, 130, ImageShape::Restart, pal::Tangerine, Color::Hex(0xc2410c),
+                  hud, [hud] { hud->Restart(); }, {1, 1});
+
+    RectTransform* perfectAnchor = Place("PerfectRect", hudRect, {0, 380}, {10, 10});
+    hud->SetPerfectRect(perfectAnchor);
+    std::vector<Template> perfects;
+    RegisterPerfectTemplates(perfects);
+    hud->SetPerfects(perfects);
+}
+
+// Keeps the confetti in front of whatever camera the game looks through.
+class ConfettiRig : public Behaviour {
+protected:
+    void OnFrame() override {
+        Camera* camera = Camera::Main();
+        if (!camera) return;
+        Transform& eye = camera->GetTransform();
+        GetTransform().SetPosition(eye.Position() + eye.Forward() * 7.0f + eye.Up() * 3.2f);
+        GetTransform().SetRotation(eye.Rotation());
+    }
+};
+
+UIeffects* BuildConfetti(Scene& scene) {
+    SceneObject* holder = scene.CreateObject("UIeffects");
+    UIeffects* effects = holder->AddComponent<UIeffects>();
+    holder->AddComponent<ConfettiRig>();
+    for (float x : {-2.2f, 0.0f, 2.2f}) {
+        SceneObject* burst = SceneObject::Create("Confetti", &holder->GetTransform());
+        burst->GetTransform().SetLocalPosition({x, 0, 0});
+        AddParticlePreset(*burst, ParticlePreset::Confetti);
+    }
+    return effects;
+}
+}  // namespace
+
+MainCanvas BuildMainCanvas(Scene& scene) {
+    RectTransform* canvasRect = RectTransform::Create("Canvas");
+    canvasRect->Owner().AddComponent<Canvas>();
+
+    RectTransform* uiRect = Fill("UI", canvasRect);
+    InGameUI* hud = nullptr;
+    SceneObject* hudRoot = nullptr;
+    BuildHud(*uiRect, hud, hudRoot);
+
+    RectTransform* backdrop = Fill("BackGround", uiRect);
+    backdrop->Owner().AddComponent<Image>()->SetColor(Color(0.06f, 0.07f, 0.14f, 0.62f));
+
+    WinMenu* win = nullptr;
+    FailMenu* fail = nullptr;
+    PauseMenu* pause = nullptr;
+    BuildWinMenu(uiRect, win);
+    BuildFailMenu(uiRect, fail);
+    BuildPauseMenu(uiRect, pause);
+
+    UIcontroller* ui = uiRect->Owner().AddComponent<UIcontroller>();
+    ui->SetInGameUiGO(hudRoot);
+    ui->SetBackGround(&backdrop->Owner());
+    ui->SetWinMenu(win);
+    ui->SetFailMenu(fail);
+    ui->SetInGameUI(hud);
+
+    MainCanvas made;
+    made.ui = ui;
+    made.effects = BuildConfetti(scene);
+    return made;
+}

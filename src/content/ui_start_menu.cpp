@@ -1,0 +1,70 @@
+#include "content/ui_start_menu.h"
+
+#include "content/ui_widgets.h"
+#include "platform/canvas.h"
+#include "ui/StartMenuButtons.h"
+#include "ui/StartMenuUI.h"
+
+namespace {
+using namespace ui_widgets;
+namespace pal = ui_widgets::palette;
+}  // namespace
+
+StartMenuButtons* BuildStartMenuCanvas() {
+    RectTransform* canvasRect = RectTransform::Create("Canvas");
+    canvasRect->Owner().AddComponent<Canvas>();
+
+    // A sky-to-meadow backdrop made of two bands and a road running up the middle.
+    RectTransform* sky = Fill("Sky", canvasRect);
+    sky->Owner().AddComponent<Image>()->SetColor(Color::Hex(0x7cc6ff));
+    RectTransform* meadow = Place("Meadow", canvasRect, {0, 0}, {1080, 900}, {0.5f, 0.0f});
+    meadow->SetPivot({0.5f, 0.0f});
+    meadow->Owner().AddComponent<Image>()->SetColor(Color::Hex(0x7fd36b));
+    RectTransform* road = Place("Road", canvasRect, {0, 0}, {380, 900}, {0.5f, 0.0f});
+    road->SetPivot({0.5f, 0.0f});
+    road->Owner().AddComponent<Image>()->SetColor(Color::Hex(0x5a5f73));
+    for (int i = 0; i < 4; ++i) {
+        RectTransform* stripe = Place("Stripe", road, {0, 110.0f + i * 220.0f}, {26, 120}, {0.5f, 0.0f});
+        stripe->Owner().AddComponent<Image>()->SetColor(pal::White);
+    }
+    for (Image* image : canvasRect->Owner().GetComponentsInChildren<Image>()) image->SetRaycastTarget(false);
+
+    RectTransform* title = Place("Title", canvasRect, {0, -330}, {1000, 260}, {0.5f, 1.0f});
+    AddLabel(*title, "TitleText", "CONVOY", 210, pal::White);
+    RectTransform* tagline = Place("Tagline", canvasRect, {0, -500}, {1000, 90}, {0.5f, 1.0f});
+    AddLabel(*tagline, "TaglineText", "Grow your chain of cars!", 64, pal::Ink, false);
+
+    RectTransform* card = Place("LevelCard", canvasRect, {0, 120}, {760, 520});
+    AddPanel(*card, pal::Cream, 90, pal::Ink, 10);
+    RectTransform* caption = Place("LevelCaption", card, {0, 160}, {600, 100});
+    AddLabel(*caption, "LevelCaptionText", "LEVEL", 80, pal::Ink, false);
+    RectTransform* number = Place("LevelNumber", card, {0, -20}, {600, 240});
+    TextLabel* levelText = AddLabel(*number, "LevelNumberText", "1", 220, pal::Tangerine);
+
+    SceneObject* menu = &canvasRect->Owner();
+    StartMenuButtons* buttons = menu->AddComponent<StartMenuButtons>();
+    buttons->SetLevelText(levelText);
+    menu->AddComponent<StartMenuUI>()->SetLevelText(levelText);
+
+    ButtonStyle play;
+    play.fontSize = 110;
+    play.cornerRadius = 100;
+    AddButton("PlayButton", canvasRect, {0, -360}, {640, 210}, "PLAY", play, buttons, [buttons] { buttons->LoadLevel(); });
+
+    ButtonStyle small;
+    small.fontSize = 90;
+    small.cornerRadius = 60;
+    small.face = pal::Sky;
+    small.edge = pal::SkyDark;
+    AddButton("DecreaseLevelButton", card, {-250, -190}, {150, 130}, "-", small, buttons,
+              [buttons] { buttons->DecreaseLevel(); });
+    AddButton("IncreaseLevelButton", card, {250, -190}, {150, 130}, "+", small, buttons,
+              [buttons] { buttons->IncreaseLevel(); });
+    ButtonStyle reset = small;
+    reset.face = pal::Sun;
+    reset.edge = pal::Tangerine;
+    reset.fontSize = 54;
+    AddButton("ResetProgressButton", card, {0, -190}, {260, 130}, "RESET", reset, buttons,
+              [buttons] { buttons->ResetProgress(); });
+    return buttons;
+}

@@ -1,0 +1,56 @@
+// The building blocks of the game's canvases, in one look: rounded panels with an outline, bold
+// labels with a soft shadow, pill buttons, round icon buttons and a progress bar.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/canvas.h"
+
+namespace ui_widgets {
+
+// The palette every canvas draws from.
+namespace palette {
+inline constexpr Color Ink = Color::Hex(0x2b2d42);
+inline constexpr Color Cream = Color::Hex(0xfff8ec);
+inline constexpr Color Sun = Color::Hex(0xffb703);
+inline constexpr Color Tangerine = Color::Hex(0xfb8500);
+inline constexpr Color Leaf = Color::Hex(0x43c463);
+inline constexpr Color LeafDark = Color::Hex(0x238a3d);
+inline constexpr Color Berry = Color::Hex(0xef476f);
+inline constexpr Color BerryDark = Color::Hex(0xb0224a);
+inline constexpr Color Sky = Color::Hex(0x3a86ff);
+inline constexpr Color SkyDark = Color::Hex(0x1b4fae);
+inline constexpr Color White = Color::Hex(0xffffff);
+}  // namespace palette
+
+// A rectangle under `parent`, centred on its anchor, at `position` with `size` (canvas units).
+RectTransform* Place(const std::string& name, Transform* parent, Vec2 position, Vec2 size, Vec2 anchor = {0.5f, 0.5f});
+
+// A full-size child that fills its parent.
+RectTransform* Fill(const std::string& name, Transform* parent);
+
+Image* AddPanel(RectTransform& rect, Color fill, float cornerRadius, Color outline, float outlineWidth);
+
+// A bold label with a darker copy underneath, a few units lower, so it reads on any background.
+TextLabel* AddLabel(RectTransform& parent, const std::string& name, const std::string& text, float fontSize,
+                    Color color, bool shadow = true);
+
+struct ButtonStyle {
+    Color face = palette::Leaf;
+    Color edge = palette::LeafDark;
+    Color text = palette::White;
+    float fontSize = 76;
+    float cornerRadius = 70;
+};
+
+// A pill button with a caption; `owner` guards the listener (skipped once it is removed).
+Button* AddButton(const std::string& name, Transform* parent, Vec2 position, Vec2 size, const std::string& caption,
+                  const ButtonStyle& style, const Object* owner, std::function<void()> onClick);
+
+// A round button showing one of the canvas icons.
+Button* AddIconButton(const std::string& name, Transform* parent, Vec2 position, float diameter, ImageShape icon,
+                      Color face, Color edge, const Object* owner, std::function<void()> onClick,
+                      Vec2 anchor = {0.5f, 0.5f});
+
+}  // namespace ui_widgets
