@@ -11,8 +11,8 @@
 //   trackingAuthorization     "authorized", "denied", "restricted" or "notDetermined": the
 //                             answer to RequestTrackingAuthorization
 // The event-submission switch is kept across runs in the data folder (services_consent.json,
-// shared with the ad-mediation stand-in's consent flag). While it is off no event line is
-// written; the switch calls themselves always are.
+// shared with the ad-mediation stand-in's consent flag). While it is off nothing is written but
+// the switch calls themselves.
 // Notifications come on the main thread, on a later frame than the call that caused them.
 #pragma once
 

@@ -85,6 +85,8 @@ public:
     // As stored in the records: "unit-1"… in the order of first use.
     std::string UnitLabel(const std::string& unit);
     void SetPresentation(std::unique_ptr<AdPresentation> presentation) { presentation_ = std::move(presentation); }
+    // As if the network's fill changed while the game runs.
+    void SetFillRate(double rate) { fillRate_ = rate; unitFillRates_.clear(); }
 
 private:
     struct Unit {

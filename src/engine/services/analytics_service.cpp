@@ -53,6 +53,8 @@ void AnalyticsService::Initialize(const std::string* gameKey, const std::string*
 }
 
 void AnalyticsService::Record(const std::string& call, nlohmann::json args) {
+    // With submission off the player has said no: only the switch itself still leaves a trace.
+    if (!services::ConsentFlags::AnalyticsSubmission() && call != "setEnabledEventSubmission") return;
     services::WriteRecord(kRecordFile, call, std::move(args));
 }
 

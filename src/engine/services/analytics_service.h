@@ -25,7 +25,7 @@ public:
     bool IsInitialized() const { return initialized_; }
     // An event line, unless submission is off.
     void Event(const std::string& call, nlohmann::json args);
-    // A line whatever the submission switch says.
+    // A line of what the service was asked; with submission off only the switch calls are written.
     void Record(const std::string& call, nlohmann::json args);
     void SetSubmission(bool enabled);
     void SubscribeToAdImpressions();

@@ -1,0 +1,120 @@
+#include "publisher/QuenfallPrivacyManager.h"
+
+#include "platform/analytics.h"
+#include "platform/log.h"
+#include "platform/stored_settings.h"
+#include "publisher/QuenfallPrivacyUIManager.h"
+
+namespace QuenfallSDK {
+
+namespace {
+Ref<QuenfallPrivacyManager>& Registered() {
+    static Ref<QuenfallPrivacyManager> instance;
+    return instance;
+}
+}  // namespace
+
+QuenfallPrivacyManager* QuenfallPrivacyManager::Instance() { return Registered().Get(); }
+
+void QuenfallPrivacyManager::OnCreate() {
+    QuenfallPrivacyManager* other = Registered().Get();
+    if (other && other != this) {
+        Destroy(&Owner());
+        return;
+    }
+    Registered().Reset(this);
+}
+
+void QuenfallPrivacyManager::OnStart() {
+    if (Registered().Get() != this) return;
+    GetAdvertisingTracking();
+    GetAnalyticsTracking();
+    _initializedSubscription = AdMediation::Callbacks().OnSdkInitializedEvent.Subscribe(
+        [this](const SdkConfiguration& configuration) { CheckConsent(configuration); });
+    DontDestroyOnLoad(&Owner());
+}
+
+void QuenfallPrivacyManager::OnDestroy() {
+    if (_initializedSubscription) AdMediation::Callbacks().OnSdkInitializedEvent.Unsubscribe(_initializedSubscription);
+    _initializedSubscription = 0;
+}
+
+bool QuenfallPrivacyManager::GetAdvertisingTracking() {
+    isAdvertisingTrackingActive = StoredSettings::GetInt(advertisingTrackingKey, 1) == 1;
+    return isAdvertisingTrackingActive;
+}
+
+bool QuenfallPrivacyManager::GetAnalyticsTracking() {
+    isAnalyticsTrackingActive = StoredSettings::GetInt(analyticsTrackingKey, 1) == 1;
+    return isAnalyticsTrackingActive;
+}
+
+void QuenfallPrivacyManager::SetAdvertisingTrackingOn(bool isOn) {
+    isAdvertisingTrackingActive = isOn;
+    StoredSettings::SetInt(advertisingTrackingKey, isOn ? 1 : 0);
+}
+
+void QuenfallPrivacyManager::SetAnalyticsTrackingOn(bool isOn) {
+    isAnalyticsTrackingActive = isOn;
+    StoredSettings::SetInt(analyticsTrackingKey, isOn ? 1 : 0);
+}
+
+void QuenfallPrivacyManager::UpdateTracking() {
+    if (isAdvertisingTrackingActive) {
+        Log::Info("GRANTING ADVERTISING CONSENT");
+        GrantAdvertisingConsent();
+    } else {
+        Log::Info("REVOKING ADVERTISING CONSENT");
+        RevokeAdvertisingConsent();
+    }
+    if (isAnalyticsTrackingActive) {
+        Log::Info("GRANTING ANALYTICS CONSENT");
+        GrantAnalyticsConsent();
+    } else {
+        Log::Info("REVOKING ANALYTICS CONSENT");
+        RevokeAnalyticsConsent();
+    }
+}
+
+void QuenfallPrivacyManager::GrantAdvertisingConsent() {
+    Log::Info("GRANTING ADVERTISING CONSENT");
+    AdMediation::SetHasUserConsent(true);
+}
+
+void QuenfallPrivacyManager::RevokeAdvertisingConsent() {
+    Log::Info("REVOKING ADVERTISING CONSENT");
+    AdMediation::SetHasUserConsent(false);
+}
+
+void QuenfallPrivacyManager::GrantAnalyticsConsent() {
+    Log::Info("GRANTING ANALYTICS CONSENT");
+    Analytics::SetEnabledEventSubmission(true);
+}
+
+void QuenfallPrivacyManager::RevokeAnalyticsConsent() {
+    Log::Info("REVOKING ANALYTICS CONSENT");
+    Analytics::SetEnabledEventSubmission(false);
+}
+
+void QuenfallPrivacyManager::ShowPrivacySettings() {
+    QuenfallPrivacyUIManager* ui = QuenfallPrivacyUIManager::Instance();
+    if (!ui) {
+        Log::Error("The privacy settings cannot be shown: the privacy screens could not be created");
+        return;
+    }
+    ui->ShowPrivacySettings();
+}
+
+void QuenfallPrivacyManager::CheckConsent(const SdkConfiguration& configuration) {
+    if (configuration.consentDialogState != ConsentDialogState::Applies) return;
+    if (AdMediation::HasUserConsent()) return;
+    if (StoredSettings::GetInt(advertisingTrackingKey, 1) == 0) return;
+    QuenfallPrivacyUIManager* ui = QuenfallPrivacyUIManager::Instance();
+    if (!ui) {
+        Log::Error("The consent form cannot be shown: the privacy screens could not be created");
+        return;
+    }
+    ui->ShowConsent();
+}
+
+}  // namespace QuenfallSDK
