@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include "canvas/canvas_test_support.h"
+#include "platform/tween.h"
+
+namespace {
+
+void ExpectRect(const Rect& actual, const Rect& expected, const char* what) {
+    const float tolerance = 1e-3f;
+    EXPECT_NEAR(actual.x, expected.x, tolerance) << what;
+    EXPECT_NEAR(actual.y, expected.y, tolerance) << what;
+    EXPECT_NEAR(actual.width, expected.width, tolerance) << what;
+    EXPECT_NEAR(actual.height, expected.height, tolerance) << what;
+}
+
+TEST(CanvasScale, MatchesWidthOrHeightByTheFactor) {
+    struct Case {
+        int width, height;
+        float match, expected;
+    };
+    const Case cases[] = {
+        {1080, 1920, 0.5f, 1.0f},    {540, 960, 0.5f, 0.5f},    {1080, 1080, 0.0f, 1.0f},
+        {1080, 1080, 1.0f, 0.5625f}, {1080, 1080, 0.5f, 0.75f}, {2160, 1920, 0.0f, 2.0f},
+        {0, 0, 0.5f, 1.0f},  // a window minimised to nothing keeps a usable scale
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " match " + std::to_string(c.match));
+        Engine engine;
+        engine.SetScreenSize(c.width, c.height);
+        Canvas* canvas = MakeCanvas();
+        canvas->SetMatchWidthOrHeight(c.match);
+        EXPECT_NEAR(canvas->ScaleFactor(), c.expected, 1e-5f);
+    }
+}
+
+// Anchors and pivots of a HUD-like layout, on a phone screen and on a square one.
+TEST(RectTransformLayout, AnchorsAndPivotsGiveTheScreenRectangles) {
+    struct Screen {
+        int width, height;
+        Rect corner, panel, bar, strip;
+    };
+    const Screen screens[] = {
+        // scale 0.5: the canvas is 1080 x 1920 units
+        {540, 960, {450, 870, 70, 70}, {25, 50, 490, 860}, {70, 50, 400, 30}, {450, 870, 70, 10}},
+        // scale 0.75: the canvas is 1440 x 1440 units, corners follow the screen's corners
+        {1080, 1080, {945, 945, 105, 105}, {37.5f, 75, 1005, 930}, {240, 75, 600, 45}, {945, 945, 105, 15}},
+    };
+    for (const Screen& s : screens) {
+        SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
+        Engine engine;
+        engine.SetScreenSize(s.width, s.height);
+        Canvas* canvas = MakeCanvas();
+        Transform* root = &canvas->Owner().GetTransform();
+        RectTransform* corner = Element("Corner", root, {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {140, 140}});
+        RectTransform* panel = Element("Panel", root, {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-100, -200}});
+        RectTransform* bar = Element("Bar", root, {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {800, 60}});
+        RectTransform* strip = Element("Strip", corner, {{0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 20}});
+        engine.RunFrame(1.0 / 60);
+        ExpectRect(corner->ScreenRect(), s.corner, "corner");
+        ExpectRect(panel->ScreenRect(), s.panel, "panel");
+        ExpectRect(bar->ScreenRect(), s.bar, "bar");
+        ExpectRect(strip->ScreenRect(), s.strip, "strip");
+    }
+}
+
+TEST(RectTransformLayout, AResizedScreenMovesAnchoredElementsWithItsCorners) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* corner =
+        Element("Corner", &canvas->Owner().GetTransform(), {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {140, 140}});
+    engine.RunFrame(1.0 / 60);
+    engine.SetScreenSize(1080, 1080);
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(corner->ScreenRect(), {945, 945, 105, 105}, "after the resize");
+    EXPECT_EQ(corner->AnchoredPosition(), Vec2(-40, -40));
+}
+
+TEST(RectTransformLayout, ScaleAndRotationAreAboutThePivot) {
+    Engine engine;
+    engine.SetScreenSize(1080, 1920);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* box = Element("Box", &canvas->Owner().GetTransform(), {{0, 0}, {0, 0}, {0, 0}, {100, 100}, {200, 100}});
+    box->SetLocalScale(Vec3(2, 2, 1));
+    ExpectRect(box->ScreenRect(), {100, 100, 400, 200}, "scaled about the bottom-left pivot");
+    box->SetLocalEulerAngles(Vec3(0, 0, 90));
+    EXPECT_TRUE(box->ContainsScreenPoint({50, 150}));   // turned a quarter to the left of the pivot
+    EXPECT_FALSE(box->ContainsScreenPoint({150, 150}));
+    box->SetLocalScale(Vec3(0, 1, 1));
+    EXPECT_FALSE(box->ContainsScreenPoint({100, 100}));  // squashed to nothing covers nothing
+}
+
+TEST(RectTransformLayout, WorldPositionIsThePivotInScreenPixels) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* bar = Element("Bar", &canvas->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {800, 60}});
+    EXPECT_NEAR(glm::length(bar->Position() - Vec3(270, 50, 0)), 0.0f, 1e-3f);
+    // Writing the world position moves the anchored position with it.
+    bar->SetPosition(Vec3(300, 60, 0));
+    EXPECT_NEAR(glm::length(bar->AnchoredPosition() - Vec2(60, 120)), 0.0f, 1e-3f);
+}
+
+// The HUD's perfect pop-up: made at the anchor's world position, attached to it keeping that
+// position, scaled to 1, then shaken and punched; it ends where it began.
+TEST(RectTransformLayout, AnObjectAttachedUnderAnElementKeepsItsWorldPosition) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* anchor =
+        Element("PerfectRect", &canvas->Owner().GetTransform(), {{0.5f, 1}, {0.5f, 1}, {0.5f, 0.5f}, {0, -500}, {300, 100}});
+    engine.RunFrame(1.0 / 60);
+    const Vec3 spot = anchor->Position();
+
+    RectTransform* popup = RectTransform::Create("Popup");
+    popup->SetSizeDelta({400, 120});
+    popup->SetPosition(spot);
+    popup->SetParent(anchor, true);
+    popup->SetLocalScale(Vec3(1));
+    EXPECT_NEAR(glm::length(popup->Position() - spot), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(popup->AnchoredPosition()), 0.0f, 1e-3f);
+    ExpectRect(popup->ScreenRect(), {spot.x - 100, spot.y - 30, 200, 60}, "pop-up in pixels");
+
+    // A plain object keeps its world position under an element too.
+    SceneObject* plain = SceneObject::Create("Plain");
+    plain->GetTransform().SetPosition(Vec3(10, 20, 0));
+    plain->GetTransform().SetParent(anchor, true);
+    EXPECT_NEAR(glm::length(plain->GetTransform().Position() - Vec3(10, 20, 0)), 0.0f, 1e-3f);
+
+    const Vec2 rest = popup->AnchoredPosition();
+    Tween::ShakeAnchoredPosition(*popup, 1.35f, 30, 10, 90, false, true);
+    Tween::PunchScale(*popup, Vec3(0.5f), 1.35f, 10, 1);
+    engine.RunFrames(40);
+    EXPECT_NE(popup->AnchoredPosition(), rest);
+    engine.RunFrames(60);
+    EXPECT_EQ(popup->AnchoredPosition(), rest);
+    EXPECT_EQ(popup->LocalScale(), Vec3(1));
+}
+
+TEST(RectTransformLayout, AnAnchoredPositionTweenSlidesAPanelInAndOut) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* panel = Element("Panel", &canvas->Owner().GetTransform(), {{0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 2000}, {0, 0}});
+    const Vec2 closed = panel->AnchoredPosition();
+    Tween::AnchoredPosition(*panel, {0, 0}, 0.25f);
+    engine.RunFrames(15);
+    EXPECT_EQ(panel->AnchoredPosition(), Vec2(0, 0));
+    ExpectRect(panel->ScreenRect(), {0, 0, 540, 960}, "open");
+    Tween::AnchoredPosition(*panel, closed, 0.25f);
+    engine.RunFrames(15);
+    EXPECT_EQ(panel->AnchoredPosition(), closed);
+}
+
+TEST(RectTransformLayout, StretchFillsTheParentAndFollowsItsSize) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* box = Element("Box", &canvas->Owner().GetTransform(), {{0, 0}, {0, 0}, {0, 0}, {100, 200}, {400, 300}});
+    RectTransform* fill = RectTransform::Create("Fill", box);
+    fill->Stretch();
+    ExpectRect(fill->ScreenRect(), {50, 100, 200, 150}, "fills");
+    box->SetSizeDelta({600, 300});
+    ExpectRect(fill->ScreenRect(), {50, 100, 300, 150}, "follows");
+    box->SetPivot({1, 1});  // the anchored position now places the top-right corner
+    ExpectRect(fill->ScreenRect(), {-250, -50, 300, 150}, "pivot moved");
+}
+
+}  // namespace
