@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/data_commands.h"
 #include "backend/headless/headless_backend.h"
+#include "backend/sdl/audio_output.h"
 #include "backend/sdl/sdl_backend.h"
 #include "content/content.h"
 #include "engine/engine.h"
@@ -46,6 +47,7 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
     using Clock = std::chrono::steady_clock;
     engine.SetPresenter(&window);
     engine.AddInputSource(&window);
+    SdlAudioOutput& audio = SdlAudioOutput::Start(engine);
     window.SetCaptureFrames(!options.screenshot.empty());
     const bool simulated = window.Offscreen();
     long long frame = 0;
@@ -80,6 +82,7 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
             code = 1;
         }
     }
+    audio.Close();
     engine.RemoveInputSource(&window);
     engine.SetPresenter(nullptr);
     return code;

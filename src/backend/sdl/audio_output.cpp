@@ -23,9 +23,13 @@ SdlAudioOutput& SdlAudioOutput::Start(Engine& engine) {
 
 SdlAudioOutput::SdlAudioOutput() = default;
 
-SdlAudioOutput::~SdlAudioOutput() {
+SdlAudioOutput::~SdlAudioOutput() { Close(); }
+
+void SdlAudioOutput::Close() {
     if (device_) SDL_CloseAudioDevice(device_);
+    device_ = 0;
     if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystemStarted_ = false;
 }
 
 void SdlAudioOutput::Open() {

@@ -25,6 +25,8 @@ public:
     int Order() const override { return 1000; }
     void BeforeRender() override;
     bool HasDevice() const { return device_ != 0; }
+    // Closes the device before the window shuts SDL down; silent from then on.
+    void Close();
 
 private:
     void Open();
