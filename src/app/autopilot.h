@@ -1,0 +1,55 @@
+// The autopilot: a bot player. It reads the scene as a player sees it (road parts, obstacles
+// and diamonds ahead of the car, buttons on the screen) and moves the pointer through the same
+// input layer as a person: it presses play on the start menu, accepts a consent form if one is
+// shown, holds and drags the pointer to steer, and presses the next-level or try-again button.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/input_state.h"
+
+struct AutopilotLevelResult {
+    std::string scene;
+    bool won = false;
+    int diamonds = 0;  // earned in the level
+    int parts = 0;     // switched on across the chain when the car reached the finish (or was lost)
+};
+
+class Autopilot : public InputSource {
+public:
+    // `levels` > 0 asks the engine to quit once that many levels have ended.
+    explicit Autopilot(int levels = 0) : levelsToPlay_(levels) {}
+    void Poll(long long frame, std::vector<InputEvent>& out) override;
+
+    // Called with each ended level, in order.
+    void SetReporter(std::function<void(const AutopilotLevelResult&)> reporter) { reporter_ = std::move(reporter); }
+    const std::vector<AutopilotLevelResult>& Results() const { return results_; }
+    static std::string SummaryLine(const AutopilotLevelResult& result);
+
+private:
+    enum class Phase { Menus, Driving, Ended };
+    void Menus(long long frame, std::vector<InputEvent>& out);
+    void Drive(std::vector<InputEvent>& out);
+    void AfterLevel(long long frame, std::vector<InputEvent>& out);
+    bool ClickButton(long long frame, const std::vector<std::string>& names, std::vector<InputEvent>& out);
+    void Release(std::vector<InputEvent>& out);
+
+    int levelsToPlay_;
+    Phase phase_ = Phase::Menus;
+    bool holding_ = false;
+    bool releaseNext_ = false;
+    Vec2 pressAt_{0, 0};
+    float pressCarX_ = 0;
+    float pointerX_ = 0;
+    float lastTarget_ = 0;
+    long long lastClickFrame_ = -1000;
+    long long endedFrame_ = 0;
+    int diamondsAtStart_ = 0;
+    int partsAtFinish_ = -1;
+    std::string scene_;
+    unsigned long long carId_ = 0;
+    std::vector<AutopilotLevelResult> results_;
+    std::function<void(const AutopilotLevelResult&)> reporter_;
+};

@@ -1,0 +1,290 @@
+#include "content/car_templates.h"
+
+#include <string>
+#include <vector>
+
+#include "assembly/CarCompositor.h"
+#include "assembly/CarDecompositor.h"
+#include "assembly/CarPart.h"
+#include "assembly/CharacterSpawner.h"
+#include "assembly/NextCarCompositor.h"
+#include "assembly/NextCarMovement.h"
+#include "assembly/PartPickuper.h"
+#include "assembly/Ragdoll.h"
+#include "car/CarMovement.h"
+#include "car/CarRotation.h"
+#include "car/CarUiController.h"
+#include "car/WheelTrail.h"
+#include "content/character_templates.h"
+#include "platform/animation.h"
+#include "platform/effects.h"
+#include "platform/mesh_builder.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/rendering.h"
+#include "platform/trails.h"
+
+namespace {
+using namespace car_templates;
+
+const Color kTyre = Color::Hex(0x23252b);
+const Color kRim = Color::Hex(0xd8dde6);
+const Color kChassis = Color::Hex(0x3a3f4b);
+const Color kSeat = Color::Hex(0x2f3542);
+const Color kSeatTop = Color::Hex(0x57606f);
+const Color kGlass = Color::Hex(0xbfe9ff);
+const Color kHeadlight = Color::Hex(0xfff3b0);
+const Color kTaillight = Color::Hex(0xff3b3b);
+
+SceneObject* Child(const std::string& name, Transform& parent, Vec3 at) {
+    SceneObject* o = SceneObject::Create(name, &parent);
+    o->GetTransform().SetLocalPosition(at);
+    return o;
+}
+
+void Show(SceneObject& o, const MeshBuilder& shape, const std::string& name) {
+    o.AddComponent<MeshHolder>(shape.Build(name));
+    o.AddComponent<MeshRenderer>(Color::White());
+}
+
+// A part starts switched off; the compositor switches it on when a pickup reaches it.
+SceneObject* Part(const std::string& name, Transform& parent, Vec3 at, const MeshBuilder& shape) {
+    SceneObject* part = Child(name, parent, at);
+    Show(*part, shape, name);
+    part->AddComponent<CarPart>();
+    part->SetActive(false);
+    return part;
+}
+
+MeshBuilder WheelShape(float radius, float width) {
+    MeshBuilder m;
+    m.Cylinder(radius, width, kTyre, Placement(Vec3(0), Vec3(0, 0, 90)), 18);
+    m.Cylinder(radius * 0.55f, width * 1.06f, kRim, Placement(Vec3(0), Vec3(0, 0, 90)), 12);
+    m.Box(Vec3(width * 1.1f, radius * 0.9f, radius * 0.16f), Color::Hex(0x9aa3b0), Placement(Vec3(0)));
+    return m;
+}
+
+// An axle part: the axle bar is the part's own look; each wheel hangs on a hub that does not
+// spin (the wheel-mark segments ride on the hubs), with the spinning wheel under it.
+SceneObject* Axle(const std::string& name, Transform& parent, Vec3 at, float halfTrack, float radius,
+                  const std::string& wheelPrefix, Transform** hubs) {
+    MeshBuilder bar;
+    bar.Cylinder(0.05f, halfTrack * 2.0f, Color::Hex(0x50555f), Placement(Vec3(0), Vec3(0, 0, 90)), 8);
+    SceneObject* axle = Part(name, parent, at, bar);
+    for (int side = 0; side < 2; ++side) {
+        float x = side == 0 ? -halfTrack : halfTrack;
+        SceneObject* hub = Child(side == 0 ? "HubL" : "HubR", axle->GetTransform(), Vec3(x, 0, 0));
+        SceneObject* wheel = Child(wheelPrefix + (side == 0 ? "L" : "R"), hub->GetTransform(), Vec3(0));
+        Show(*wheel, WheelShape(radius, 0.24f), "Wheel");
+        if (hubs) hubs[side] = &hub->GetTransform();
+    }
+    return axle;
+}
+
+// A seat part whose origin is where a seated person's hips go (the spawner's local offset puts
+// them on the cushion), so passengers sit in it, not above or in front of it.
+SceneObject* Seat(const std::string& name, Transform& parent, Vec3 at, bool isDriver) {
+    MeshBuilder m;
+    Vec3 cushion(-0.017f, -0.24f, -0.1f);
+    m.RoundedBox(Vec3(0.46f, 0.1f, 0.44f), 0.04f, kSeat, Placement(cushion));
+    m.RoundedBox(Vec3(0.44f, 0.04f, 0.4f), 0.02f, kSeatTop, Placement(cushion + Vec3(0, 0.06f, 0.01f)));
+    m.RoundedBox(Vec3(0.46f, 0.5f, 0.1f), 0.05f, kSeat, Placement(cushion + Vec3(0, 0.25f, -0.24f)));
+    SceneObject* seat = Part(name, parent, at, m);
+    auto* spawner = seat->AddComponent<CharacterSpawner>();
+    spawner->_ragdollPrefab = Templates::Find(kRagdoll);
+    spawner->_characters = character_templates::Passengers();
+    spawner->_isDriver = isDriver;
+    return seat;
+}
+
+MeshBuilder Panel(Vec3 size, Color body, Color accent, Vec3 at = Vec3(0)) {
+    MeshBuilder m;
+    m.RoundedBox(size, 0.1f, body, Placement(at));
+    m.Box(Vec3(size.x * 0.18f, size.y * 0.04f + 0.005f, size.z * 1.01f), accent,
+          Placement(at + Vec3(0, size.y * 0.5f, 0)));
+    return m;
+}
+
+Color RandomWagonColor() {
+    static const Color colors[] = {Color::Hex(0xffc93c), Color::Hex(0x3ec1ff), Color::Hex(0x6ee06e),
+                                   Color::Hex(0xff8fd1), Color::Hex(0xa98bff), Color::Hex(0xff9f43)};
+    return colors[Random::Range(0, static_cast<int>(sizeof(colors) / sizeof(colors[0])))];
+}
+
+void BuildMainCar(SceneObject& root) {
+    Transform& r = root.GetTransform();
+    // The car's scripts work in world +z while the model faces its local -z: the body turns
+    // the model round once, so every part below is laid out facing +z.
+    SceneObject* body = Child("Body", r, Vec3(0));
+    body->GetTransform().SetLocalEulerAngles(Vec3(0, 180, 0));
+    Transform& b = body->GetTransform();
+
+    MeshBuilder chassis;
+    chassis.RoundedBox(Vec3(1.22f, 0.16f, 2.3f), 0.06f, kChassis, Placement(Vec3(0, 0.36f, 0)));
+    chassis.RoundedBox(Vec3(1.3f, 0.14f, 0.16f), 0.05f, Color::Hex(0x9aa3b0), Placement(Vec3(0, 0.38f, 1.18f)));
+    chassis.RoundedBox(Vec3(1.3f, 0.14f, 0.16f), 0.05f, Color::Hex(0x9aa3b0), Placement(Vec3(0, 0.38f, -1.18f)));
+    chassis.Cylinder(0.16f, 0.04f, Color::Hex(0x1e1e1e), Placement(Vec3(-0.3f, 0.82f, 0.42f), Vec3(60, 0, 0)), 14);
+    chassis.Cylinder(0.03f, 0.4f, Color::Hex(0x1e1e1e), Placement(Vec3(-0.3f, 0.62f, 0.52f), Vec3(60, 0, 0)), 6);
+    Show(*body, chassis, "Chassis");
+
+    const Color paint = Color::Hex(0xff4757);
+    const Color stripe = Color::White();
+    std::vector<SceneObject*> parts;
+    {
+        MeshBuilder hood = Panel(Vec3(1.34f, 0.34f, 0.78f), paint, stripe, Vec3(0, 0.6f, 0.76f));
+        hood.Box(Vec3(0.26f, 0.12f, 0.04f), kHeadlight, Placement(Vec3(-0.42f, 0.62f, 1.16f)));
+        hood.Box(Vec3(0.26f, 0.12f, 0.04f), kHeadlight, Placement(Vec3(0.42f, 0.62f, 1.16f)));
+        hood.Box(Vec3(0.4f, 0.1f, 0.03f), Color::Hex(0x2b2b2b), Placement(Vec3(0, 0.58f, 1.16f)));
+        hood.Wedge(Vec3(1.2f, 0.36f, 0.16f), kGlass, Placement(Vec3(0, 0.95f, 0.42f)));
+        parts.push_back(Part("Hood", b, Vec3(0), hood));
+    }
+    {
+        MeshBuilder trunk = Panel(Vec3(1.34f, 0.34f, 0.6f), paint, stripe, Vec3(0, 0.6f, -0.86f));
+        trunk.Box(Vec3(0.24f, 0.1f, 0.04f), kTaillight, Placement(Vec3(-0.44f, 0.64f, -1.17f)));
+        trunk.Box(Vec3(0.24f, 0.1f, 0.04f), kTaillight, Placement(Vec3(0.44f, 0.64f, -1.17f)));
+        parts.push_back(Part("Trunk", b, Vec3(0), trunk));
+    }
+    {
+        MeshBuilder doors;
+        for (int side = -1; side <= 1; side += 2) {
+            doors.RoundedBox(Vec3(0.08f, 0.3f, 0.96f), 0.04f, paint, Placement(Vec3(0.63f * side, 0.58f, -0.1f)));
+            doors.Box(Vec3(0.09f, 0.04f, 0.2f), Color::Hex(0xdfe4ea), Placement(Vec3(0.64f * side, 0.66f, 0.1f)));
+        }
+        parts.push_back(Part("Doors", b, Vec3(0), doors));
+    }
+    Transform* rearHubs[2] = {nullptr, nullptr};
+    parts.push_back(Axle("FrontAxle", b, Vec3(0, 0.32f, 0.74f), 0.68f, 0.3f, "WheelF", nullptr));
+    parts.push_back(Axle("RearAxle", b, Vec3(0, 0.32f, -0.74f), 0.68f, 0.3f, "WheelR", rearHubs));
+    parts.push_back(Seat("SeatDriver", b, Vec3(-0.3f, 0.74f, 0.12f), true));
+    parts.push_back(Seat("SeatFront", b, Vec3(0.3f, 0.74f, 0.12f), false));
+    parts.push_back(Seat("SeatBackLeft", b, Vec3(-0.3f, 0.74f, -0.5f), false));
+    parts.push_back(Seat("SeatBackRight", b, Vec3(0.3f, 0.74f, -0.5f), false));
+
+    // Marks start on the road under each rear wheel.
+    Transform* firstSegments[2] = {nullptr, nullptr};
+    for (int side = 0; side < 2; ++side) {
+        SceneObject* segment = Child("Trail", *rearHubs[side], Vec3(0, -0.29f, 0));
+        segment->AddComponent<Trail>()->time = 0.9f;
+        firstSegments[side] = &segment->GetTransform();
+    }
+    auto* trail = root.AddComponent<WheelTrail>();
+    trail->_wheelTrailPrefab = Templates::Find(kWheelTrail);
+    trail->_wheelBackLTransform = rearHubs[0];
+    trail->_wheelBackRTransform = rearHubs[1];
+    trail->_trailWheelBackLTransform = firstSegments[0];
+    trail->_trailWheelBackRTransform = firstSegments[1];
+
+    RigidBodySettings kinematic;
+    kinematic.isKinematic = true;
+    kinematic.useGravity = true;
+    kinematic.constraints = RigidBodyConstraints::FreezeAll;
+    root.AddComponent<RigidBody>(kinematic);
+    root.AddComponent<BoxCollider>(Vec3(1.3f, 0.9f, 2.3f), Vec3(0, 0.55f, 0))->SetIsTrigger(true);
+    root.AddComponent<CarMovement>();
+    root.AddComponent<CarRotation>();
+    root.AddComponent<CarUiController>();
+    auto* decompositor = root.AddComponent<CarDecompositor>();
+    auto* compositor = root.AddComponent<CarCompositor>();
+    compositor->_nextCarPrefab = Templates::Find(kNextCar);
+    compositor->_vfxPartDestroyPrefab = Templates::Find(kPartDestroyVfx);
+    compositor->_isMainCar = true;
+    compositor->_decompositor = decompositor;
+    for (SceneObject* p : parts) compositor->_carParts.emplace_back(p);
+    root.AddComponent<PartPickuper>()->_compositor = compositor;
+    SetupCarAnimator(*root.AddComponent<Animator>());
+    auto* shadow = root.AddComponent<BlobShadow>();
+    shadow->radius = 0.85f;
+    shadow->stretch = 1.7f;
+}
+
+void BuildNextCar(SceneObject& root) {
+    Transform& r = root.GetTransform();
+    SceneObject* body = Child("Body", r, Vec3(0));
+    Transform& b = body->GetTransform();
+    MeshBuilder frame;
+    frame.RoundedBox(Vec3(1.1f, 0.14f, 1.7f), 0.05f, kChassis, Placement(Vec3(0, 0.36f, 0)));
+    frame.Box(Vec3(0.08f, 0.08f, 0.7f), Color::Hex(0x50555f), Placement(Vec3(0, 0.36f, 1.15f)));
+    Show(*body, frame, "Frame");
+
+    const Color paint = RandomWagonColor();
+    std::vector<SceneObject*> parts;
+    {
+        MeshBuilder tub;
+        tub.RoundedBox(Vec3(1.2f, 0.1f, 1.6f), 0.04f, paint, Placement(Vec3(0, 0.47f, 0)));
+        for (int side = -1; side <= 1; side += 2) {
+            tub.RoundedBox(Vec3(0.08f, 0.34f, 1.6f), 0.04f, paint, Placement(Vec3(0.58f * side, 0.66f, 0)));
+            tub.RoundedBox(Vec3(1.2f, 0.34f, 0.08f), 0.04f, paint, Placement(Vec3(0, 0.66f, 0.78f * side)));
+        }
+        tub.Box(Vec3(1.22f, 0.05f, 0.09f), Color::White(), Placement(Vec3(0, 0.84f, 0.78f)));
+        parts.push_back(Part("Wagon", b, Vec3(0), tub));
+    }
+    parts.push_back(Axle("Axles", b, Vec3(0, 0.3f, 0.5f), 0.6f, 0.28f, "WheelF", nullptr));
+    parts.push_back(Seat("SeatFront", b, Vec3(0, 0.76f, 0.3f), false));
+    parts.push_back(Seat("SeatBack", b, Vec3(0, 0.76f, -0.38f), false));
+    // The rear wheels come with the front ones: one part, both axles.
+    {
+        SceneObject* axles = parts[1];
+        SceneObject* rear = Child("RearWheels", axles->GetTransform(), Vec3(0, 0, -1.0f));
+        for (int side = -1; side <= 1; side += 2) {
+            SceneObject* wheel = Child(side < 0 ? "WheelRL" : "WheelRR", rear->GetTransform(), Vec3(0.6f * side, 0, 0));
+            Show(*wheel, WheelShape(0.28f, 0.24f), "Wheel");
+        }
+    }
+
+    auto* burst = Child("RemovalBurst", r, Vec3(0, 0.6f, 0));
+    auto* effect = AddParticlePreset(*burst, ParticlePreset::CarRemovalBurst);
+    effect->Settings().playOnStart = false;
+
+    RigidBodySettings kinematic;
+    kinematic.isKinematic = true;
+    kinematic.constraints = RigidBodyConstraints::FreezeAll;
+    root.AddComponent<RigidBody>(kinematic);
+    root.AddComponent<BoxCollider>(Vec3(1.2f, 0.8f, 1.7f), Vec3(0, 0.55f, 0))->SetIsTrigger(true);
+    auto* compositor = root.AddComponent<NextCarCompositor>();
+    compositor->_vfxMainOnDestroy = effect;
+    compositor->_vfxPartDestroyPrefab = Templates::Find(kPartDestroyVfx);
+    for (SceneObject* p : parts) compositor->_carParts.emplace_back(p);
+    root.AddComponent<NextCarMovement>();
+    SetupCarAnimator(*root.AddComponent<Animator>());
+    auto* shadow = root.AddComponent<BlobShadow>();
+    shadow->radius = 0.75f;
+    shadow->stretch = 1.5f;
+}
+
+void BuildRagdoll(SceneObject& root) {
+    root.AddComponent<Ragdoll>();
+    RagdollSettings settings;
+    settings.height = 1.0f;
+    settings.totalMass = 8.0f;
+    RagdollLimbs limbs = RagdollBuilder::Build(root, settings);
+    const Color shirt = Color::Hex(0xff6b3d);
+    auto dress = [](SceneObject* limb, const MeshBuilder& m) {
+        if (limb) Show(*limb, m, limb->Name());
+    };
+    MeshBuilder torso, head, arm, leg;
+    torso.RoundedBox(Vec3(0.3f, 0.38f, 0.2f), 0.07f, shirt);
+    head.Sphere(0.14f, Color::Hex(0xf2c8a0));
+    arm.Capsule(0.05f, 0.34f, shirt);
+    leg.Capsule(0.07f, 0.45f, Color::Hex(0x2f4a7a));
+    dress(limbs.torso, torso);
+    dress(limbs.head, head);
+    dress(limbs.leftArm, arm);
+    dress(limbs.rightArm, arm);
+    dress(limbs.leftLeg, leg);
+    dress(limbs.rightLeg, leg);
+}
+
+}  // namespace
+
+void RegisterCarTemplates() {
+    Templates::Register(kPartDestroyVfx, [](SceneObject& root) {
+        AddParticlePreset(root, ParticlePreset::KnockOffPuff)->Settings().playOnStart = true;
+    });
+    Templates::Register(kCarRemovalVfx, [](SceneObject& root) {
+        AddParticlePreset(root, ParticlePreset::CarRemovalBurst)->Settings().playOnStart = true;
+    });
+    Templates::Register(kWheelTrail, [](SceneObject& root) { root.AddComponent<Trail>()->time = 0.9f; });
+    Templates::Register(kRagdoll, BuildRagdoll);
+    Templates::Register(kNextCar, BuildNextCar);
+    Templates::Register(kMainCar, BuildMainCar);
+}

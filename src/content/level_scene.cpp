@@ -1,0 +1,259 @@
+#include "content/level_scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+#include "assembly/CarCompositor.h"
+#include "car/CameraController.h"
+#include "car/ResolutionFix.h"
+#include "car/UserInputHandler.h"
+#include "content/car_templates.h"
+#include "content/level_file.h"
+#include "content/track_templates.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/mesh_builder.h"
+#include "platform/physics.h"
+#include "platform/random.h"
+#include "platform/rendering.h"
+#include "platform/scenes.h"
+#include "toolkit/REnum.h"
+#include "toolkit/Utils.h"
+#include "track/ObstacleSideMover.h"
+
+namespace {
+
+struct Theme {
+    Color grass, grassDark, road, kerbA, kerbB, leaves, trunk, skyTop, skyHorizon, fog;
+};
+
+Theme ThemeOf(SceneryTheme theme) {
+    switch (theme) {
+        case SceneryTheme::Desert:
+            return {Color::Hex(0xf6c177), Color::Hex(0xe9a96a), Color::Hex(0x6d6875), Color::Hex(0xe84118),
+                    Color::White(), Color::Hex(0x6ab04c), Color::Hex(0x8d6e63), Color::Hex(0x74b9ff),
+                    Color::Hex(0xffeaa7), Color::Hex(0xffe3b3)};
+        case SceneryTheme::Snow:
+            return {Color::Hex(0xf1f5fb), Color::Hex(0xdfe8f3), Color::Hex(0x5d6d7e), Color::Hex(0x0984e3),
+                    Color::White(), Color::Hex(0x2e7d5b), Color::Hex(0x6d4c41), Color::Hex(0x81a4d8),
+                    Color::Hex(0xeaf2fb), Color::Hex(0xe3ecf7)};
+        case SceneryTheme::Dusk:
+            return {Color::Hex(0x7bc67b), Color::Hex(0x5fae6a), Color::Hex(0x4b4e6d), Color::Hex(0xfd79a8),
+                    Color::White(), Color::Hex(0x38a169), Color::Hex(0x7b5e57), Color::Hex(0x6c5ce7),
+                    Color::Hex(0xffb38a), Color::Hex(0xf8b99a)};
+        case SceneryTheme::Meadow:
+        default:
+            return {Color::Hex(0x8ee06e), Color::Hex(0x74cc5c), Color::Hex(0x57606f), Color::Hex(0xe84118),
+                    Color::White(), Color::Hex(0x2ecc71), Color::Hex(0x8d6e63), Color::Hex(0x54a0ff),
+                    Color::Hex(0xdff3ff), Color::Hex(0xd6ecff)};
+    }
+}
+
+constexpr float kRoadHalf = 2.7f;  // the drawn road: the car's edges reach 2.5 at the borders
+
+SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, const MeshBuilder& shape) {
+    SceneObject* o = SceneObject::Create(name, &parent);
+    o->GetTransform().SetLocalPosition(at);
+    o->AddComponent<MeshHolder>(shape.Build(name));
+    o->AddComponent<MeshRenderer>(Color::White());
+    return o;
+}
+
+void BuildRoad(Transform& root, const LevelData& level, const Theme& theme) {
+    float start = -30, end = level.finishZ + 30;
+    float length = end - start;
+    float mid = (start + end) * 0.5f;
+    MeshBuilder road;
+    road.Box(Vec3(kRoadHalf * 2, 0.1f, length), theme.road, Placement(Vec3(0, -0.05f, mid)));
+    for (float z = start; z < end; z += 4.0f) {
+        road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(-0.9f, 0.005f, z)));
+        road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(0.9f, 0.005f, z)));
+    }
+    for (int side = -1; side <= 1; side += 2) {
+        int i = 0;
+        for (float z = start; z < end; z += 1.0f, ++i) {
+            road.Box(Vec3(0.35f, 0.14f, 1.0f), i % 2 ? theme.kerbA : theme.kerbB,
+                     Placement(Vec3(side * (kRoadHalf + 0.17f), 0.03f, z + 0.5f)));
+        }
+    }
+    SceneObject* roadObject = Piece("Road", root, Vec3(0), road);
+    // Loose parts and thrown passengers land on it.
+    roadObject->AddComponent<BoxCollider>(Vec3(kRoadHalf * 2 + 0.7f, 0.1f, length), Vec3(0, -0.05f, mid));
+
+    MeshBuilder grass;
+    for (int side = -1; side <= 1; side += 2) {
+        int i = 0;
+        for (float z = start; z < end; z += 10.0f, ++i) {
+            grass.Box(Vec3(14, 0.2f, 10), i % 2 ? theme.grass : theme.grassDark,
+                      Placement(Vec3(side * (kRoadHalf + 0.35f + 7), -0.12f, z + 5)));
+        }
+    }
+    Piece("Ground", root, Vec3(0), grass);
+}
+
+void BuildTrees(Transform& root, const LevelData& level, const Theme& theme) {
+    MeshBuilder trees;
+    int perSide = level.scenery.trees;
+    float span = level.finishZ + 40;
+    for (int side = -1; side <= 1; side += 2) {
+        for (int i = 0; i < perSide; ++i) {
+            float z = -20 + span * (static_cast<float>(i) + Random::Range(0.0f, 0.8f)) / static_cast<float>(std::max(1, perSide));
+            float x = side * (kRoadHalf + 2.0f + Random::Range(0.0f, 6.0f));
+            float h = Random::Range(1.6f, 2.8f);
+            if (level.scenery.theme == SceneryTheme::Desert && i % 2 == 0) {
+                // Cacti in the desert.
+                trees.Capsule(0.25f, h, theme.leaves, Placement(Vec3(x, h * 0.5f, z)));
+                trees.Capsule(0.14f, h * 0.45f, theme.leaves, Placement(Vec3(x + 0.35f, h * 0.55f, z)));
+                continue;
+            }
+            trees.Cylinder(0.14f, h * 0.4f, theme.trunk, Placement(Vec3(x, h * 0.2f, z)), 8);
+            if (level.scenery.theme == SceneryTheme::Snow || i % 3 == 1) {
+                for (int k = 0; k < 3; ++k) {
+                    float y = h * (0.35f + 0.22f * static_cast<float>(k));
+                    float r = 0.9f - 0.22f * static_cast<float>(k);
+                    trees.Sphere(r, theme.leaves, Placement(Vec3(x, y + 0.2f, z), Vec3(0), Vec3(1, 0.7f, 1)), 7, 4);
+                }
+            } else {
+                trees.Sphere(h * 0.38f, theme.leaves, Placement(Vec3(x, h * 0.65f, z)), 8, 6);
+            }
+        }
+    }
+    Piece("Trees", root, Vec3(0), trees);
+}
+
+void BuildFog(Transform& root, const LevelData& level) {
+    if (!level.scenery.fog) return;
+    Template block = Templates::Find(track_templates::kFogBlock);
+    for (float z = 0; z < level.finishZ + 30; z += 9.0f) {
+        for (int side = -1; side <= 1; side += 2) {
+            for (int k = 0; k < 2; ++k) {
+                Vec3 at(side * (kRoadHalf + 11.0f + 4.0f * static_cast<float>(k)), -1.5f, z + 4.5f * static_cast<float>(k));
+                if (SceneObject* fog = Instantiate(block, at, Quat(1, 0, 0, 0), &root)) {
+                    fog->GetTransform().SetLocalScale(Vec3(4, 2.5f, 4));
+                }
+            }
+        }
+    }
+}
+
+SceneObject* Place(const char* path, Transform& root, Vec3 at, Quat rotation = Quat(1, 0, 0, 0)) {
+    return Instantiate(Templates::Find(path), at, rotation, &root);
+}
+
+const char* ObstaclePath(ObstacleKind kind) {
+    switch (kind) {
+        case ObstacleKind::Cylinder: return track_templates::kCylinder;
+        case ObstacleKind::Trafaret: return track_templates::kTrafaret;
+        case ObstacleKind::Devider: return track_templates::kDevider;
+        case ObstacleKind::Porebrik:
+        default: return track_templates::kPorebrik;
+    }
+}
+
+float KindWidth(ObstacleKind kind) {
+    switch (kind) {
+        case ObstacleKind::Trafaret: return track_templates::kTrafaretWidth;
+        case ObstacleKind::Devider: return track_templates::kDeviderWidth;
+        case ObstacleKind::Porebrik: return track_templates::kPorebrikWidth;
+        case ObstacleKind::Cylinder:
+        default: return 0;
+    }
+}
+
+void BuildTrack(Transform& root, const LevelData& level) {
+    for (const auto& p : level.roadParts) Place(track_templates::kRoadPart, root, Vec3(p.x, 0, p.z));
+    for (const auto& d : level.diamonds) Place(track_templates::kDiamond, root, Vec3(d.x, 0, d.z));
+    for (const auto& o : level.obstacles) {
+        SceneObject* obstacle = Place(ObstaclePath(o.kind), root, Vec3(o.x, 0, o.z));
+        if (!obstacle) continue;
+        float base = KindWidth(o.kind);
+        if (o.width > 0 && base > 0) {
+            Vec3 s = obstacle->GetTransform().LocalScale();
+            obstacle->GetTransform().SetLocalScale(Vec3(s.x * o.width / base, s.y, s.z));
+        }
+        if (o.sideMover) {
+            auto* mover = obstacle->AddComponent<ObstacleSideMover>();
+            mover->_move = o.move;
+            mover->_moveLEFT = o.moveLeft;
+        }
+    }
+    Place(track_templates::kFinish, root, Vec3(0, 0, level.finishZ));
+}
+
+void BuildCamera(Transform& root, SceneObject& car, const LevelData& level, const Theme& theme) {
+    SceneObject* rig = SceneObject::Create("CameraRig", &root);
+    rig->GetTransform().SetPosition(car.GetTransform().Position() + Vec3(0, 6.8f, -7.2f));
+    SceneObject* cameraObject = SceneObject::Create("Main Camera", &rig->GetTransform());
+    cameraObject->SetTag("MainCamera");
+    cameraObject->GetTransform().SetLocalEulerAngles(Vec3(34, 0, 0));
+    auto* camera = cameraObject->AddComponent<Camera>();
+    camera->skyTop = theme.skyTop;
+    camera->skyHorizon = theme.skyHorizon;
+    camera->SetClipPlanes(0.3f, 220.0f);
+    cameraObject->AddComponent<ResolutionFix>();
+    SceneObject* endSpot = SceneObject::Create("EndCameraSpot", &root);
+    endSpot->GetTransform().SetPosition(Vec3(0, 5, level.finishZ + 1));
+    auto* controller = rig->AddComponent<CameraController>();
+    controller->_playerTransfotm = &car.GetTransform();
+    controller->_endCameraTransform = &endSpot->GetTransform();
+    if (auto* compositor = car.GetComponent<CarCompositor>()) compositor->_cameraController = controller;
+}
+
+void BuildLight(Transform& root, const Theme& theme, const LevelData& level) {
+    SceneObject* sun = SceneObject::Create("Sun", &root);
+    sun->GetTransform().SetEulerAngles(Vec3(50, 30, 0));
+    auto* light = sun->AddComponent<DirectionalLight>();
+    if (level.scenery.theme == SceneryTheme::Dusk) light->color = Color::Hex(0xffd3b0);
+    RenderSettings::SetFogEnabled(true);
+    RenderSettings::SetFogColor(theme.fog);
+    RenderSettings::SetFogRange(45, 140);
+}
+
+}  // namespace
+
+void BuildLevelScene(Scene& scene, const LevelData& level) {
+    Theme theme = ThemeOf(level.scenery.theme);
+    SceneObject* rootObject = scene.CreateObject("Level");
+    Transform& root = rootObject->GetTransform();
+    BuildLight(root, theme, level);
+    BuildRoad(root, level, theme);
+    BuildTrees(root, level, theme);
+    BuildFog(root, level);
+    SceneObject* collector = SceneObject::Create("VFXcollector", &root);
+    collector->SetTag(REnum::Name(Utils::Tags::VFXcollector));
+    BuildTrack(root, level);
+    SceneObject* car = Place(car_templates::kMainCar, root, Vec3(0, 0, 0), math::Euler(0, 180, 0));
+    car->SetName("MainCar");
+    BuildCamera(root, *car, level, theme);
+    rootObject->AddComponent<UserInputHandler>();
+    if (level.tutorialHand) Place(track_templates::kTutorialHand, root, Vec3(0));
+}
+
+std::string DefaultLevelsFolder() { return Files::Join(CONVOY_DEFAULT_ASSETS_DIR, "levels"); }
+
+std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder) {
+    std::vector<std::string> errors;
+    std::vector<std::string> paths;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(levelsFolder, ec)) {
+        if (entry.path().extension() == ".json") paths.push_back(entry.path().string());
+    }
+    if (ec) {
+        errors.push_back(levelsFolder + ": cannot be read");
+        return errors;
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const std::string& path : paths) {
+        auto level = std::make_shared<LevelData>();
+        std::string error;
+        if (!LoadLevelFile(path, *level, error)) {
+            Log::Error(error);
+            errors.push_back(error);
+            continue;
+        }
+        Scenes::Register(level->name, [level](Scene& scene) { BuildLevelScene(scene, *level); });
+    }
+    return errors;
+}

@@ -1,0 +1,107 @@
+// Driving and steering of the main car on a real level, pointer input through the input layer.
+#include "car/game_fixture.h"
+
+#include "car/CarMovement.h"
+#include "platform/time.h"
+
+namespace {
+
+class CarMovementTest : public GameFixture {};
+
+TEST_F(CarMovementTest, DrivesTwoTenthsOfAUnitPerPhysicsStep) {
+    LoadLevel(EmptyLevel());
+    Frames(1);
+    float z0 = CarTransform().Position().z;
+    // 50 frames of 1/50 s: one physics step each.
+    engine_->RunFrames(50, 0.02);
+    EXPECT_NEAR(CarTransform().Position().z - z0, 50 * 0.2f, 1e-3f);
+    EXPECT_NEAR(CarTransform().EulerAngles().y, 180.0f, 1e-3f) << "the car keeps yaw 180 at rest";
+}
+
+struct DragCase {
+    float startX;     // where the car stands when the press begins
+    float dragShare;  // drag as a share of the screen width
+    float expected;   // target x the car settles at
+};
+
+// A press without drag holds the car; a quarter screen moves it 1.85 units; the borders are
+// absolute world x.
+const DragCase kDrags[] = {
+    {0.0f, 0.0f, 0.0f},  {0.0f, 0.25f, 1.85f}, {0.0f, -0.25f, -1.85f}, {0.0f, 0.125f, 0.925f},
+    {1.0f, 0.25f, 1.85f}, {-1.0f, 0.5f, 1.85f}, {1.0f, -0.25f, -0.85f},
+};
+
+TEST_F(CarMovementTest, FollowsTheDragWithinTheBorders) {
+    for (const DragCase& c : kDrags) {
+        // A fresh engine and level per case.
+        TearDown();
+        SetUp();
+        LoadLevel(EmptyLevel());
+        Frames(1);
+        Vec3 p = CarTransform().Position();
+        CarTransform().SetPosition(Vec3(c.startX, p.y, p.z));
+        Input().Down({270, 400});
+        Frames(1);
+        Input().Move({270 + 540 * c.dragShare, 400});
+        float widest = 0;
+        for (int i = 0; i < 240; ++i) {
+            Frames(1);
+            widest = std::max(widest, std::abs(CarTransform().Position().x));
+        }
+        EXPECT_NEAR(CarTransform().Position().x, c.expected, 0.02f) << "start " << c.startX << " drag " << c.dragShare;
+        EXPECT_LE(widest, 1.85f + 1e-4f);
+        Input().Up();
+        Frames(1);
+        float held = CarTransform().Position().x;
+        Frames(30);
+        EXPECT_FLOAT_EQ(CarTransform().Position().x, held) << "a release leaves the car where it is";
+    }
+}
+
+TEST_F(CarMovementTest, ALongFrameReachesTheTargetAtOnce) {
+    LoadLevel(EmptyLevel());
+    Frames(1);
+    Input().Down({270, 400});
+    Frames(1);
+    Input().Move({270 + 135, 400});
+    engine_->RunFrame(0.25);
+    EXPECT_NEAR(CarTransform().Position().x, 1.85f, 1e-4f);
+}
+
+TEST_F(CarMovementTest, StopsForGoodWhenNotInteractable) {
+    LoadLevel(EmptyLevel());
+    Frames(1);
+    Input().Down({270, 400});
+    Frames(1);
+    Input().Move({400, 400});
+    Frames(10);
+    Car()->GetComponent<CarMovement>()->SetInteractable(false);
+    Vec3 stopped = CarTransform().Position();
+    Vec3 yaw = CarTransform().EulerAngles();
+    Input().Move({100, 400});
+    Frames(60);
+    EXPECT_EQ(CarTransform().Position(), stopped);
+    EXPECT_EQ(CarTransform().EulerAngles(), yaw) << "the yaw freezes too";
+}
+
+TEST_F(CarMovementTest, LeansIntoTheDragAndStraightensOnANewPress) {
+    LoadLevel(EmptyLevel());
+    Frames(1);
+    Input().Down({270, 400});
+    Frames(1);
+    // 10 pixels a frame is a full axis of 1: the target yaw is 210.
+    for (int i = 0; i < 30; ++i) {
+        Input().Move({280.0f + 10.0f * static_cast<float>(i), 400});
+        Frames(1);
+    }
+    float leaning = CarTransform().EulerAngles().y;
+    EXPECT_GT(leaning, 200.0f);
+    EXPECT_LT(leaning, 210.0f);
+    Input().Up();
+    Frames(1);
+    Input().Down({300, 400});
+    Frames(180);
+    EXPECT_NEAR(CarTransform().EulerAngles().y, 180.0f, 0.5f) << "a press without drag turns the car straight";
+}
+
+}  // namespace

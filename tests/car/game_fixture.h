@@ -1,0 +1,114 @@
+// A running engine with the game's real content: level scenes built from level data made in
+// the test, or the shipped levels, on the simulated clock, with stored settings in a fresh folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "assembly/CarCompositor.h"
+#include "assembly/CarDecompositor.h"
+#include "content/content.h"
+#include "content/level_file.h"
+#include "content/level_scene.h"
+#include "engine/engine.h"
+#include "engine/scripted_input.h"
+#include "platform/files.h"
+#include "platform/random.h"
+#include "platform/scene_object.h"
+#include "platform/scenes.h"
+
+class GameFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        dataDir_ = std::filesystem::temp_directory_path() /
+                   ("convoy-game-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        std::filesystem::remove_all(dataDir_);
+        std::filesystem::create_directories(dataDir_);
+        DataFolder::SetPath(dataDir_.string());
+        EngineSettings settings;
+        settings.seed = 7;
+        settings.screenWidth = 540;
+        settings.screenHeight = 960;
+        engine_ = std::make_unique<Engine>(settings);
+        Random::Seed(7);
+        RegisterContent();
+    }
+
+    void TearDown() override {
+        pointer_.reset();
+        engine_.reset();
+        DataFolder::SetPath("");
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir_, ec);
+    }
+
+    // A level with nothing on the road but what the test adds, and the finish far away.
+    static LevelData EmptyLevel(float length = 400) {
+        LevelData level;
+        level.name = "TestLevel";
+        level.trackLength = length;
+        level.finishZ = length;
+        level.scenery.fog = false;
+        level.scenery.trees = 0;
+        return level;
+    }
+
+    // Builds the level as the only scene: no main scene, so nothing ends the game.
+    Scene* LoadLevel(const LevelData& level) {
+        Scenes::Register(level.name, [level](Scene& scene) { BuildLevelScene(scene, level); });
+        return engine_->LoadSceneNow(level.name);
+    }
+
+    CarCompositor* Car() const { return SceneObject::FindFirstObjectOfType<CarCompositor>(); }
+    CarDecompositor* Decompositor() const { return Car() ? Car()->Decompositor() : nullptr; }
+    Transform& CarTransform() const { return Car()->GetTransform(); }
+
+    void Frames(int n) { engine_->RunFrames(n); }
+    void Seconds(double s) { engine_->RunSeconds(s); }
+
+    // Pointer input through the input layer, as the window would deliver it.
+    class Pointer : public InputSource {
+    public:
+        void Poll(long long, std::vector<InputEvent>& out) override {
+            out.insert(out.end(), pending_.begin(), pending_.end());
+            pending_.clear();
+        }
+        void Down(Vec2 at) { pending_.push_back({InputEvent::Type::PointerDown, at}); }
+        void Move(Vec2 at) { pending_.push_back({InputEvent::Type::PointerMove, at}); }
+        void Up() { pending_.push_back({InputEvent::Type::PointerUp, {0, 0}}); }
+        void Key(::Key key, bool down) {
+            InputEvent e{down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, {0, 0}};
+            e.key = key;
+            pending_.push_back(e);
+        }
+
+    private:
+        std::vector<InputEvent> pending_;
+    };
+
+    Pointer& Input() {
+        if (!pointer_) {
+            pointer_ = std::make_unique<Pointer>();
+            engine_->AddInputSource(pointer_.get());
+        }
+        return *pointer_;
+    }
+
+    // One frame with the key held, then released.
+    void TapKey(::Key key) {
+        Input().Key(key, true);
+        Frames(1);
+        Input().Key(key, false);
+        Frames(1);
+    }
+
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Pointer> pointer_;
+    std::filesystem::path dataDir_;
+};
