@@ -32,11 +32,12 @@ std::string TimeStamp() {
     return text;
 }
 
+// Bound text is not copied: it outlives the statement's one step, and every step rebinds.
 bool BindValue(sqlite3_stmt* s, int index, const StoredValue& value) {
     if (auto* i = std::get_if<int32_t>(&value)) return sqlite3_bind_int(s, index, *i) == SQLITE_OK;
     if (auto* f = std::get_if<float>(&value)) return sqlite3_bind_double(s, index, *f) == SQLITE_OK;
     const auto& text = std::get<std::string>(value);
-    return sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+    return sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC) == SQLITE_OK;
 }
 }  // namespace
 
@@ -251,7 +252,7 @@ bool SettingsDatabase::SyncEverything(std::string& reason) {
     }
     bool ok = RunWrite(clear_, reason, corrupt);
     for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
-        ok = sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_TRANSIENT) ==
+        ok = sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC) ==
                  SQLITE_OK &&
              BindValue(upsert_, 2, it->second) && RunWrite(upsert_, reason, corrupt);
     }
@@ -297,7 +298,7 @@ void SettingsDatabase::Set(const std::string& key, StoredValue value) {
         return;
     }
     const StoredValue& stored = values_[key];
-    bool ok = sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT) == SQLITE_OK &&
+    bool ok = sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) == SQLITE_OK &&
               BindValue(upsert_, 2, stored);
     if (ok) ok = RunWrite(upsert_, reason, corrupt);
     else reason = sqlite3_errmsg(db_);
@@ -318,7 +319,7 @@ void SettingsDatabase::Erase(const std::string& key) {
         else WriteFailed(what, reason, false);
         return;
     }
-    sqlite3_bind_text(erase_, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(erase_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
     if (!RunWrite(erase_, reason, corrupt)) WriteFailed(what, reason, corrupt);
 }
 

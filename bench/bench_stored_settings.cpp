@@ -1,0 +1,151 @@
+// Stored settings against raw SQLite with the same durability (WAL, synchronous FULL, one upsert
+// per set, busy timeout): 10,000 sets and 10,000 gets each. The disk's sync dominates a set, so
+// our layer must add next to nothing around it. Batches alternate between the two so that a
+// change in the disk's pace over the run weighs on both alike.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/stored_settings.h"
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+constexpr int kOperations = 10000;
+constexpr int kBatches = 100;
+constexpr int kPerBatch = kOperations / kBatches;
+constexpr int kKeys = 100;
+
+std::vector<std::string> Keys() {
+    std::vector<std::string> keys;
+    for (int i = 0; i < kKeys; ++i) keys.push_back("Setting" + std::to_string(i));
+    return keys;
+}
+
+class RawDatabase {
+public:
+    explicit RawDatabase(const std::string& path) {
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_exec(db_,
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                     "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value);",
+                     nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO settings (key, value) VALUES (?1, ?2) "
+                           "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                           -1, &upsert_, nullptr);
+        sqlite3_prepare_v2(db_, "SELECT value FROM settings WHERE key = ?1", -1, &select_, nullptr);
+    }
+    ~RawDatabase() {
+        sqlite3_finalize(upsert_);
+        sqlite3_finalize(select_);
+        sqlite3_close_v2(db_);
+    }
+    bool Set(const std::string& key, int value) {
+        sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(upsert_, 2, value);
+        bool ok = sqlite3_step(upsert_) == SQLITE_DONE;
+        sqlite3_reset(upsert_);
+        return ok;
+    }
+    int Get(const std::string& key, int fallback) {
+        sqlite3_bind_text(select_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        int value = sqlite3_step(select_) == SQLITE_ROW ? sqlite3_column_int(select_, 0) : fallback;
+        sqlite3_reset(select_);
+        return value;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* upsert_ = nullptr;
+    sqlite3_stmt* select_ = nullptr;
+};
+
+struct Timing {
+    double setSeconds = 0;
+    double getSeconds = 0;
+    long long checksum = 0;
+};
+
+template <class SetFn, class GetFn> void RunBatch(int batch, const std::vector<std::string>& keys, Timing& t, SetFn set, GetFn get) {
+    auto start = Clock::now();
+    for (int i = 0; i < kPerBatch; ++i) {
+        int n = batch * kPerBatch + i;
+        set(keys[n % kKeys], n);
+    }
+    auto middle = Clock::now();
+    for (int i = 0; i < kPerBatch; ++i) t.checksum += get(keys[i % kKeys], -1);
+    auto end = Clock::now();
+    t.setSeconds += std::chrono::duration<double>(middle - start).count();
+    t.getSeconds += std::chrono::duration<double>(end - middle).count();
+}
+
+void Print(const char* name, const Timing& t) {
+    std::printf("%-16s %d sets %8.1f us each   %d gets %8.3f us each   total %.3f s\n", name, kOperations,
+                t.setSeconds * 1e6 / kOperations, kOperations, t.getSeconds * 1e6 / kOperations,
+                t.setSeconds + t.getSeconds);
+}
+}  // namespace
+
+int main() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/convoy-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+        std::fprintf(stderr, "bench_stored_settings: cannot make a temporary folder\n");
+        return 1;
+    }
+    std::string ours = pattern + "/ours";
+    std::string raw = pattern + "/raw";
+    Files::CreateFolders(ours);
+    Files::CreateFolders(raw);
+    DataFolder::SetPath(ours);
+    StoredSettings::Reopen();
+
+    auto keys = Keys();
+    Timing layer, direct;
+    {
+        RawDatabase database(Files::Join(raw, "settings.db"));
+        // Both files exist and hold every key before timing starts.
+        for (const auto& key : keys) {
+            StoredSettings::SetInt(key, 0);
+            database.Set(key, 0);
+        }
+        for (int batch = 0; batch < kBatches; ++batch) {
+            auto runRaw = [&] {
+                RunBatch(batch, keys, direct, [&](const std::string& k, int v) { database.Set(k, v); },
+                         [&](const std::string& k, int d) { return database.Get(k, d); });
+            };
+            auto runOurs = [&] {
+                RunBatch(batch, keys, layer, [](const std::string& k, int v) { StoredSettings::SetInt(k, v); },
+                         [](const std::string& k, int d) { return StoredSettings::GetInt(k, d); });
+            };
+            if (batch % 2 == 0) {
+                runRaw();
+                runOurs();
+            } else {
+                runOurs();
+                runRaw();
+            }
+        }
+    }
+    StoredSettings::Reopen();
+    DataFolder::SetPath("");
+    std::error_code ec;
+    std::filesystem::remove_all(pattern, ec);
+
+    Print("raw sqlite", direct);
+    Print("stored settings", layer);
+    if (layer.checksum != direct.checksum) {
+        std::fprintf(stderr, "bench_stored_settings: the two stores read back different values\n");
+        return 1;
+    }
+    double ratio = (layer.setSeconds + layer.getSeconds) / (direct.setSeconds + direct.getSeconds);
+    std::printf("RATIO stored_settings %.3f goal <= 1.1\n", ratio);
+    return 0;
+}
