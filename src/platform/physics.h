@@ -286,7 +286,7 @@ public:
     RigidBody* ConnectedBody() const { return connectedBody_.Get(); }
 
 protected:
-    Joint(RigidBody* connectedBody, Vec3 anchor) : connectedBody_(connectedBody), anchor_(anchor) {}
+    Joint(RigidBody* connectedBody, Vec3 anchor);
     void EngineCreated() override;
 
 private:

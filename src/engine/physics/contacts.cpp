@@ -1,0 +1,217 @@
+#include "engine/physics/contacts.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/physics/world.h"
+
+namespace {
+
+PhysicsColliderState* ColliderOf(const btCollisionObjectWrapper* wrap) {
+    return static_cast<PhysicsColliderState*>(wrap->getCollisionShape()->getUserPointer());
+}
+
+// The collider of one part of a collision object: a compound's child, or the object's own shape.
+PhysicsColliderState* ColliderOfPart(const btCollisionObject* object, int index) {
+    const btCollisionShape* shape = object->getCollisionShape();
+    if (shape->isCompound()) {
+        auto* compound = static_cast<const btCompoundShape*>(shape);
+        if (index < 0 || index >= compound->getNumChildShapes()) return nullptr;
+        shape = compound->getChildShape(index);
+    }
+    return static_cast<PhysicsColliderState*>(shape->getUserPointer());
+}
+
+// Adds one touching point to the entry of its collider pair, made when it is the pair's first.
+void AddPoint(PhysicsWorld& world, std::vector<PairContact>& out, size_t firstOfPair, bool trigger,
+              PhysicsColliderState* c0, PhysicsColliderState* c1, const btManifoldPoint& cp) {
+    if (!c0 || !c1 || c0 == c1) return;
+    if (world.LayersIgnored(c0->component->Owner().Layer(), c1->component->Owner().Layer())) return;
+    float distance = cp.getDistance();
+    // The normal on 1 points from 1 towards 0; keep it pointing from the younger (B) to the older (A).
+    Vec3 normal = FromBt(cp.m_normalWorldOnB);
+    Vec3 point = FromBt(cp.m_positionWorldOnB);
+    if (c0->seq > c1->seq) {
+        std::swap(c0, c1);
+        normal = -normal;
+        point = FromBt(cp.m_positionWorldOnA);
+    }
+    PairContact* entry = nullptr;
+    for (size_t i = firstOfPair; i < out.size(); ++i) {
+        if (out[i].seqA == c0->seq && out[i].seqB == c1->seq) {
+            entry = &out[i];
+            break;
+        }
+    }
+    if (!entry) {
+        out.push_back({});
+        entry = &out.back();
+        entry->seqA = c0->seq;
+        entry->seqB = c1->seq;
+        entry->trigger = trigger;
+    }
+    ContactPoint p{point, normal, distance};
+    if (entry->pointCount < static_cast<int>(entry->points.size())) {
+        entry->points[static_cast<size_t>(entry->pointCount++)] = p;
+    } else {
+        // Keep the deepest points: they say most about the impact.
+        auto shallowest = std::max_element(entry->points.begin(), entry->points.end(),
+                                           [](const ContactPoint& a, const ContactPoint& b) {
+                                               return a.separation < b.separation;
+                                           });
+        if (shallowest->separation > distance) *shallowest = p;
+    }
+}
+
+// Gathers the touching points of one pair of collision objects, per pair of colliders.
+struct PairCollector : btCollisionWorld::ContactResultCallback {
+    PhysicsWorld* world = nullptr;
+    std::vector<PairContact>* out = nullptr;
+    size_t firstOfPair = 0;  // entries from this object pair start here
+
+    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* wrap0, int, int,
+                             const btCollisionObjectWrapper* wrap1, int, int) override {
+        if (cp.getDistance() <= 0.0f) AddPoint(*world, *out, firstOfPair, true, ColliderOf(wrap0), ColliderOf(wrap1), cp);
+        return 0;
+    }
+};
+
+bool StillThere(const PhysicsColliderState* c) { return c && !c->component->IsPendingRemoval(); }
+
+bool StillTouchable(const PhysicsColliderState* c) {
+    return StillThere(c) && c->component->Enabled() && c->component->Owner().ActiveInHierarchy();
+}
+
+}  // namespace
+
+void ContactTracker::Detect(PhysicsWorld& world) {
+    current_.clear();
+    btDiscreteDynamicsWorld& bullet = world.Bullet();
+    btBroadphasePairArray& pairs = bullet.getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
+    PairCollector collector;
+    collector.world = &world;
+    collector.out = &current_;
+    for (int i = 0; i < pairs.size(); ++i) {
+        auto* objectA = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
+        auto* objectB = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        auto* recordA = static_cast<PhysicsObjectRecord*>(objectA->getUserPointer());
+        auto* recordB = static_cast<PhysicsObjectRecord*>(objectB->getUserPointer());
+        if (!recordA || !recordB || !(recordA->trigger || recordB->trigger)) continue;
+        if (!world.PairAllowed(*recordA, *recordB)) continue;
+        // A threshold above zero also makes compounds use their closest-point tests; the
+        // collector itself keeps only what touches.
+        collector.m_closestDistanceThreshold = 1e-3f;
+        collector.firstOfPair = current_.size();
+        bullet.contactPairTest(objectA, objectB, collector);
+    }
+    // Solid pairs: the points the solver worked with this step. A fresh test after the step would
+    // miss a body pushed by a kinematic one, which Bullet keeps just ahead of its pusher.
+    btDispatcher& dispatcher = *bullet.getDispatcher();
+    for (int i = 0; i < dispatcher.getNumManifolds(); ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        const btCollisionObject* objectA = m->getBody0();
+        const btCollisionObject* objectB = m->getBody1();
+        auto* recordA = static_cast<PhysicsObjectRecord*>(objectA->getUserPointer());
+        auto* recordB = static_cast<PhysicsObjectRecord*>(objectB->getUserPointer());
+        if (!recordA || !recordB || recordA->trigger || recordB->trigger) continue;
+        if (!world.PairAllowed(*recordA, *recordB)) continue;
+        size_t firstOfPair = current_.size();
+        for (int k = 0; k < m->getNumContacts(); ++k) {
+            const btManifoldPoint& cp = m->getContactPoint(k);
+            if (!(cp.getDistance() <= kTouchDistance)) continue;
+            PhysicsColliderState* c0 = ColliderOfPart(objectA, cp.m_index0);
+            PhysicsColliderState* c1 = ColliderOfPart(objectB, cp.m_index1);
+            AddPoint(world, current_, firstOfPair, false, c0, c1, cp);
+        }
+    }
+    std::sort(current_.begin(), current_.end(), [](const PairContact& a, const PairContact& b) { return a.KeyBefore(b); });
+}
+
+void ContactTracker::Deliver(PhysicsWorld& world) {
+    struct Event {
+        bool enter;
+        bool fromCurrent;
+        size_t index;
+    };
+    std::vector<Event> events;
+    size_t i = 0, j = 0;
+    while (i < previous_.size() || j < current_.size()) {
+        if (j >= current_.size() || (i < previous_.size() && previous_[i].KeyBefore(current_[j]))) {
+            events.push_back({false, false, i++});
+        } else if (i >= previous_.size() || current_[j].KeyBefore(previous_[i])) {
+            events.push_back({true, true, j++});
+        } else {
+            if (previous_[i].trigger != current_[j].trigger) {
+                events.push_back({false, false, i});
+                events.push_back({true, true, j});
+            }
+            ++i;
+            ++j;
+        }
+    }
+
+    // Hooks may add, remove or switch colliders: every event looks its colliders up afresh.
+    for (const Event& e : events) {
+        const PairContact& pair = e.fromCurrent ? current_[e.index] : previous_[e.index];
+        PhysicsColliderState* a = world.FindCollider(pair.seqA);
+        PhysicsColliderState* b = world.FindCollider(pair.seqB);
+        if (e.enter) {
+            if (!StillTouchable(a) || !StillTouchable(b)) {
+                current_[e.index].dropped = true;
+                continue;
+            }
+        } else if (!StillThere(a) || !StillThere(b)) {
+            continue;  // a removed collider takes its contacts with it, exits included
+        }
+        DeliverSide(world, *a, *b, pair, true, e.enter);
+        // The first side's hooks may have removed the second side's collider (never freed mid-step).
+        b = world.FindCollider(pair.seqB);
+        a = world.FindCollider(pair.seqA);
+        if (a && b) DeliverSide(world, *b, *a, pair, false, e.enter);
+    }
+
+    previous_.clear();
+    for (const PairContact& p : current_) {
+        if (!p.dropped) previous_.push_back(p);
+    }
+}
+
+void ContactTracker::DeliverSide(PhysicsWorld& /*world*/, PhysicsColliderState& self, PhysicsColliderState& other,
+                                 const PairContact& pair, bool selfIsA, bool enter) {
+    Engine& engine = Engine::Current();
+    Ref<SceneObject> owner(&self.component->Owner());
+    Ref<SceneObject> bodyOwner;
+    if (self.body && &self.body->component->Owner() != owner.Get()) bodyOwner = Ref<SceneObject>(&self.body->component->Owner());
+    if (pair.trigger) {
+        if (owner) engine.DispatchTrigger(*owner, *other.component, enter);
+        if (bodyOwner) engine.DispatchTrigger(*bodyOwner, *other.component, enter);
+        return;
+    }
+    Collision collision;
+    collision.collider = other.component;
+    collision.sceneObject = &other.component->Owner();
+    collision.rigidBody = other.body ? other.body->component : nullptr;
+    collision.thisCollider = self.component;
+    if (enter) {
+        Vec3 sum(0.0f);
+        for (int k = 0; k < pair.pointCount; ++k) {
+            ContactPoint p = pair.points[static_cast<size_t>(k)];
+            if (!selfIsA) p.normal = -p.normal;
+            sum += p.normal;
+            collision.contacts.push_back(p);
+        }
+        float length = glm::length(sum);
+        if (length > 1e-6f) collision.normal = sum / length;
+    }
+    Vec3 selfVelocity = self.body ? self.body->velocityBeforeStep : Vec3(0.0f);
+    Vec3 otherVelocity = other.body ? other.body->velocityBeforeStep : Vec3(0.0f);
+    collision.relativeVelocity = otherVelocity - selfVelocity;
+    if (owner) {
+        Collision copy = collision;
+        engine.DispatchCollision(*owner, copy, enter);
+    }
+    if (bodyOwner) {
+        Collision copy = collision;
+        engine.DispatchCollision(*bodyOwner, copy, enter);
+    }
+}

@@ -1,0 +1,46 @@
+// Exact contact sets, per pair of colliders. Bullet's manifolds keep points after two shapes
+// part, so a pair counts as touching only through points at (or, for solids, very near) zero
+// distance: trigger pairs get a fresh narrow-phase test after the step, solid pairs are read
+// from the points the solver worked with in the step. The touching pairs are compared with the
+// previous step's to find what began and what ended.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "platform/physics.h"
+
+class PhysicsWorld;
+struct PhysicsColliderState;
+
+// Solid shapes closer than this count as touching, so that a resting body does not flicker in
+// and out of contact; trigger overlaps are exact.
+constexpr float kTouchDistance = 0.01f;
+
+struct PairContact {
+    unsigned long long seqA = 0;  // the older collider
+    unsigned long long seqB = 0;
+    bool trigger = false;
+    bool dropped = false;  // its enter was not delivered, so it must not exit either
+    int pointCount = 0;
+    std::array<ContactPoint, 4> points;  // normals point from B towards A
+
+    bool SameKey(const PairContact& o) const { return seqA == o.seqA && seqB == o.seqB; }
+    bool KeyBefore(const PairContact& o) const { return seqA != o.seqA ? seqA < o.seqA : seqB < o.seqB; }
+};
+
+class ContactTracker {
+public:
+    // After the step: every touching collider pair, sorted by creation order.
+    void Detect(PhysicsWorld& world);
+    // Tells the behaviours what began and ended since the last delivered step.
+    void Deliver(PhysicsWorld& world);
+    const std::vector<PairContact>& Current() const { return current_; }
+
+private:
+    void DeliverSide(PhysicsWorld& world, PhysicsColliderState& self, PhysicsColliderState& other,
+                     const PairContact& pair, bool selfIsA, bool enter);
+
+    std::vector<PairContact> current_;
+    std::vector<PairContact> previous_;
+};
