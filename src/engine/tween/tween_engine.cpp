@@ -150,19 +150,18 @@ void TweenEngine::LateFrame(float scaledDelta, float unscaledDelta) {
     stepping_ = true;
     // Tweens started by callbacks during this pass join the list but wait for the next frame.
     const size_t count = order_.size();
+    const long long frame = Engine::Current().GetClock().frame;
     for (size_t i = 0; i < count; ++i) {
         uint32_t slot = order_[i];
-        const TweenRecord& r = records_[slot];
-        if (!r.alive) continue;
-        Step(slot, r.unscaled ? unscaledDelta : scaledDelta);
+        TweenRecord& r = records_[slot];
+        if (!r.alive || r.firstFrame > frame) continue;
+        Step(r, slot, r.unscaled ? unscaledDelta : scaledDelta);
     }
     stepping_ = false;
     if (needsCompact_) Compact();
 }
 
-void TweenEngine::Step(uint32_t slot, float dt) {
-    TweenRecord& r = records_[slot];
-    if (r.firstFrame > Engine::Current().GetClock().frame) return;
+void TweenEngine::Step(TweenRecord& r, uint32_t slot, float dt) {
     if (r.needsTarget && !r.target) {
         Release(slot);
         return;

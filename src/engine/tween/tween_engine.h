@@ -65,7 +65,7 @@ public:
 
 private:
     // Advances one tween; false when it has ended.
-    void Step(uint32_t slot, float dt);
+    void Step(TweenRecord& record, uint32_t slot, float dt);
     void Finish(uint32_t slot, bool runCompletion);
     void Release(uint32_t slot);
     static void ClearRecord(TweenRecord& record);
