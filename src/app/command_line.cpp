@@ -47,6 +47,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     app.add_option("--size", size, "Window or screen size, WxH (default 540x960)");
     app.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
     app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
+    app.add_option("--check-level", o.checkLevels, "Check level files and exit (2 on the first bad one)");
     app.add_flag("--show-data", o.showData,
                  "Print the stored settings, the local data file and the consent flags as JSON, then exit");
     auto* setLocalOpt = app.add_option("--set-local", o.setLocal,

@@ -22,6 +22,7 @@ struct RunOptions {
     std::string scene;   // start scene instead of the game's own
     bool showData = false;   // print the data folder's contents and exit
     std::string setLocal;    // KEY=INT into the local data file, then exit
+    std::vector<std::string> checkLevels;  // level files to check, then exit
 };
 
 struct ParseOutcome {

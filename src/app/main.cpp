@@ -5,12 +5,14 @@
 #include <iostream>
 #include <thread>
 
+#include "app/autopilot.h"
 #include "app/command_line.h"
 #include "app/data_commands.h"
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/audio_output.h"
 #include "backend/sdl/sdl_backend.h"
 #include "content/content.h"
+#include "content/level_file.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "platform/files.h"
@@ -108,6 +110,19 @@ int main(int argc, char** argv) {
         return code;
     }
 
+    if (!options.checkLevels.empty()) {
+        for (const std::string& file : options.checkLevels) {
+            LevelData level;
+            std::string error;
+            if (!LoadLevelFile(file, level, error)) {
+                std::cerr << "convoy: --check-level: " << error << "\n";
+                return 2;
+            }
+            std::cout << file << ": ok\n";
+        }
+        return 0;
+    }
+
     EngineSettings settings;
     settings.seed = options.seed;
     settings.screenWidth = options.width;
@@ -156,10 +171,12 @@ int main(int argc, char** argv) {
     if (options.headless && !options.screenshot.empty()) {
         std::cerr << "convoy: --screenshot needs the window; no picture is saved in a headless run\n";
     }
-    if (options.autopilot && !options.frames && !options.seconds) {
-        // Until the autopilot can end a level by itself, a headless run needs a limit.
-        Log::Warning("The autopilot is not available yet; stopping after 600 frames");
-        options.frames = 600;
+    Autopilot autopilot(options.levels.value_or(0));
+    if (options.autopilot) {
+        autopilot.SetReporter([](const AutopilotLevelResult& result) {
+            std::cout << Autopilot::SummaryLine(result) << std::endl;
+        });
+        engine.AddInputSource(&autopilot);
     }
     engine.LoadSceneNow(start);
     int code = window ? RunWindow(options, engine, *window) : RunHeadless(options, engine);
