@@ -25,9 +25,9 @@ struct PresetInfo {
 // Every preset, in declaration order.
 constexpr PresetInfo kPresets[] = {
     {ParticlePreset::Confetti, "Confetti", ParticleShape::Square, ParticleBlend::Alpha},
-    {ParticlePreset::PickupSparkle, "PickupSparkle", ParticleShape::Star, ParticleBlend::Additive},
+    {ParticlePreset::PickupSparkle, "PickupSparkle", ParticleShape::Star, ParticleBlend::Alpha},
     {ParticlePreset::KnockOffPuff, "KnockOffPuff", ParticleShape::Circle, ParticleBlend::Alpha},
-    {ParticlePreset::DiamondCollect, "DiamondCollect", ParticleShape::Diamond, ParticleBlend::Additive},
+    {ParticlePreset::DiamondCollect, "DiamondCollect", ParticleShape::Diamond, ParticleBlend::Alpha},
     {ParticlePreset::Money, "Money", ParticleShape::Square, ParticleBlend::Alpha},
     {ParticlePreset::FinishBurst, "FinishBurst", ParticleShape::Star, ParticleBlend::Alpha},
     {ParticlePreset::CarRemovalBurst, "CarRemovalBurst", ParticleShape::Circle, ParticleBlend::Alpha},
@@ -74,7 +74,8 @@ ParticleSettings ParticlePresetSettings(ParticlePreset preset) {
         s.angularVelocity = {-180.0f, 180.0f};
         s.gravityModifier = -0.1f;
         s.drag = 1.0f;
-        s.startColor = Color::Hex(0xffe27a);
+        // Alpha-blended and saturated: additive sparkles vanish against the pale sky.
+        s.startColorChoices = {Color::Hex(0xffd23f), Color::Hex(0xffb703), Color::Hex(0xfff3b0)};
         s.bursts = {{0.0f, 18, 1, 0.1f}};
         s.sizeOverLife = ParticleCurve::Linear(1.0f, 0.0f);
         break;
@@ -100,7 +101,7 @@ ParticleSettings ParticlePresetSettings(ParticlePreset preset) {
         s.startSize = {0.12f, 0.26f};
         s.startRotation = {0.0f, 45.0f};
         s.drag = 1.5f;
-        s.startColor = Color::Hex(0x5ee7ff);
+        s.startColorChoices = {Color::Hex(0x26c6f9), Color::Hex(0x7df9ff), Color::Hex(0x4895ef)};
         s.bursts = {{0.0f, 24, 1, 0.1f}, {0.12f, 8, 1, 0.1f}};
         s.sizeOverLife = ParticleCurve::Linear(1.0f, 0.2f);
         break;
