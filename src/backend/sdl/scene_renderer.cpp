@@ -11,10 +11,11 @@
 
 namespace {
 
-// Lighting is per pixel but cheap: one sun term, a hemisphere-tinted ambient and linear fog.
-// Flat shading takes the facet normal from screen-space derivatives, so any mesh can be shown
-// faceted without duplicating its vertices.
-const char* kMeshVs = R"(#version 300 es
+// Light is worked out per vertex: a software rasteriser pays for every instruction of every
+// pixel, and low-poly faces are flat anyway. A flat-shaded material takes each triangle's
+// colour from one corner (the "flat" qualifier), so round meshes show facets. Fog is per pixel
+// from the view depth, which interpolates exactly even across a huge ground plane.
+const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aColor;
@@ -24,88 +25,78 @@ layout(location = 5) in vec4 aModel2;
 layout(location = 6) in vec4 aModel3;
 layout(location = 7) in vec4 aTint;
 uniform mat4 uViewProj;
-out highp vec3 vWorld;
-out vec3 vNormal;
-out vec4 vColor;
-void main() {
-    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    vec4 world = model * vec4(aPos, 1.0);
-    vWorld = world.xyz;
-    vec3 c0 = model[0].xyz, c1 = model[1].xyz, c2 = model[2].xyz;
-    // The cofactor matrix keeps normals right under non-uniform scale without an inverse.
-    mat3 cof = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
-    float det = dot(c0, cross(c1, c2));
-    vNormal = (det < 0.0 ? -1.0 : 1.0) * (cof * aNormal);
-    vColor = aColor * aTint;
-    gl_Position = uViewProj * world;
-}
-)";
-
-const char* kMeshFs = R"(#version 300 es
-precision mediump float;
-in highp vec3 vWorld;
-in vec3 vNormal;
-in vec4 vColor;
 uniform vec3 uLightDir;
 uniform vec3 uLightColor;
 uniform vec3 uAmbient;
 uniform highp vec3 uCameraPos;
-uniform int uFlat;
+uniform highp vec3 uCameraForward;
 uniform int uUnlit;
+FACET out vec4 vColor;
+out highp float vDepth;
+void main() {
+    mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
+    vec4 world = model * vec4(aPos, 1.0);
+    vec4 color = aColor * aTint;
+    if (uUnlit == 0) {
+        vec3 c0 = model[0].xyz, c1 = model[1].xyz, c2 = model[2].xyz;
+        // The cofactor matrix keeps normals right under non-uniform scale without an inverse.
+        mat3 cof = mat3(cross(c1, c2), cross(c2, c0), cross(c0, c1));
+        float det = dot(c0, cross(c1, c2));
+        vec3 n = normalize((det < 0.0 ? -1.0 : 1.0) * (cof * aNormal));
+        float sun = max(dot(n, -uLightDir), 0.0);
+        float sky = 0.5 + 0.5 * n.y;
+        color.rgb *= uAmbient * mix(0.7, 1.15, sky) + uLightColor * sun * 0.85;
+    }
+    vColor = color;
+    vDepth = dot(world.xyz - uCameraPos, uCameraForward);
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* kMeshFs = R"(
+precision mediump float;
+FACET in vec4 vColor;
+in highp float vDepth;
 uniform vec3 uFog;
 uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
     vec3 color = vColor.rgb;
-    if (uUnlit == 0) {
-        vec3 n = normalize(vNormal);
-        if (uFlat == 1) {
-            highp vec3 facet = cross(dFdx(vWorld), dFdy(vWorld));
-            if (dot(facet, facet) > 1e-20) {
-                vec3 f = normalize(facet);
-                n = dot(f, n) < 0.0 ? -f : f;
-            }
-        }
-        float sun = max(dot(n, -uLightDir), 0.0);
-        float sky = 0.5 + 0.5 * n.y;
-        vec3 light = uAmbient * mix(0.7, 1.15, sky) + uLightColor * sun * 0.85;
-        color *= light;
-    }
     if (uFog.z > 0.5) {
-        float dist = length(vWorld - uCameraPos);
-        float f = clamp((dist - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
+        float f = clamp((vDepth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
         color = mix(color, uFogColor, f);
     }
     fragColor = vec4(color, vColor.a);
 }
 )";
 
+std::string MeshSource(const char* body, bool facets) {
+    return std::string("#version 300 es\n#define FACET ") + (facets ? "flat" : "") + "\n" + body;
+}
+
 // A full-screen triangle; the gradient follows the height of each pixel's view ray, so the
 // horizon stays where the world's horizon is whatever the camera's pitch.
 const char* kSkyVs = R"(#version 300 es
-out vec2 vNdc;
+uniform vec3 uRayX;   // camera right scaled by the half-width of the view at distance 1
+uniform vec3 uRayY;   // camera up scaled likewise
+uniform vec3 uRayZ;   // camera forward
+out vec3 vRay;
 void main() {
     vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    vNdc = p;
+    vRay = uRayZ + uRayX * p.x + uRayY * p.y;
     gl_Position = vec4(p, 1.0, 1.0);
 }
 )";
 
 const char* kSkyFs = R"(#version 300 es
-precision highp float;
-in vec2 vNdc;
-uniform mat4 uInvViewProj;
+precision mediump float;
+in highp vec3 vRay;
 uniform vec3 uTop;
 uniform vec3 uHorizon;
-uniform vec3 uGround;
 out vec4 fragColor;
 void main() {
-    vec4 nearP = uInvViewProj * vec4(vNdc, -1.0, 1.0);
-    vec4 farP = uInvViewProj * vec4(vNdc, 1.0, 1.0);
-    vec3 dir = normalize(farP.xyz / farP.w - nearP.xyz / nearP.w);
-    float up = dir.y;
-    vec3 color = up >= 0.0 ? mix(uHorizon, uTop, pow(clamp(up * 1.6, 0.0, 1.0), 0.7))
-                           : mix(uHorizon, uGround, clamp(-up * 3.0, 0.0, 1.0));
+    float up = normalize(vRay).y;
+    vec3 color = mix(uHorizon, uTop, sqrt(clamp(up * 1.6, 0.0, 1.0)));
     fragColor = vec4(color, 1.0);
 }
 )";
@@ -227,14 +218,17 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(3, buffers);
     GLuint arrays[] = {emptyVao_, shadowVao_, spriteVao_};
     glDeleteVertexArrays(3, arrays);
-    for (GLuint p : {meshProgram_, skyProgram_, shadowProgram_, spriteProgram_}) {
+    for (GLuint p : {meshProgram_, facetProgram_, skyProgram_, shadowProgram_, spriteProgram_}) {
         if (p) glDeleteProgram(p);
     }
 }
 
 bool SceneRenderer::Init(std::string& error) {
-    meshProgram_ = BuildProgram("mesh", kMeshVs, kMeshFs, error);
+    meshProgram_ = BuildProgram("mesh", MeshSource(kMeshVs, false).c_str(), MeshSource(kMeshFs, false).c_str(), error);
     if (!meshProgram_) return false;
+    facetProgram_ = BuildProgram("faceted mesh", MeshSource(kMeshVs, true).c_str(), MeshSource(kMeshFs, true).c_str(),
+                                 error);
+    if (!facetProgram_) return false;
     skyProgram_ = BuildProgram("sky", kSkyVs, kSkyFs, error);
     if (!skyProgram_) return false;
     shadowProgram_ = BuildProgram("shadow", kShadowVs, kShadowFs, error);
@@ -354,7 +348,6 @@ void SceneRenderer::Draw(const FrameView& view, const std::vector<Sprite>& sprit
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!view.hasCamera) return;
 
-    if (view.clear == CameraClear::GradientSky) DrawSky(view);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
@@ -362,6 +355,8 @@ void SceneRenderer::Draw(const FrameView& view, const std::vector<Sprite>& sprit
     glFrontFace(GL_CW);
     glDisable(GL_BLEND);
     DrawItems(view, false);
+    // The sky goes after solid things, at the far plane, so only the pixels they left are shaded.
+    if (view.clear == CameraClear::GradientSky) DrawSky(view);
     DrawShadows(view);
     DrawItems(view, true);
     DrawSprites(view, sprites, ribbons);
@@ -385,34 +380,43 @@ void SceneRenderer::Draw(const FrameView& view, const std::vector<Sprite>& sprit
 }
 
 void SceneRenderer::DrawSky(const FrameView& view) {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
     glDepthMask(GL_FALSE);
     glUseProgram(skyProgram_);
-    Mat4 inv = glm::inverse(view.projection * view.view);
-    glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, glm::value_ptr(inv));
+    glm::mat3 basis = glm::transpose(glm::mat3(view.view));  // camera right, up, forward in the world
+    // The projection's first two diagonal entries are 1/tan of the half angles.
+    float sx = view.projection[0][0] != 0 ? 1.0f / view.projection[0][0] : 1.0f;
+    float sy = view.projection[1][1] != 0 ? 1.0f / view.projection[1][1] : 1.0f;
+    Vec3 rx = basis[0] * sx, ry = basis[1] * sy, rz = basis[2];
+    glUniform3f(glGetUniformLocation(skyProgram_, "uRayX"), rx.x, rx.y, rx.z);
+    glUniform3f(glGetUniformLocation(skyProgram_, "uRayY"), ry.x, ry.y, ry.z);
+    glUniform3f(glGetUniformLocation(skyProgram_, "uRayZ"), rz.x, rz.y, rz.z);
     SetColor3(glGetUniformLocation(skyProgram_, "uTop"), view.skyTop);
-    Color horizon = view.fog ? view.fogColor : view.skyHorizon;
-    SetColor3(glGetUniformLocation(skyProgram_, "uHorizon"), horizon);
-    SetColor3(glGetUniformLocation(skyProgram_, "uGround"), horizon);
+    SetColor3(glGetUniformLocation(skyProgram_, "uHorizon"), view.fog ? view.fogColor : view.skyHorizon);
     glBindVertexArray(emptyVao_);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     ++drawCalls_;
     glDepthMask(GL_TRUE);
+    glEnable(GL_CULL_FACE);
 }
 
-void SceneRenderer::SetLookUniforms(const FrameView& view) {
+void SceneRenderer::SetLookUniforms(GLuint program, const FrameView& view) {
     Mat4 vp = view.projection * view.view;
-    glUniformMatrix4fv(glGetUniformLocation(meshProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+    glUniformMatrix4fv(glGetUniformLocation(program, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
     Vec3 d = view.hasLight ? view.lightDirection : Vec3(0.3f, -1, 0.4f);
     d = glm::normalize(d);
-    glUniform3f(glGetUniformLocation(meshProgram_, "uLightDir"), d.x, d.y, d.z);
+    glUniform3f(glGetUniformLocation(program, "uLightDir"), d.x, d.y, d.z);
     Color lc = view.hasLight ? view.lightColor : Color(0.6f, 0.6f, 0.6f);
-    SetColor3(glGetUniformLocation(meshProgram_, "uLightColor"), lc);
-    SetColor3(glGetUniformLocation(meshProgram_, "uAmbient"), view.ambient);
-    glUniform3f(glGetUniformLocation(meshProgram_, "uCameraPos"), view.cameraPosition.x, view.cameraPosition.y,
+    SetColor3(glGetUniformLocation(program, "uLightColor"), lc);
+    SetColor3(glGetUniformLocation(program, "uAmbient"), view.ambient);
+    glUniform3f(glGetUniformLocation(program, "uCameraPos"), view.cameraPosition.x, view.cameraPosition.y,
                 view.cameraPosition.z);
-    glUniform3f(glGetUniformLocation(meshProgram_, "uFog"), view.fogStart, view.fogEnd, view.fog ? 1.0f : 0.0f);
-    SetColor3(glGetUniformLocation(meshProgram_, "uFogColor"), view.fogColor);
+    Vec3 f = glm::transpose(glm::mat3(view.view))[2];
+    glUniform3f(glGetUniformLocation(program, "uCameraForward"), f.x, f.y, f.z);
+    glUniform3f(glGetUniformLocation(program, "uFog"), view.fogStart, view.fogEnd, view.fog ? 1.0f : 0.0f);
+    SetColor3(glGetUniformLocation(program, "uFogColor"), view.fogColor);
 }
 
 void SceneRenderer::DrawItems(const FrameView& view, bool transparent) {
@@ -427,6 +431,7 @@ void SceneRenderer::DrawItems(const FrameView& view, bool transparent) {
         float scale = std::max({glm::length(Vec3(item.model[0])), glm::length(Vec3(item.model[1])),
                                 glm::length(Vec3(item.model[2]))});
         if (!frustum.Sees(c, gpu->radius * scale)) continue;
+        // By the centre: a huge ground plane reaches right up to the camera but hides little.
         visible_.push_back({&item, gpu, glm::dot(c - view.cameraPosition, forward)});
     }
     if (visible_.empty()) return;
@@ -437,17 +442,33 @@ void SceneRenderer::DrawItems(const FrameView& view, bool transparent) {
         std::stable_sort(visible_.begin(), visible_.end(),
                          [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
     } else {
-        // Grouping by mesh and look turns many objects into one instanced draw each.
+        // Grouping by mesh and look turns many objects into one instanced draw each; groups go
+        // nearest first, so the depth test spares the shading of what they hide (a software
+        // rasteriser spends most of a frame shading pixels).
         std::stable_sort(visible_.begin(), visible_.end(),
                          [&](const Visible& a, const Visible& b) { return key(a) < key(b); });
+        groupNear_.clear();
+        for (size_t i = 0; i < visible_.size();) {
+            size_t j = i;
+            float nearest = visible_[i].depth;
+            while (j < visible_.size() && key(visible_[j]) == key(visible_[i])) nearest = std::min(nearest, visible_[j++].depth);
+            groupNear_.push_back({nearest, i, j});
+            i = j;
+        }
+        std::sort(groupNear_.begin(), groupNear_.end(),
+                  [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
+        sorted_.clear();
+        for (const Group& g : groupNear_) sorted_.insert(sorted_.end(), visible_.begin() + g.begin, visible_.begin() + g.end);
+        visible_.swap(sorted_);
     }
     instances_.clear();
     for (const Visible& v : visible_) instances_.push_back({v.item->model, v.item->color});
 
-    glUseProgram(meshProgram_);
-    SetLookUniforms(view);
-    GLint flatLoc = glGetUniformLocation(meshProgram_, "uFlat");
-    GLint unlitLoc = glGetUniformLocation(meshProgram_, "uUnlit");
+    for (GLuint program : {meshProgram_, facetProgram_}) {
+        glUseProgram(program);
+        SetLookUniforms(program, view);
+    }
+    GLuint current = 0;
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances_.size() * sizeof(Instance)), instances_.data(),
                  GL_STREAM_DRAW);
@@ -470,8 +491,12 @@ void SceneRenderer::DrawItems(const FrameView& view, bool transparent) {
         }
         glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offsetof(Instance, color)));
-        glUniform1i(flatLoc, v.item->shading == Shading::Flat ? 1 : 0);
-        glUniform1i(unlitLoc, v.item->unlit ? 1 : 0);
+        GLuint program = v.item->shading == Shading::Flat ? facetProgram_ : meshProgram_;
+        if (program != current) {
+            glUseProgram(program);
+            current = program;
+        }
+        glUniform1i(glGetUniformLocation(program, "uUnlit"), v.item->unlit ? 1 : 0);
         glDrawElementsInstanced(GL_TRIANGLES, v.gpu->indexCount, GL_UNSIGNED_INT, nullptr,
                                 static_cast<GLsizei>(j - i));
         ++drawCalls_;

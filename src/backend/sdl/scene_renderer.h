@@ -72,9 +72,9 @@ private:
     void DrawShadows(const FrameView& view);
     void DrawSprites(const FrameView& view, const std::vector<Sprite>& sprites,
                      const std::vector<Ribbon>& ribbons);
-    void SetLookUniforms(const FrameView& view);
+    void SetLookUniforms(GLuint program, const FrameView& view);
 
-    GLuint meshProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0, spriteProgram_ = 0;
+    GLuint meshProgram_ = 0, facetProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0, spriteProgram_ = 0;
     GLuint emptyVao_ = 0;
     GLuint instanceVbo_ = 0;
     GLuint shadowVao_ = 0, shadowVbo_ = 0;
@@ -90,7 +90,12 @@ private:
         GpuMesh* gpu;
         float depth;
     };
-    std::vector<Visible> visible_;
+    struct Group {
+        float nearest;
+        size_t begin, end;
+    };
+    std::vector<Visible> visible_, sorted_;
+    std::vector<Group> groupNear_;
     std::vector<Instance> instances_;
     std::vector<float> scratch_;
 };
