@@ -260,13 +260,16 @@ SceneObject* Engine::InstantiateTemplate(const TemplateBuilder& builder, const s
 
 void Engine::ObjectActivationChanged(SceneObject& object) {
     bool active = object.activeInHierarchy_;
-    for (auto& c : std::vector<Component*>([&] {
-             std::vector<Component*> v;
-             for (auto& p : object.components_) v.push_back(p.get());
-             return v;
-         }())) {
+    for (auto& c : SnapshotComponents(object)) {
         if (c->created_ && !c->pendingRemoval_) c->EngineActivated(active);
     }
+}
+
+std::vector<Component*> Engine::SnapshotComponents(const SceneObject& object) {
+    std::vector<Component*> v;
+    v.reserve(object.components_.size());
+    for (auto& p : object.components_) v.push_back(p.get());
+    return v;
 }
 
 void Engine::RequestRemoval(SceneObject& object) {
@@ -353,11 +356,7 @@ void Engine::RemoveNow(SceneObject& object) {
         if (child->Owner().IsAlive()) RemoveNow(child->Owner());
     }
     if (!self) return;
-    for (auto& c : std::vector<Component*>([&] {
-             std::vector<Component*> v;
-             for (auto& p : object.components_) v.push_back(p.get());
-             return v;
-         }())) {
+    for (auto& c : SnapshotComponents(object)) {
         if (auto* b = dynamic_cast<Behaviour*>(c)) {
             if (b->created_) b->EngineRemoved();
             ForgetBehaviour(*b);
@@ -663,34 +662,28 @@ void Engine::ProcessInvokes() {
 
 // ---- contacts ----
 
-void Engine::DispatchTrigger(SceneObject& target, Collider& other, bool enter) {
-    for (auto& c : std::vector<Component*>([&] {
-             std::vector<Component*> v;
-             for (auto& p : target.components_) v.push_back(p.get());
-             return v;
-         }())) {
+// Contact hooks go to the behaviours present when the contact is delivered; one that removes
+// its object stops the rest from hearing about it.
+template <class Hook>
+static void DispatchToBehaviours(SceneObject& target, const char* name, Hook hook) {
+    for (Component* c : Engine::SnapshotComponents(target)) {
         auto* b = dynamic_cast<Behaviour*>(c);
-        if (!b || !b->runnable_) continue;
-        if (enter) {
-            Guard("OnTriggerContact", *b, [&] { b->OnTriggerContact(other); });
-        } else {
-            Guard("OnTriggerExit", *b, [&] { b->OnTriggerExit(other); });
-        }
+        if (b && b->IsAlive() && b->HasStarted() && b->IsActiveAndEnabled()) Engine::Guard(name, *b, [&] { hook(*b); });
+    }
+}
+
+void Engine::DispatchTrigger(SceneObject& target, Collider& other, bool enter) {
+    if (enter) {
+        DispatchToBehaviours(target, "OnTriggerContact", [&](Behaviour& b) { b.OnTriggerContact(other); });
+    } else {
+        DispatchToBehaviours(target, "OnTriggerExit", [&](Behaviour& b) { b.OnTriggerExit(other); });
     }
 }
 
 void Engine::DispatchCollision(SceneObject& target, Collision& collision, bool enter) {
-    for (auto& c : std::vector<Component*>([&] {
-             std::vector<Component*> v;
-             for (auto& p : target.components_) v.push_back(p.get());
-             return v;
-         }())) {
-        auto* b = dynamic_cast<Behaviour*>(c);
-        if (!b || !b->runnable_) continue;
-        if (enter) {
-            Guard("OnCollisionContact", *b, [&] { b->OnCollisionContact(collision); });
-        } else {
-            Guard("OnCollisionExit", *b, [&] { b->OnCollisionExit(collision); });
-        }
+    if (enter) {
+        DispatchToBehaviours(target, "OnCollisionContact", [&](Behaviour& b) { b.OnCollisionContact(collision); });
+    } else {
+        DispatchToBehaviours(target, "OnCollisionExit", [&](Behaviour& b) { b.OnCollisionExit(collision); });
     }
 }

@@ -138,6 +138,8 @@ public:
     void CancelInvokes(Behaviour& owner, const std::string* method);
     bool HasInvoke(const Behaviour& owner, const std::string& method) const;
 
+    // The object's components as they stand, safe to walk while hooks add or remove some.
+    static std::vector<Component*> SnapshotComponents(const SceneObject& object);
     // Hook dispatch for the physics layer: both sides' behaviours are told.
     void DispatchTrigger(SceneObject& target, Collider& other, bool enter);
     void DispatchCollision(SceneObject& target, Collision& collision, bool enter);
