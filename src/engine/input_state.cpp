@@ -6,6 +6,7 @@ void InputState::BeginFrame() {
     pointerPressed = false;
     pointerReleased = false;
     pointerDelta = {0, 0};
+    wheel = 0;
     keyPressed.fill(false);
     keyReleased.fill(false);
 }
@@ -46,6 +47,9 @@ void InputState::Apply(const InputEvent& e) {
         }
         case InputEvent::Type::Quit:
             quitRequested = true;
+            break;
+        case InputEvent::Type::Wheel:
+            wheel += e.position.y;
             break;
     }
 }

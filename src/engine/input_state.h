@@ -8,7 +8,8 @@
 #include "platform/input.h"
 
 struct InputEvent {
-    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Quit };
+    // Wheel: position.y holds the notches turned, positive away from the user (scrolls up).
+    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Quit, Wheel };
     Type type;
     Vec2 position{0, 0};  // pixels, origin bottom left
     Key key = Key::Unknown;
@@ -32,6 +33,7 @@ public:
     Vec2 pointerPosition{0, 0};
     Vec2 pointerDelta{0, 0};
     bool quitRequested = false;
+    float wheel = 0;  // notches this frame; canvas scroll areas under the pointer follow it
     std::array<bool, static_cast<size_t>(Key::Count)> keyDown{};
     std::array<bool, static_cast<size_t>(Key::Count)> keyPressed{};
     std::array<bool, static_cast<size_t>(Key::Count)> keyReleased{};

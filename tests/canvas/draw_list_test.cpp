@@ -294,6 +294,33 @@ TEST_F(ScrollFixture, ScrollingStopsAtBothEnds) {
     EXPECT_EQ(scroll->VerticalNormalizedPosition(), 1.0f);
 }
 
+// The mouse wheel over the area scrolls it; elsewhere it does nothing.
+TEST_F(ScrollFixture, TheWheelScrollsTheAreaUnderThePointer) {
+    struct Wheel : InputSource {
+        std::vector<InputEvent> queued;
+        void Poll(long long, std::vector<InputEvent>& out) override {
+            out.insert(out.end(), queued.begin(), queued.end());
+            queued.clear();
+        }
+        void Turn(Vec2 at, float notches) {
+            queued.push_back({InputEvent::Type::PointerMove, at});
+            queued.push_back({InputEvent::Type::Wheel, {0, notches}});
+        }
+    } wheel;
+    engine.AddInputSource(&wheel);
+    scroll->SetWheelStep(100);
+    wheel.Turn({500, 1000}, -3);  // towards the user: further down the text
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NEAR(content->AnchoredPosition().y, 300.0f, 1e-3f);
+    wheel.Turn({500, 1000}, 1);
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NEAR(content->AnchoredPosition().y, 200.0f, 1e-3f);
+    wheel.Turn({1000, 1000}, -5);  // beside the area
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NEAR(content->AnchoredPosition().y, 200.0f, 1e-3f);
+    engine.RemoveInputSource(&wheel);
+}
+
 // ---- GUI labels ----
 
 struct GuiWriter : Behaviour {

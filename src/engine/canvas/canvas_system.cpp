@@ -222,6 +222,18 @@ void CanvasSystem::RoutePointer() {
         lastPosition_ = position;
     }
 
+    if (input.wheel != 0.0f) {
+        if (Graphic* g = GraphicAt(position)) {
+            for (SceneObject* o = &g->Owner(); o; o = o->Parent()) {
+                if (auto* scroll = o->GetComponent<ScrollArea>(); Usable(scroll)) {
+                    // Turning the wheel away from oneself shows what lies further up.
+                    scroll->ScrollBy(-input.wheel * scroll->WheelStep());
+                    break;
+                }
+            }
+        }
+    }
+
     if (input.pointerReleased) {
         Selectable* s = pressed_.Get();
         if (s) {
