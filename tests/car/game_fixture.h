@@ -65,6 +65,16 @@ protected:
         return engine_->LoadSceneNow(level.name);
     }
 
+    // The level as the main scene loads it for stored level 1, with the game monitor and the UI:
+    // wins and losses count.
+    void PlayInMain(LevelData level) {
+        level.name = "Level1";
+        Scenes::Register("Level1", [level](Scene& scene) { BuildLevelScene(scene, level); });
+        engine_->LoadSceneNow("Main");
+        for (int i = 0; i < 120 && !(Car() && Car()->HasStarted()); ++i) Frames(1);
+        ASSERT_NE(Car(), nullptr) << "the level scene loads next to the main scene";
+    }
+
     CarCompositor* Car() const { return SceneObject::FindFirstObjectOfType<CarCompositor>(); }
     CarDecompositor* Decompositor() const { return Car() ? Car()->Decompositor() : nullptr; }
     Transform& CarTransform() const { return Car()->GetTransform(); }
