@@ -194,7 +194,9 @@ private:
     bool ownsMaterial_ = false;
 };
 
-// The effects the game's templates are made of.
+// The effects the game's templates are made of. None plays by itself: call Play (or let a VFX
+// do it). Confetti, Money and FinishBurst shoot along the object's local +z, so turn their object
+// with Euler(-90, 0, 0) to send them up; the others spread in every direction.
 enum class ParticlePreset {
     Confetti,          // a shower of colourful scraps over the screen on a win
     PickupSparkle,     // bright twinkles where a road part is collected
