@@ -128,7 +128,7 @@ TEST_P(LocalStorageUnreadable, FailsEveryAccessLeavesTheFileAloneAndTriesAgainNe
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, LocalStorageUnreadable,
+    Damaged, LocalStorageUnreadable,
     ::testing::Values(Unreadable{"Garbage", std::string(64, '\x42'), "expected the serialisation header"},
                       Unreadable{"Empty", "", "offset 0"},
                       Unreadable{"Truncated", std::string("\x00\x01\x00\x00\x00\xff\xff\xff\xff\x01\x00\x00\x00\x00", 14),

@@ -141,7 +141,7 @@ TEST_P(StoredSettingsDamaged, IsMovedAsideUnchangedAndAFreshDatabaseTakesItsPlac
     EXPECT_EQ(AsideFiles(folder.Path()).size(), 1u) << "the fresh file is healthy";
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, StoredSettingsDamaged,
+INSTANTIATE_TEST_SUITE_P(Damaged, StoredSettingsDamaged,
                          ::testing::Values(DamagedFile{"Garbage", Garbage}, DamagedFile{"HeaderThenJunk", HeaderThenJunk},
                                            DamagedFile{"DamagedPage", DamagedPage},
                                            DamagedFile{"ForeignDatabase", ForeignDatabase}),

@@ -179,13 +179,13 @@ bool Files::Append(const std::string& path, std::string_view contents, std::stri
 
 bool Files::CreateFolders(const std::string& path, std::string* error) {
     std::error_code ec;
+    if (std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec)) {
+        SetError(error, "cannot create folder '" + path + "': a file of that name is in the way");
+        return false;
+    }
     std::filesystem::create_directories(path, ec);
     if (ec) {
         SetError(error, "cannot create folder '" + path + "': " + ec.message());
-        return false;
-    }
-    if (!std::filesystem::is_directory(path, ec)) {
-        SetError(error, "cannot create folder '" + path + "': a file of that name is in the way");
         return false;
     }
     return true;
