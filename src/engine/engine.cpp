@@ -45,6 +45,13 @@ int Engine::ScreenHeight() const { return presenter_ ? presenter_->ScreenHeight(
 
 void Engine::RemoveInputSource(InputSource* source) { std::erase(inputSources_, source); }
 
+std::vector<EngineSystem*> Engine::SystemsSnapshot() const {
+    std::vector<EngineSystem*> now;
+    now.reserve(systems_.size());
+    for (const auto& s : systems_) now.push_back(s.get());
+    return now;
+}
+
 void Engine::AddSystem(std::unique_ptr<EngineSystem> system) {
     systems_.push_back(std::move(system));
     std::stable_sort(systems_.begin(), systems_.end(),
@@ -74,7 +81,7 @@ void Engine::RunFrame(double rawDelta) {
         for (const InputEvent& e : eventScratch_) input_.Apply(e);
     }
     if (input_.quitRequested) quitRequested_ = true;
-    for (auto& s : systems_) s->AfterInput();
+    for (EngineSystem* s : SystemsSnapshot()) s->AfterInput();
 
     // 3. First frame of behaviours that became active.
     StartPending();
@@ -88,10 +95,10 @@ void Engine::RunFrame(double rawDelta) {
     // 6. Routines, delayed calls, tweens.
     scheduler_.ResumeFrame(c.frame, c.gameTime, c.unscaledTime);
     ProcessInvokes();
-    for (auto& s : systems_) s->LateFrame(c.delta, c.unscaledDelta);
+    for (EngineSystem* s : SystemsSnapshot()) s->LateFrame(c.delta, c.unscaledDelta);
 
     // 7. Render, then the GUI pass.
-    for (auto& s : systems_) s->BeforeRender();
+    for (EngineSystem* s : SystemsSnapshot()) s->BeforeRender();
     if (presenter_) presenter_->RenderFrame();
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         if (!runnableFlags_[i]) continue;
@@ -162,7 +169,7 @@ void Engine::RunPhysicsSteps() {
             Guard("OnPhysicsStep", *b, [b] { b->OnPhysicsStep(); });
         }
         scheduler_.ResumePhysicsStep(c.physicsStep);
-        for (auto& s : systems_) s->PhysicsStep(Time::kPhysicsStep);
+        for (EngineSystem* s : SystemsSnapshot()) s->PhysicsStep(Time::kPhysicsStep);
         c.inPhysicsStep = false;
     }
     if (c.accumulator < 0) c.accumulator = 0;
@@ -338,7 +345,7 @@ void Engine::RemoveComponentNow(Component& component) {
         if (b->created_) b->EngineRemoved();
         ForgetBehaviour(*b);
     }
-    for (auto& s : systems_) s->ComponentRemoved(component);
+    for (EngineSystem* s : SystemsSnapshot()) s->ComponentRemoved(component);
     component.MarkRemoved();
     auto& list = component.owner_->components_;
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -361,9 +368,9 @@ void Engine::RemoveNow(SceneObject& object) {
             if (b->created_) b->EngineRemoved();
             ForgetBehaviour(*b);
         }
-        for (auto& s : systems_) s->ComponentRemoved(*c);
+        for (EngineSystem* s : SystemsSnapshot()) s->ComponentRemoved(*c);
     }
-    for (auto& s : systems_) s->ObjectRemoved(object);
+    for (EngineSystem* s : SystemsSnapshot()) s->ObjectRemoved(object);
     DetachFromParentOrScene(object);
     for (auto& c : object.components_) c->MarkRemoved();
     object.MarkRemoved();

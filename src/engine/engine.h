@@ -157,6 +157,8 @@ public:
 
 private:
     friend class Behaviour;
+    // The systems as they stand: a hook may create one (on first use) while they are walked.
+    std::vector<EngineSystem*> SystemsSnapshot() const;
     void StartPending();
     void RunPhysicsSteps();
     void ApplyPendingLoads();

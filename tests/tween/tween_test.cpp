@@ -449,6 +449,31 @@ TEST(TweenHandles, StaleAndEmptyHandlesIgnoreEveryCall) {
     EXPECT_FALSE(old == fresh);
 }
 
+// Subsystems are made on first use, and that use may come from inside another system's step:
+// the first tween of a run started by a contact, or a canvas made in a tween's callback.
+TEST(TweenSystems, TheFirstTweenMayStartInsideAnotherSystemsStep) {
+    struct Filler : EngineSystem {};
+    struct Starter : EngineSystem {
+        Transform* target = nullptr;
+        void LateFrame(float, float) override {
+            if (!target) return;
+            Tween::LocalMoveX(*target, 1.0f, 0.1f).OnComplete([] { RectTransform::Create("Late")->Owner().AddComponent<Canvas>(); });
+            target = nullptr;
+        }
+    };
+    Engine engine;
+    auto starter = std::make_unique<Starter>();
+    SceneObject* object = SceneObject::Create("Target");
+    starter->target = &object->GetTransform();
+    engine.AddSystem(std::move(starter));
+    // Eight systems fill the list's room, so adding the tween engine must move it while the
+    // systems after the starter still wait for their step.
+    for (int i = 0; i < 7; ++i) engine.AddSystem(std::make_unique<Filler>());
+    engine.RunFrames(12);
+    EXPECT_EQ(object->GetTransform().LocalPosition().x, 1.0f);
+    EXPECT_EQ(SceneObject::FindFirstObjectOfType<Canvas>()->Owner().Name(), "Late");
+}
+
 // ---- shakes and punches ----
 
 TEST_F(TweenFixture, ShakesAndPunchesMoveAndReturnExactlyToTheStart) {
