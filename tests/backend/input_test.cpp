@@ -60,6 +60,22 @@ TEST_F(WindowTest, MousePositionsAreFlippedToABottomLeftOrigin) {
     EXPECT_EQ(events[2].position, Vec2(50, kHeight));
 }
 
+TEST_F(WindowTest, WheelNotchesCountAwayFromTheUserAsPositive) {
+    auto wheel = [](int y, Uint32 direction) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = y;
+        e.wheel.direction = direction;
+        return e;
+    };
+    auto events = PollAfter(*window_, {wheel(2, SDL_MOUSEWHEEL_NORMAL), wheel(1, SDL_MOUSEWHEEL_FLIPPED),
+                                       wheel(0, SDL_MOUSEWHEEL_NORMAL)});
+    ASSERT_EQ(events.size(), 2u) << "a sideways-only turn is no notch";
+    EXPECT_EQ(events[0].type, T::Wheel);
+    EXPECT_EQ(events[0].position.y, 2);
+    EXPECT_EQ(events[1].position.y, -1);
+}
+
 TEST_F(WindowTest, TheFirstFingerIsThePointerUntilItLifts) {
     auto events = PollAfter(*window_, {Finger(SDL_FINGERDOWN, 7, 0.25f, 0.25f), Finger(SDL_FINGERDOWN, 8, 0.9f, 0.9f),
                                        Finger(SDL_FINGERMOTION, 8, 0.8f, 0.8f), Finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f),

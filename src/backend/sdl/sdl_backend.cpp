@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "backend/sdl/canvas_painter.h"
+#include "engine/canvas/canvas_draw_list.h"
 #include "platform/log.h"
 
 #if defined(__GNUC__)
@@ -114,10 +116,21 @@ bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
     std::string fontError;
     if (!atlas_->Init(options.fontDir, fontError)) Log::Error("Text will not show: " + fontError);
     if (!scene_->Init(error) || !painter_->Init(atlas_.get(), error)) return false;
+    if (atlas_->Ready()) {
+        // The canvas lays text out with the widths of the glyphs drawn here.
+        SetCanvasTextMeasure([this](std::string_view text, float size, bool bold) {
+            TextStyle style;
+            style.size = size;
+            style.bold = bold;
+            return painter_->MeasureText(std::string(text), style).x;
+        });
+        measureInstalled_ = true;
+    }
     return true;
 }
 
 SdlBackend::~SdlBackend() {
+    if (measureInstalled_) SetCanvasTextMeasure({});
     // GL objects go while their context is still current.
     if (context_) SDL_GL_MakeCurrent(Win(window_), static_cast<SDL_GLContext>(context_));
     painter_.reset();
@@ -194,6 +207,15 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
                 if (e.type == SDL_FINGERUP) activeFinger_ = -1;
                 out.push_back(ev);
                 break;
+            case SDL_MOUSEWHEEL: {
+                if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+                int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+                if (notches == 0) break;
+                ev.type = InputEvent::Type::Wheel;
+                ev.position = Vec2(0, float(notches));
+                out.push_back(ev);
+                break;
+            }
             case SDL_KEYDOWN:
             case SDL_KEYUP: {
                 if (e.key.repeat) break;
@@ -238,9 +260,11 @@ void SdlBackend::RenderFrame() {
     }
     scene_->Draw(view_, sprites_, ribbons_, drawableWidth_, drawableHeight_);
     painter_->Begin(drawableWidth_, drawableHeight_);
+    PaintCanvasItems(*painter_, CanvasDrawList::Current().items);
 }
 
 void SdlBackend::PresentFrame() {
+    PaintGuiLabels(*painter_, CanvasDrawList::Current().guiLabels);
     painter_->End();
     lastDrawCalls_ = scene_->DrawCalls() + painter_->DrawCalls();
     if (capture_) Capture();
