@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/time.h"
 
@@ -67,6 +68,13 @@ private:
 inline void Steps(Engine& engine, int count) { engine.RunFrames(count, Time::kPhysicsStep); }
 
 inline long long StepCount(Engine& engine) { return engine.GetClock().physicsStep; }
+
+// Warning lines that contain a piece of text (an object's quoted name, say).
+inline int WarningsWith(const LogCapture& log, const std::string& fragment) {
+    int n = 0;
+    for (const LogEntry& e : log.Entries()) n += e.level == LogLevel::Warning && e.text.find(fragment) != std::string::npos;
+    return n;
+}
 
 struct BoxSpec {
     std::string name;

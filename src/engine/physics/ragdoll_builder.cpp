@@ -17,13 +17,13 @@ struct LimbPlan {
 };
 
 // Proportions of a figure 1.8 units tall; arms hang beside the torso, clear of it.
-const LimbPlan kTorso{"Torso", {0.0f, 1.2f, 0.0f}, 0.15f, 0.6f, 0.45f, {}, 0, 0};
+const LimbPlan kTorso{"Torso", {0.0f, 1.2f, 0.0f}, 0.15f, 0.6f, 0.3f, {}, 0, 0};
 const LimbPlan kLimbs[] = {
-    {"Head", {0.0f, 1.65f, 0.0f}, 0.11f, 0.26f, 0.08f, {0.0f, -0.13f, 0.0f}, 30.0f, 30.0f},
-    {"LeftArm", {-0.23f, 1.2f, 0.0f}, 0.06f, 0.6f, 0.06f, {0.0f, 0.27f, 0.0f}, 80.0f, 30.0f},
-    {"RightArm", {0.23f, 1.2f, 0.0f}, 0.06f, 0.6f, 0.06f, {0.0f, 0.27f, 0.0f}, 80.0f, 30.0f},
-    {"LeftLeg", {-0.1f, 0.45f, 0.0f}, 0.08f, 0.9f, 0.135f, {0.0f, 0.43f, 0.0f}, 50.0f, 15.0f},
-    {"RightLeg", {0.1f, 0.45f, 0.0f}, 0.08f, 0.9f, 0.135f, {0.0f, 0.43f, 0.0f}, 50.0f, 15.0f},
+    {"Head", {0.0f, 1.65f, 0.0f}, 0.11f, 0.26f, 0.1f, {0.0f, -0.13f, 0.0f}, 30.0f, 30.0f},
+    {"LeftArm", {-0.23f, 1.2f, 0.0f}, 0.06f, 0.6f, 0.1f, {0.0f, 0.27f, 0.0f}, 80.0f, 30.0f},
+    {"RightArm", {0.23f, 1.2f, 0.0f}, 0.06f, 0.6f, 0.1f, {0.0f, 0.27f, 0.0f}, 80.0f, 30.0f},
+    {"LeftLeg", {-0.1f, 0.45f, 0.0f}, 0.08f, 0.9f, 0.15f, {0.0f, 0.43f, 0.0f}, 50.0f, 15.0f},
+    {"RightLeg", {0.1f, 0.45f, 0.0f}, 0.08f, 0.9f, 0.15f, {0.0f, 0.43f, 0.0f}, 50.0f, 15.0f},
 };
 
 }  // namespace

@@ -77,6 +77,7 @@ float DampingForDrag(float drag) {
 }
 
 constexpr float kRayLength = 1e5f;  // stands in for an endless ray
+constexpr float kJointPositionCorrection = 0.8f;
 
 }  // namespace
 
@@ -796,6 +797,10 @@ void PhysicsWorld::BuildJoint(PhysicsJointState& j) {
         auto span = [&](float v, float fallback) { return std::clamp(std::abs(degrees(v, fallback)), 0.0f, math::kPi); };
         c->setLimit(span(s.swingLimit1, 45.0f), span(s.swingLimit2, 45.0f), span(s.twistLimit, 20.0f));
         j.constraint = std::move(c);
+    }
+    // Limbs of different mass get the same fling: pull a stretched joint back together quickly.
+    if (j.constraint) {
+        for (int axis = 0; axis < 3; ++axis) j.constraint->setParam(BT_CONSTRAINT_ERP, kJointPositionCorrection, axis);
     }
 }
 
