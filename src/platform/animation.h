@@ -22,13 +22,18 @@ public:
         Vec3 offset{0};      // added to the rest local position
         Vec3 euler{0};       // degrees, turned after the rest local rotation
         Vec3 scale{1};       // multiplies the rest local scale
+        Vec3 setEuler{0};    // degrees, replacing the rest local rotation
         bool moves = false;
         bool turns = false;
         bool scales = false;
+        bool sets = false;
     };
 
     void Move(const std::string& bone, Vec3 offset);
     void Rotate(const std::string& bone, Vec3 eulerDegrees);
+    // Turns the bone to this local rotation whatever its rest rotation (a pose that must look
+    // the same on a model built standing and on one built already posed); Rotate adds on top.
+    void SetRotation(const std::string& bone, Vec3 eulerDegrees);
     void Scale(const std::string& bone, Vec3 factor);
     const std::vector<Channel>& Channels() const { return channels_; }
     void Clear() { channels_.clear(); }
@@ -130,6 +135,8 @@ private:
         Vec3 offset{0};
         Quat turn{1, 0, 0, 0};
         Vec3 scale{1};
+        Quat set{1, 0, 0, 0};
+        float setWeight = 0;
     };
     struct BoneGroup {
         std::string pattern;

@@ -229,6 +229,26 @@ TEST(CharacterClips, RunningSwingsTheLegsOppositeAndTheOtherStatesPoseTheBody) {
     EXPECT_GT(Bone(c, "LegL")->TransformDirection({0, -1, 0}).z, 0.9f) << "seated: legs forward";
 }
 
+TEST(CharacterClips, TheSeatedPoseLooksTheSameOnAModelBuiltStandingOrAlreadySitting) {
+    for (float restPitch : {0.0f, -80.0f}) {
+        Engine engine;
+        SceneObject* c = MakeCharacter("Passenger");
+        Bone(c, "LegL")->SetLocalEulerAngles({restPitch, 0, 0});
+        auto* animator = c->GetComponent<Animator>();
+        animator->Rebind();
+        animator->Play("Drive");
+        engine.RunFrame(kFrame);
+        Vec3 foot = Bone(c, "LegL")->TransformDirection({0, -1, 0});
+        EXPECT_GT(foot.z, 0.95f) << "legs forward, built at " << restPitch;
+        // Back to running: the leg swings about its own rest again.
+        animator->Play("Running", 0, 0.0f);
+        engine.RunFrame(kFrame);
+        Vec3 rest = math::Euler(restPitch, 0, 0) * Vec3(0, -1, 0);
+        Vec3 now = Bone(c, "LegL")->LocalRotation() * Vec3(0, -1, 0);
+        EXPECT_GT(glm::dot(rest, now), 0.9f) << restPitch;
+    }
+}
+
 TEST(CharacterClips, APassengerCanStartSeated) {
     Engine engine;
     auto* animator = SceneObject::Create("Passenger")->AddComponent<Animator>();

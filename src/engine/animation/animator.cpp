@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/animation/animation_system.h"
@@ -27,6 +28,12 @@ void AnimationPose::Rotate(const std::string& bone, Vec3 eulerDegrees) {
     Channel& c = At(bone);
     c.euler += eulerDegrees;
     c.turns = true;
+}
+
+void AnimationPose::SetRotation(const std::string& bone, Vec3 eulerDegrees) {
+    Channel& c = At(bone);
+    c.setEuler = eulerDegrees;
+    c.sets = true;
 }
 
 void AnimationPose::Scale(const std::string& bone, Vec3 factor) {
@@ -217,6 +224,7 @@ void Animator::Update(float dt) {
         b.offset = Vec3(0);
         b.turn = Quat(1, 0, 0, 0);
         b.scale = Vec3(1);
+        b.setWeight = 0;
     }
     for (const Layer& l : layers_) {
         if (l.current < 0) continue;
@@ -228,7 +236,10 @@ void Animator::Update(float dt) {
         Transform* t = b.transform.Get();
         if (!t) continue;
         if (b.moved) t->SetLocalPosition(b.restPosition + b.offset);
-        if (b.turned) t->SetLocalRotation(b.restRotation * b.turn);
+        if (b.turned) {
+            Quat base = b.setWeight > 0 ? glm::slerp(b.restRotation, b.set, std::min(1.0f, b.setWeight)) : b.restRotation;
+            t->SetLocalRotation(base * b.turn);
+        }
         if (b.scaled) t->SetLocalScale(b.restScale * b.scale);
     }
 }
@@ -246,6 +257,13 @@ void Animator::Sample(const State& state, float time, float weight) {
             }
             if (c.turns) {
                 b.turn = b.turn * glm::slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
+                b.turned = true;
+            }
+            if (c.sets) {
+                Quat target = math::Euler(c.setEuler);
+                // Two states blending their set rotations meet in between, by their weights.
+                b.set = b.setWeight > 0 ? glm::slerp(b.set, target, weight / (b.setWeight + weight)) : target;
+                b.setWeight += weight;
                 b.turned = true;
             }
             if (c.scales) {

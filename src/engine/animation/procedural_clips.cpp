@@ -67,10 +67,11 @@ SharedClip Dance() {
 SharedClip Seated() {
     static const SharedClip clip = MakeClip("Drive", 1.0f, true, [](float t, AnimationPose& pose) {
         float s = std::sin(kTwoPi * t);
-        pose.Rotate("LegL", {-85.0f, 0, 0});
-        pose.Rotate("LegR", {-85.0f, 0, 0});
-        pose.Rotate("ArmL", {-65.0f + 4.0f * s, 0, 0});
-        pose.Rotate("ArmR", {-65.0f - 4.0f * s, 0, 0});
+        // Set, not added: a passenger model may be built already sitting.
+        pose.SetRotation("LegL", {-85.0f, 0, 0});
+        pose.SetRotation("LegR", {-85.0f, 0, 0});
+        pose.SetRotation("ArmL", {-65.0f + 4.0f * s, 0, 0});
+        pose.SetRotation("ArmR", {-65.0f - 4.0f * s, 0, 0});
         pose.Rotate("Body", {0, 0, 2.0f * s});
         pose.Rotate("Head", {0, 5.0f * s, 0});
     });
