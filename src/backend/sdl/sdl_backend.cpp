@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <GLES3/gl3.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstring>
@@ -58,6 +60,21 @@ SpriteShape ShapeOf(ParticleShape s) {
     return SpriteShape::Circle;
 }
 
+// The GL driver is loaded behind our back and unloaded by its own exit handlers, after which
+// the few allocations it keeps until exit can no longer be traced to it by the leak checker
+// (and so no longer matched by its suppressions). Pinning it keeps it mapped to the end.
+void PinGlDriver() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*) {
+            std::string path = info->dlpi_name ? info->dlpi_name : "";
+            if (path.find("/dri/") != std::string::npos || path.find("libgallium") != std::string::npos) {
+                dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+            }
+            return 0;
+        },
+        nullptr);
+}
+
 }  // namespace
 
 Color FrameImage::At(int x, int y) const {
@@ -107,6 +124,7 @@ bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
         return false;
     }
     context_ = context;
+    PinGlDriver();
     if (options.vsync && !offscreen_) SDL_GL_SetSwapInterval(1);
     RefreshSize();
 
