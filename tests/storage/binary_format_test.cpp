@@ -160,19 +160,47 @@ TEST(BinaryFormat, ReadsClassesWrittenWithoutMemberTypes) {
     // Writers may leave member types out; each member is then a record of its own.
     Bytes b;
     b.Header().U8(12).I32(2).Text("lib");
-    b.U8(3).I32(1).Text("Plain").I32(3).Text("a").Text("b").Text("c").I32(2);
+    b.U8(3).I32(1).Text("Plain").I32(4).Text("a").Text("b").Text("c").Text("d").I32(2);
     b.U8(8).U8(8).I32(42);                   // a typed primitive
     b.U8(6).I32(3).Text("text");             // a string
     b.U8(2).I32(4).Text("Inner").I32(0);     // a nested system class with no members
+    b.U8(16).I32(5).I32(4).U8(13).U8(3).U8(9).I32(3);   // three nulls in one record, then the string again
     b.End();
     ReadResult read = ReadGraph(b.data);
     ASSERT_TRUE(read.ok) << read.error;
     const Node& plain = *read.root.node;
     EXPECT_EQ(plain.library, "lib");
-    ASSERT_EQ(plain.values.size(), 3u);
+    ASSERT_EQ(plain.values.size(), 4u);
     EXPECT_EQ(Describe(plain.values[0]), "42");
     EXPECT_EQ(Describe(plain.values[1]), "\"text\"");
     EXPECT_EQ(Describe(plain.values[2]), "Object(Inner)");
+    ASSERT_EQ(plain.values[3].kind, Value::Kind::Array);
+    const auto& elements = plain.values[3].node->values;
+    ASSERT_EQ(elements.size(), 4u);
+    EXPECT_EQ(elements[2].kind, Value::Kind::Null);
+    EXPECT_EQ(Describe(elements[3]), "\"text\"");
+}
+
+TEST(BinaryFormat, LongChainsOfReferencesReadUpToALimitThatKeepsTheStackSafe) {
+    auto chain = [](int length) {
+        Bytes b;
+        b.Header();
+        for (int i = 1; i <= length; ++i) {
+            b.ObjectClass(i);
+            if (i < length) b.U8(9).I32(i + 1);
+            else b.U8(10);
+        }
+        return b.End().data;
+    };
+    ReadResult linked = ReadGraph(chain(1500));
+    ASSERT_TRUE(linked.ok) << linked.error;
+    int length = 1;
+    for (const Value* v = &linked.root; v->node->values[0].kind == Value::Kind::Object; v = &v->node->values[0]) ++length;
+    EXPECT_EQ(length, 1500);
+
+    ReadResult tooLong = ReadGraph(chain(5000));
+    EXPECT_FALSE(tooLong.ok);
+    EXPECT_NE(tooLong.error.find("references nest deeper than"), std::string::npos) << tooLong.error;
 }
 
 TEST(BinaryFormat, ReferenceCyclesAreRefusedWithTheirOffset) {

@@ -13,7 +13,8 @@ namespace {
 using namespace records;
 
 constexpr size_t kMaxValues = 1u << 20;   // elements and members of one graph, null runs included
-constexpr int kMaxDepth = 200;            // nested records and reference chains
+constexpr int kMaxDepth = 200;            // records written inside records
+constexpr int kMaxChain = 2000;           // objects reached through references, one inside the next
 constexpr int32_t kMaxRank = 32;
 
 struct Failure {
@@ -489,7 +490,7 @@ private:
             v.node = done->second;
             return v;
         }
-        if (depth > kMaxDepth) Fail(raw.offset, "references nest deeper than " + std::to_string(kMaxDepth));
+        if (depth > kMaxChain) Fail(raw.offset, "references nest deeper than " + std::to_string(kMaxChain));
         if (!inProgress_.insert(raw.id).second) {
             Fail(raw.offset, "object id " + std::to_string(raw.id) + " refers back to itself through its members");
         }
