@@ -234,3 +234,33 @@ TEST_F(WindowTest, ManyObjectsSharingAMeshCostOneDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, FrameSavesAsAPngAndAFailedSaveLeavesNothingBehind) {
+    Render([&](Scene& scene) {
+        AddCamera(scene)->background = Color::Hex(0x123456);
+    });
+    std::string dir = ::testing::TempDir();
+    std::string path = dir + "/frame.png";
+    std::string error;
+    ASSERT_TRUE(window_->SavePng(path, error)) << error;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char magic[8] = {};
+    EXPECT_EQ(std::fread(magic, 1, 8, f), 8u);
+    std::fclose(f);
+    EXPECT_EQ(magic[1], 'P');
+    EXPECT_EQ(magic[2], 'N');
+    EXPECT_EQ(magic[3], 'G');
+    std::remove(path.c_str());
+
+    std::string missing = dir + "/no/such/folder/frame.png";
+    EXPECT_FALSE(window_->SavePng(missing, error));
+    EXPECT_NE(error.find(missing), std::string::npos) << error;
+    FILE* part = std::fopen((missing + ".part").c_str(), "rb");
+    EXPECT_EQ(part, nullptr);
+    if (part) std::fclose(part);
+}
+
+}  // namespace
