@@ -49,7 +49,7 @@ protected:
     }
 
     // A level with nothing on the road but what the test adds, and the finish far away.
-    static LevelData EmptyLevel(float length = 400) {
+    static LevelData EmptyLevel(float length = 120) {
         LevelData level;
         level.name = "TestLevel";
         level.trackLength = length;
