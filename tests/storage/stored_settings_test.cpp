@@ -147,6 +147,33 @@ INSTANTIATE_TEST_SUITE_P(Damaged, StoredSettingsDamaged,
                                            DamagedFile{"ForeignDatabase", ForeignDatabase}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(StoredSettings, AFileDamagedDuringTheRunIsPutAsideAndRefilledFromMemory) {
+    TempDataFolder folder;
+    std::string db = folder.File("settings.db");
+    for (int i = 0; i < 40; ++i) StoredSettings::SetString("key" + std::to_string(i), std::string(400, 'a'));
+    StoredSettings::SetInt("Level", 3);
+    Sql(db, "PRAGMA wal_checkpoint(TRUNCATE)");
+    std::string bytes;
+    ASSERT_TRUE(Files::ReadAll(db, bytes));
+    // Overwritten in place, as a failing disk would: the open connection does not notice until it writes.
+    for (size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13);
+    FILE* file = std::fopen(db.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+
+    LogCapture log;
+    StoredSettings::SetInt("Level", 4);
+    ASSERT_EQ(log.Entries().size(), 1u);
+    EXPECT_TRUE(HasLine(log, "Stored settings: '" + db + "' broke while saving 'Level'", LogLevel::Error));
+    EXPECT_EQ(AsideFiles(folder.Path()).size(), 1u);
+
+    StoredSettings::Reopen();
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 4);
+    EXPECT_EQ(StoredSettings::GetString("key39", ""), std::string(400, 'a')) << "what the run knew reached the fresh file";
+    EXPECT_EQ(Sql(db, "PRAGMA integrity_check"), "ok");
+}
+
 TEST(StoredSettings, AnEmptyFileIsAFreshDatabaseNotADamagedOne) {
     TempDataFolder folder;
     ASSERT_TRUE(Files::WriteAtomic(folder.File("settings.db"), ""));

@@ -178,37 +178,38 @@ bool SettingsDatabase::MoveAside(std::string& aside, std::string& reason) {
     return true;
 }
 
-void SettingsDatabase::OpenOrRecover() {
+bool SettingsDatabase::OpenOrRecover(const std::string& damage) {
     std::string reason;
     OpenResult result = TryOpen(reason);
-    if (result == OpenResult::Ok) return;
+    if (result == OpenResult::Ok) return false;
     if (result == OpenResult::Corrupt) {
         std::string aside, moveReason;
         openFailure_ = "the file is damaged";
         if (!MoveAside(aside, moveReason)) {
-            Log::Error("Stored settings: '" + path_ + "' is damaged (" + reason + ") and " + moveReason +
+            Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + ") and " + moveReason +
                        "; settings are kept in memory for this run only");
-            return;
+            return true;
         }
         std::string freshReason;
         if (TryOpen(freshReason) == OpenResult::Ok) {
             openFailure_.clear();
-            Log::Error("Stored settings: '" + path_ + "' is damaged (" + reason + "); moved it to '" + aside +
+            Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
                        "' and started a fresh one");
-            return;
+            return true;
         }
-        Log::Error("Stored settings: '" + path_ + "' is damaged (" + reason + "); moved it to '" + aside +
+        Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
                    "', but a fresh one cannot be made (" + freshReason + "); settings are kept in memory for this run only");
-        return;
+        return true;
     }
     openFailure_ = reason;
     if (LoadReadOnly()) {
         Log::Error("Stored settings: cannot open '" + path_ + "' for writing (" + reason +
                    "); its values are read, changes are kept in memory for this run only");
-        return;
+        return true;
     }
     openFailure_ = reason;
     Log::Error("Stored settings: cannot open '" + path_ + "' (" + reason + "); settings are kept in memory for this run only");
+    return true;
 }
 
 bool SettingsDatabase::LoadReadOnly() {
@@ -264,15 +265,22 @@ bool SettingsDatabase::SyncEverything(std::string& reason) {
 
 void SettingsDatabase::WriteFailed(const std::string& what, const std::string& reason, bool corrupt) {
     behind_ = true;
-    Log::Error("Stored settings: cannot save " + what + " to '" + path_ + "' (" + reason +
-               "); the value is kept in memory for this run");
-    if (!corrupt) return;
+    std::string line = "Stored settings: cannot save " + what + " to '" + path_ + "' (" + reason +
+                       "); the value is kept in memory for this run";
+    if (!corrupt) {
+        Log::Error(line);
+        return;
+    }
     // The file broke under us: put it aside and carry on in a fresh one with what memory holds.
     auto kept = values_;
-    OpenOrRecover();
+    bool told = OpenOrRecover("broke while saving " + what);
     values_ = std::move(kept);
     std::string syncReason;
-    if (db_ && SyncEverything(syncReason)) behind_ = false;
+    if (db_ && SyncEverything(syncReason)) {
+        behind_ = false;
+        return;
+    }
+    if (!told) Log::Error(line);
 }
 
 const StoredValue* SettingsDatabase::Find(const std::string& key) const {

@@ -39,7 +39,8 @@ private:
     OpenResult TryOpen(std::string& reason);
     void Close();
     bool MoveAside(std::string& aside, std::string& reason);
-    void OpenOrRecover();
+    // True when it wrote an error line. `damage` says how a damaged file came to be found.
+    bool OpenOrRecover(const std::string& damage = "is damaged");
     bool LoadReadOnly();
     int LoadAll(sqlite3* db, std::map<std::string, StoredValue>& loaded) const;
     // A write that failed leaves memory ahead of the file; the next write brings the file level.
