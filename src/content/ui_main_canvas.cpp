@@ -189,7 +189,8 @@ UIeffects* BuildConfetti(Scene& scene) {
 
 MainCanvas BuildMainCanvas(Scene& scene) {
     RectTransform* canvasRect = RectTransform::Create("Canvas");
-    canvasRect->Owner().AddComponent<Canvas>();
+    // Above the level scenes' own canvases (the tutorial hand, the finish's diamonds): a menu covers them.
+    canvasRect->Owner().AddComponent<Canvas>()->SetSortOrder(10);
 
     RectTransform* uiRect = Fill("UI", canvasRect);
     InGameUI* hud = nullptr;
@@ -197,7 +198,7 @@ MainCanvas BuildMainCanvas(Scene& scene) {
     BuildHud(*uiRect, hud, hudRoot);
 
     RectTransform* backdrop = Fill("BackGround", uiRect);
-    backdrop->Owner().AddComponent<Image>()->SetColor(Color(0.06f, 0.07f, 0.14f, 0.62f));
+    backdrop->Owner().AddComponent<Image>()->SetColor(Color(0.06f, 0.07f, 0.14f, 0.45f));
 
     WinMenu* win = nullptr;
     FailMenu* fail = nullptr;

@@ -34,11 +34,11 @@ StartMenuButtons* BuildStartMenuCanvas() {
     RectTransform* tagline = Place("Tagline", canvasRect, {0, -500}, {1000, 90}, {0.5f, 1.0f});
     AddLabel(*tagline, "TaglineText", "Grow your chain of cars!", 64, pal::Ink, false);
 
-    RectTransform* card = Place("LevelCard", canvasRect, {0, 120}, {760, 520});
+    RectTransform* card = Place("LevelCard", canvasRect, {0, 90}, {760, 600});
     AddPanel(*card, pal::Cream, 90, pal::Ink, 10);
-    RectTransform* caption = Place("LevelCaption", card, {0, 160}, {600, 100});
+    RectTransform* caption = Place("LevelCaption", card, {0, 200}, {600, 100});
     AddLabel(*caption, "LevelCaptionText", "LEVEL", 80, pal::Ink, false);
-    RectTransform* number = Place("LevelNumber", card, {0, -20}, {600, 240});
+    RectTransform* number = Place("LevelNumber", card, {0, 30}, {600, 240});
     TextLabel* levelText = AddLabel(*number, "LevelNumberText", "1", 220, pal::Tangerine);
 
     SceneObject* menu = &canvasRect->Owner();
@@ -56,15 +56,15 @@ StartMenuButtons* BuildStartMenuCanvas() {
     small.cornerRadius = 60;
     small.face = pal::Sky;
     small.edge = pal::SkyDark;
-    AddButton("DecreaseLevelButton", card, {-250, -190}, {150, 130}, "-", small, buttons,
+    AddButton("DecreaseLevelButton", card, {-250, -185}, {150, 130}, "-", small, buttons,
               [buttons] { buttons->DecreaseLevel(); });
-    AddButton("IncreaseLevelButton", card, {250, -190}, {150, 130}, "+", small, buttons,
+    AddButton("IncreaseLevelButton", card, {250, -185}, {150, 130}, "+", small, buttons,
               [buttons] { buttons->IncreaseLevel(); });
     ButtonStyle reset = small;
     reset.face = pal::Sun;
     reset.edge = pal::Tangerine;
     reset.fontSize = 54;
-    AddButton("ResetProgressButton", card, {0, -190}, {260, 130}, "RESET", reset, buttons,
+    AddButton("ResetProgressButton", card, {0, -185}, {260, 130}, "RESET", reset, buttons,
               [buttons] { buttons->ResetProgress(); });
     return buttons;
 }

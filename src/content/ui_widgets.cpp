@@ -59,7 +59,7 @@ TextLabel* AddLabel(RectTransform& parent, const std::string& name, const std::s
     RectTransform* rect = Fill(name, &parent);
     TextLabel* label = BoldLabel(*rect, text, fontSize, color);
     if (under) {
-        under->SetAnchoredPosition({0, -fontSize * 0.07f});
+        under->SetAnchoredPosition({0, -fontSize * 0.05f});
         BoldLabel(*under, text, fontSize, Color(0, 0, 0, 0.28f));
         under->Owner().AddComponent<LabelShadow>(label);
     }
@@ -69,16 +69,16 @@ TextLabel* AddLabel(RectTransform& parent, const std::string& name, const std::s
 Button* AddButton(const std::string& name, Transform* parent, Vec2 position, Vec2 size, const std::string& caption,
                   const ButtonStyle& style, const Object* owner, std::function<void()> onClick) {
     RectTransform* rect = Place(name, parent, position, size);
-    // The darker lip under the face makes the button read as something to press.
+    // A darker lip showing under the face makes the button read as something to press.
     RectTransform* lip = Fill(name + " Lip", rect);
     lip->SetAnchoredPosition({0, -14});
-    Image* lipImage = AddPanel(*lip, style.edge, style.cornerRadius, style.edge, 0);
-    lipImage->SetRaycastTarget(false);
-    Image* face = AddPanel(*rect, style.face, style.cornerRadius, style.edge, 6);
+    AddPanel(*lip, style.edge, style.cornerRadius, style.edge, 0)->SetRaycastTarget(false);
+    RectTransform* faceRect = Fill(name + " Face", rect);
+    Image* face = AddPanel(*faceRect, style.face, style.cornerRadius, style.edge, 6);
     Button* button = rect->Owner().AddComponent<Button>();
     button->SetTargetGraphic(face);
     button->OnClick().AddListener(owner, std::move(onClick));
-    AddLabel(*rect, name + " Caption", caption, style.fontSize, style.text);
+    AddLabel(*faceRect, name + " Caption", caption, style.fontSize, style.text);
     return button;
 }
 
