@@ -217,11 +217,14 @@ TEST(BinaryFormat, BrokenInputGivesAnErrorNamingTheOffset) {
         std::string bytes;
         const char* expected;   // the whole "offset N: …" start of the error
     } cases[] = {
-        {"empty", "", "offset 0: the record type needs 1 bytes, 0 are left"},
+        {"empty", "", "offset 0: the record type needs 1 byte, 0 are left"},
         {"no header", Bytes().U8(7).data, "offset 0: expected the serialisation header, found a binary array record"},
         {"wrong version", Bytes().U8(0).I32(1).I32(-1).I32(2).I32(0).End().data, "offset 9: format version 2.0"},
         {"no message end", Bytes().Header().U8(6).I32(1).Text("s").data, "offset 24: the data ends before the message-end"},
         {"unknown record", Bytes().Header().U8(0x30).data, "offset 17: unknown record type 48"},
+        {"unknown first record", Bytes().U8(0x30).data, "offset 0: expected the serialisation header, found an unknown record type (48)"},
+        {"long null run for a member", Bytes().Header().ObjectClass(1).U8(14).I32(1).End().data,
+         "offset 31: a null multiple record cannot stand for a class member"},
         {"method call", Bytes().Header().U8(21).data, "offset 17: a method call record is no stored data"},
         {"value at top level", Bytes().Header().U8(9).I32(1).End().data, "offset 17: a member reference record cannot stand"},
         {"header inside", Bytes().Header().ObjectClass(1).Header().data, "offset 31: a serialisation header record cannot stand"},

@@ -17,6 +17,11 @@ constexpr int kMaxDepth = 200;            // records written inside records
 constexpr int kMaxChain = 2000;           // objects reached through references, one inside the next
 constexpr int32_t kMaxRank = 32;
 
+std::string Article(const std::string& noun) {
+    bool vowel = !noun.empty() && std::string("aeiou").find(noun[0]) != std::string::npos;
+    return (vowel ? "an " : "a ") + noun;
+}
+
 struct Failure {
     size_t offset;
     std::string message;
@@ -61,7 +66,7 @@ public:
         if (first != kSerializedStreamHeader) {
             std::string found = std::string(RecordName(first)) == "unknown record"
                                     ? "an unknown record type (" + std::to_string(first) + ")"
-                                    : std::string("a ") + RecordName(first) + " record (" + std::to_string(first) + ")";
+                                    : Article(RecordName(first)) + " record (" + std::to_string(first) + ")";
             Fail(at, "expected the serialisation header, found " + found);
         }
         int32_t rootId = I32("the root id");
@@ -97,7 +102,7 @@ private:
 
     void Need(size_t count, const char* what) {
         if (count > data_.size() - pos_) {
-            Fail(pos_, std::string(what) + " needs " + std::to_string(count) + " bytes, " +
+            Fail(pos_, std::string(what) + " needs " + std::to_string(count) + (count == 1 ? " byte, " : " bytes, ") +
                            std::to_string(data_.size() - pos_) + " are left");
         }
     }
@@ -188,11 +193,11 @@ private:
     }
 
     [[noreturn]] void Unexpected(uint8_t type, size_t at, const char* where) {
-        if (type == kMethodCall || type == kMethodReturn) Fail(at, std::string("a ") + RecordName(type) + " record is no stored data");
+        if (type == kMethodCall || type == kMethodReturn) Fail(at, Article(RecordName(type)) + " record is no stored data");
         if (type > kMethodReturn || (type > kArraySingleString && type < kMethodCall)) {
             Fail(at, "unknown record type " + std::to_string(type));
         }
-        Fail(at, std::string("a ") + RecordName(type) + " record cannot stand " + where);
+        Fail(at, Article(RecordName(type)) + " record cannot stand " + where);
     }
 
     void ReadLibrary() {
