@@ -1,5 +1,6 @@
 #include "content/content.h"
 
+#include "content/audio_content.h"
 #include "content/car_templates.h"
 #include "content/character_templates.h"
 #include "content/level_scene.h"
@@ -17,6 +18,7 @@ void RegisterContent() {
     RegisterCharacterTemplates();
     RegisterCarTemplates();
     RegisterTrackTemplates();
+    RegisterAudioContent();
     RegisterLevelScenes(DefaultLevelsFolder());
     // Last: a stand-in level only for the level names that no real level scene has taken.
     std::vector<std::string> levelNames{"Level1", "Level2", "Level3", "Level4", "Level5"};

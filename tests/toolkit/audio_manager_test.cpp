@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "content/content.h"
 #include "engine/engine.h"
 #include "platform/audio.h"
 #include "platform/log.h"
@@ -168,6 +169,32 @@ TEST(AudioManager, WorksWithTheSynthesisedTable) {
     engine.RunSeconds(1.0, kFrame);
     EXPECT_TRUE(m->sounds[0].source->IsPlaying());
     EXPECT_FALSE(m->sounds[3].source->IsPlaying()) << "the jump is over";
+}
+
+// The game itself: the start menu brings the manager and its theme; the main scene's own
+// manager gives way to it, and the theme plays on.
+TEST(AudioManager, TheGamesThemeStartsAtTheStartMenuAndPlaysOnIntoTheGame) {
+    Engine engine;
+    RegisterContent();
+    engine.LoadSceneNow("StartMenuScene");
+    engine.RunFrames(2, kFrame);
+    AudioManager* m = AudioManager::Instance();
+    ASSERT_NE(m, nullptr);
+    AudioSource* theme = m->sounds.at(0).source.Get();
+    ASSERT_NE(theme, nullptr);
+    EXPECT_EQ(m->sounds[0].name, "Theme");
+    EXPECT_TRUE(theme->IsPlaying());
+    engine.RunSeconds(1.0, kFrame);
+    float before = theme->Time();
+
+    engine.LoadSceneNow("Main");
+    engine.RunFrames(3, kFrame);
+    EXPECT_EQ(AudioManager::Instance(), m);
+    EXPECT_TRUE(theme->IsPlaying());
+    EXPECT_GT(theme->Time(), before);
+    int managers = 0;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) { managers += o.GetComponent<AudioManager>() ? 1 : 0; });
+    EXPECT_EQ(managers, 1);
 }
 
 }  // namespace

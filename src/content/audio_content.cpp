@@ -1,0 +1,22 @@
+#include "content/audio_content.h"
+
+#include <string>
+
+#include "platform/scenes.h"
+#include "platform/templates.h"
+#include "toolkit/AudioManager.h"
+#include "toolkit/REnum.h"
+#include "toolkit/Utils.h"
+
+void RegisterAudioContent() {
+    // A template, so the table is in place before the manager is created and makes its sources.
+    Templates::Register(kAudioManagerTemplate, [](SceneObject& root) {
+        root.SetName("AudioManager");
+        root.AddComponent<AudioManager>()->sounds = MakeSynthesisedSounds();
+    });
+    Scenes::SubscribeLoaded([](Scene& scene, LoadSceneMode) {
+        const std::string& name = scene.Name();
+        if (name != REnum::Name(Utils::Scenes::StartMenuScene) && name != "Main") return;
+        Instantiate(Templates::Find(kAudioManagerTemplate));
+    });
+}

@@ -1,0 +1,8 @@
+// The game's audio manager: one made with the synthesised sound table whenever the start menu
+// scene or the main scene loads. The first one keeps the theme going across every later load;
+// the ones that come after it remove themselves.
+#pragma once
+
+inline constexpr const char* kAudioManagerTemplate = "Audio/AudioManager";
+
+void RegisterAudioContent();
