@@ -51,7 +51,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     app.add_flag("--show-data", o.showData,
                  "Print the stored settings, the local data file and the consent flags as JSON, then exit");
     auto* setLocalOpt = app.add_option("--set-local", o.setLocal,
-                                       "Write one integer into the local data file (KEY=INT), then exit");
+                                       "Write one integer into the local data file, then exit")
+                            ->type_name("KEY=INT");
 
     try {
         app.parse(argc, argv);
