@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "platform/layers.h"
+#include "platform/rendering.h"
 #include "platform/scene_object.h"
 #include "platform/time.h"
 
@@ -110,4 +111,48 @@ int Utils::GetLayerInt(const std::string& layer) { return ::Layers::NameToLayer(
 RoutineWait<WaitKind::UnscaledSeconds> Utils::FrameDelay() {
     int milliseconds = static_cast<int>(std::trunc(Time::DeltaTime() * 1000.0f));
     return WaitRealMilliseconds(milliseconds);
+}
+
+void Utils::SetMeshObjMesh(SceneObject& objToSetMesh, SharedMesh mesh) {
+    MeshHolder* holder = objToSetMesh.GetComponent<MeshHolder>();
+    if (!holder) {
+        Log::Info("Object '" + objToSetMesh.Name() + "' to set the mesh on has no mesh holder");
+        return;
+    }
+    holder->SetMesh(std::move(mesh));
+}
+
+void Utils::Ex(SceneObject& objToSetMesh, SharedMesh mesh) { SetMeshObjMesh(objToSetMesh, std::move(mesh)); }
+
+void Utils::SetMeshObjObj(SceneObject& objToSetMesh, SceneObject& objDonor) {
+    MeshHolder* donor = objDonor.GetComponent<MeshHolder>();
+    if (!donor || !donor->GetMesh()) {
+        Log::Info("Donor object '" + objDonor.Name() + "' has no mesh holder with a mesh");
+        return;
+    }
+    SetMeshObjMesh(objToSetMesh, donor->GetMesh());
+}
+
+void Utils::DrawLine(Vec3 p1, Vec3 p2, float width) {
+    int n = static_cast<int>(std::ceil(width));
+    auto draw = [](Vec3 from, Vec3 to) {
+        if (_debugLineSink) _debugLineSink(from, to);
+    };
+    if (n == 1) {
+        draw(p1, p2);
+        return;
+    }
+    if (n <= 0) return;
+    Camera* camera = Camera::Main();
+    if (!camera) {
+        Log::Error("DrawLine: there is no current camera to draw a thick line for");
+        return;
+    }
+    Vec3 d = glm::normalize(p2 - p1);
+    Vec3 c = glm::normalize(camera->GetTransform().Position() - p1);
+    Vec3 side = glm::cross(d, c);
+    for (int i = 0; i < n; ++i) {
+        Vec3 offset = side * width * (static_cast<float>(i) / static_cast<float>(n - 1) - 0.5f);
+        draw(p1 + offset, p2 + offset);
+    }
 }

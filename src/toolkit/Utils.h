@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 
 #include "platform/log.h"
 #include "platform/math.h"
+#include "platform/mesh.h"
 #include "platform/object.h"
 #include "platform/random.h"
 #include "platform/routine.h"
@@ -60,8 +62,20 @@ public:
     static void SetLayer(Transform& transform, const std::string& layer);
     static int GetLayerInt(const std::string& layer);
 
+    // Mesh copying between objects' mesh holders; afterwards both show the same mesh object.
+    static void SetMeshObjMesh(SceneObject& objToSetMesh, SharedMesh mesh);
+    static void Ex(SceneObject& objToSetMesh, SharedMesh mesh);
+    static void SetMeshObjObj(SceneObject& objToSetMesh, SceneObject& objDonor);
+
     // Waits the last frame's duration, in whole milliseconds: `co_await Utils::FrameDelay();`.
     static RoutineWait<WaitKind::UnscaledSeconds> FrameDelay();
+
+    // A thick debug line: parallel lines spread across `width`, sideways to the line and the view.
+    // Debug lines are a development aid with no place in the game's picture: they go to the sink
+    // a tool or test installs, and nowhere otherwise.
+    static void DrawLine(Vec3 p1, Vec3 p2, float width);
+    using DebugLineSink = std::function<void(Vec3 from, Vec3 to)>;
+    static void SetDebugLineSink(DebugLineSink sink) { _debugLineSink = std::move(sink); }
 
     template <class T> static void PrintList(const std::vector<T>& list, const std::string& separator);
     template <class T, std::size_t N> static void PrintArray(const std::array<T, N>& array, const std::string& separator) {
@@ -69,6 +83,7 @@ public:
     }
 
 private:
+    static inline DebugLineSink _debugLineSink;
     template <class T> static std::vector<T> GetEnumValues() { return REnum::Values<T>(); }
     template <class T> static std::string ItemText(const T& item);
 };

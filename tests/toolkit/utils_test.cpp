@@ -8,6 +8,7 @@
 #include "platform/random.h"
 #include "platform/scene_object.h"
 #include "toolkit/REnum.h"
+#include "platform/rendering.h"
 #include "toolkit/Utils.h"
 
 namespace {
@@ -175,6 +176,54 @@ TEST_F(UtilsFixture, EnumerationsCarryTheirNames) {
     for (int i = 0; i < 4000; ++i) ++counts[Utils::GetRandomEnumValue<Utils::Scenes>()];
     EXPECT_NEAR(counts[Utils::Scenes::Game] / 4000.0, 0.5, 0.04);
     EXPECT_THROW(Utils::GetRandomEnumValue<int>(), std::invalid_argument);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UtilsFixture, MeshesAreSharedBetweenHoldersNotCopied) {
+    SceneObject* donor = At("Donor", {0, 0, 0});
+    SharedMesh mesh = std::make_shared<Mesh>();
+    mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    donor->AddComponent<MeshHolder>(mesh);
+    SceneObject* target = At("Target", {0, 0, 0});
+    target->AddComponent<MeshHolder>();
+    Utils::SetMeshObjObj(*target, *donor);
+    EXPECT_EQ(target->GetComponent<MeshHolder>()->GetMesh(), mesh);
+
+    SceneObject* bare = At("Bare", {0, 0, 0});
+    Utils::Ex(*bare, mesh);
+    Utils::SetMeshObjObj(*target, *bare);
+    EXPECT_TRUE(log.Contains("Object 'Bare' to set the mesh on has no mesh holder"));
+    EXPECT_TRUE(log.Contains("Donor object 'Bare' has no mesh holder with a mesh"));
+    EXPECT_EQ(target->GetComponent<MeshHolder>()->GetMesh(), mesh) << "a failed copy leaves the target alone";
+}
+
+TEST_F(UtilsFixture, ThickLinesSpreadAcrossTheirWidthSidewaysToTheView) {
+    std::vector<std::pair<Vec3, Vec3>> lines;
+    Utils::SetDebugLineSink([&](Vec3 a, Vec3 b) { lines.emplace_back(a, b); });
+
+    Utils::DrawLine({0, 0, 0}, {0, 0, 10}, 0.5f);
+    ASSERT_EQ(lines.size(), 1u) << "a width up to 1 is one line";
+    lines.clear();
+    Utils::DrawLine({0, 0, 0}, {0, 0, 10}, 3);
+    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(log.Contains("DrawLine: there is no current camera to draw a thick line for", LogLevel::Error));
+
+    SceneObject* eye = At("Camera", {0, 10, 0});
+    eye->AddComponent<Camera>();
+    Utils::DrawLine({0, 0, 0}, {0, 0, 10}, 3);
+    ASSERT_EQ(lines.size(), 3u);
+    // The line runs along +z and the camera sits straight above its start: the spread is along x.
+    EXPECT_NEAR(lines[0].first.x, 1.5f, 1e-5f);
+    EXPECT_NEAR(lines[1].first.x, 0.0f, 1e-5f);
+    EXPECT_NEAR(lines[2].first.x, -1.5f, 1e-5f);
+    EXPECT_EQ(lines[2].second.z, 10.0f);
+    lines.clear();
+    Utils::DrawLine({0, 0, 0}, {0, 0, 10}, -1);
+    EXPECT_TRUE(lines.empty());
+    Utils::SetDebugLineSink(nullptr);
 }
 
 }  // namespace
