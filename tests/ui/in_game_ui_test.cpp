@@ -1,5 +1,6 @@
 #include "flow/flow_fixture.h"
 
+#include "engine/canvas/canvas_draw_list.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
 
@@ -55,6 +56,21 @@ TEST_F(Hud, OnePerfectPopUpAtATime) {
     EXPECT_EQ(HudOf().CurrentPerfect(), nullptr) << "removed after 1.35 s";
     HudOf().CallPerfect();
     EXPECT_NE(HudOf().CurrentPerfect(), nullptr);
+}
+
+TEST_F(Hud, APopUpIsDrawnOnTheHud) {
+    StartMain();
+    HudOf().CallPerfect();
+    Frames(2);
+    std::string drawn;
+    for (const CanvasDrawItem& item : CanvasDrawList::Current().items) {
+        for (const DrawTextLine& line : item.lines) {
+            for (const DrawTextRun& run : line.runs) drawn += run.text + "|";
+        }
+    }
+    EXPECT_TRUE(drawn.find("PERFECT!") != std::string::npos || drawn.find("AWESOME!") != std::string::npos ||
+                drawn.find("GREAT!") != std::string::npos)
+        << drawn;
 }
 
 TEST_F(Hud, APopUpNeedsATemplate) {
