@@ -213,6 +213,9 @@ TEST(StoredSettings, AReadOnlyFolderKeepsOldValuesReadableAndNewOnesForTheRun) {
 TEST(StoredSettings, AFullDiskFailsTheWriteKeepsTheValueAndCatchesUpWhenThereIsRoomAgain) {
     TempDataFolder folder;
     StoredSettings::SetInt("Level", 3);
+    StoredSettings::SetInt("Diamonds", 12);
+    StoredSettings::Reopen();
+    Sql(folder.File("settings.db"), "INSERT INTO settings(key, value) VALUES('Foreign', x'00ff')");
     int pages = std::stoi(Sql(folder.File("settings.db"), "PRAGMA page_count"));
     stored_settings::LimitPages(pages);
 
@@ -224,11 +227,15 @@ TEST(StoredSettings, AFullDiskFailsTheWriteKeepsTheValueAndCatchesUpWhenThereIsR
     EXPECT_EQ(StoredSettings::GetString("Big", ""), big);
     EXPECT_EQ(Sql(folder.File("settings.db"), "SELECT count(*) FROM settings WHERE key='Big'"), "0");
 
+    StoredSettings::DeleteKey("Diamonds");   // a removal while behind waits for the catch-up too
     stored_settings::LimitPages(1000000);
     StoredSettings::SetInt("Level", 4);
     StoredSettings::Reopen();
     EXPECT_EQ(StoredSettings::GetString("Big", ""), big) << "the next write brought the file level with memory";
     EXPECT_EQ(StoredSettings::GetInt("Level", 0), 4);
+    EXPECT_FALSE(StoredSettings::HasKey("Diamonds"));
+    EXPECT_EQ(Sql(folder.File("settings.db"), "SELECT hex(value) FROM settings WHERE key='Foreign'"), "00FF")
+        << "a row the game cannot read is not the game's to drop";
 }
 
 TEST(StoredSettings, TwoProcessesWritingAtOnceLoseNothing) {

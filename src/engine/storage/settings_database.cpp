@@ -251,13 +251,22 @@ bool SettingsDatabase::SyncEverything(std::string& reason) {
         reason = sqlite3_errmsg(db_);
         return false;
     }
-    bool ok = RunWrite(clear_, reason, corrupt);
+    // Only what this run changed is replayed: rows it could not read (other kinds of value) stay.
+    bool ok = !clearedWhileBehind_ || RunWrite(clear_, reason, corrupt);
+    for (auto it = erasedWhileBehind_.begin(); ok && it != erasedWhileBehind_.end(); ++it) {
+        ok = sqlite3_bind_text(erase_, 1, it->data(), static_cast<int>(it->size()), SQLITE_STATIC) == SQLITE_OK &&
+             RunWrite(erase_, reason, corrupt);
+    }
     for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
         ok = sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC) ==
                  SQLITE_OK &&
              BindValue(upsert_, 2, it->second) && RunWrite(upsert_, reason, corrupt);
     }
-    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        erasedWhileBehind_.clear();
+        clearedWhileBehind_ = false;
+        return true;
+    }
     if (ok) reason = sqlite3_errmsg(db_);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -315,6 +324,7 @@ void SettingsDatabase::Set(const std::string& key, StoredValue value) {
 
 void SettingsDatabase::Erase(const std::string& key) {
     values_.erase(key);
+    erasedWhileBehind_.insert(key);   // until the file knows
     std::string what = "the removal of '" + key + "'";
     if (!db_) {
         WriteFailed(what, openFailure_, false);
@@ -328,19 +338,22 @@ void SettingsDatabase::Erase(const std::string& key) {
         return;
     }
     sqlite3_bind_text(erase_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (!RunWrite(erase_, reason, corrupt)) WriteFailed(what, reason, corrupt);
+    if (RunWrite(erase_, reason, corrupt)) erasedWhileBehind_.erase(key);
+    else WriteFailed(what, reason, corrupt);
 }
 
 void SettingsDatabase::Clear() {
     values_.clear();
+    erasedWhileBehind_.clear();
+    clearedWhileBehind_ = true;
+    std::string what = "the removal of every key";
     if (!db_) {
-        WriteFailed("the removal of every key", openFailure_, false);
+        WriteFailed(what, openFailure_, false);
         return;
     }
     std::string reason;
-    bool corrupt = false;
-    if (!RunWrite(clear_, reason, corrupt)) WriteFailed("the removal of every key", reason, corrupt);
-    else behind_ = false;
+    if (SyncEverything(reason)) behind_ = false;
+    else WriteFailed(what, reason, IsCorruption(sqlite3_errcode(db_)));
 }
 
 void SettingsDatabase::LimitPages(int pages) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <variant>
 
@@ -55,5 +56,7 @@ private:
     sqlite3_stmt* clear_ = nullptr;
     std::map<std::string, StoredValue> values_;
     bool behind_ = false;   // the file misses writes that failed
+    std::set<std::string> erasedWhileBehind_;
+    bool clearedWhileBehind_ = false;
     std::string openFailure_;   // why there is no database, while there is none
 };
