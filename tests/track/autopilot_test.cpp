@@ -1,0 +1,54 @@
+// The whole game from the start menu: the autopilot presses play like a player, wins Level1
+// and the stored settings show it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "app/autopilot.h"
+#include "content/content.h"
+#include "engine/engine.h"
+#include "platform/files.h"
+#include "platform/scenes.h"
+#include "storage/PlayerPrefsWrapper.h"
+
+namespace {
+
+TEST(Autopilot, WinsTheFirstLevelFromTheStartMenu) {
+    auto dir = std::filesystem::temp_directory_path() / ("convoy-autopilot-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    DataFolder::SetPath(dir.string());
+    {
+        EngineSettings settings;
+        settings.seed = 1;
+        Engine engine(settings);
+        RegisterContent();
+        Autopilot autopilot(1);
+        engine.AddInputSource(&autopilot);
+        engine.LoadSceneNow(StartSceneName());
+        ASSERT_EQ(StartSceneName(), "StartMenuScene");
+        for (int i = 0; i < 60 * 120 && !engine.QuitRequested(); ++i) engine.RunFrame(1.0 / 60.0);
+        ASSERT_TRUE(engine.QuitRequested()) << "one level ended within two minutes of play";
+        ASSERT_EQ(autopilot.Results().size(), 1u);
+        const AutopilotLevelResult& result = autopilot.Results()[0];
+        EXPECT_EQ(result.scene, "Level1");
+        EXPECT_TRUE(result.won) << Autopilot::SummaryLine(result);
+        EXPECT_GT(result.parts, 0);
+        EXPECT_EQ(PlayerPrefsWrapper::Level(), 2);
+        EXPECT_EQ(PlayerPrefsWrapper::MaxLevelReached(), 2);
+        EXPECT_EQ(PlayerPrefsWrapper::Diamonds(), result.diamonds) << "every diamond of the run came from the level";
+        EXPECT_GT(result.diamonds, 0);
+        engine.RemoveInputSource(&autopilot);
+    }
+    // The settings are stored, not just held: a new engine on the same folder reads them back.
+    {
+        Engine engine;
+        EXPECT_EQ(PlayerPrefsWrapper::Level(), 2);
+        EXPECT_GT(PlayerPrefsWrapper::Diamonds(), 0);
+    }
+    DataFolder::SetPath("");
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
