@@ -118,6 +118,7 @@ private:
     // The local position and parent the anchored position was last reconciled with.
     Vec2 syncedLocal_{0, 0};
     const Transform* syncedParent_ = nullptr;
+    bool synced_ = false;
     bool applying_ = false;
 };
 

@@ -152,6 +152,23 @@ TEST(RectTransformLayout, AnAnchoredPositionTweenSlidesAPanelInAndOut) {
     EXPECT_EQ(panel->AnchoredPosition(), closed);
 }
 
+// Scaling or turning an element, or moving its parent, never moves its anchors' reference point.
+TEST(RectTransformLayout, ScalingANewElementKeepsItsAnchoredPlace) {
+    Engine engine;
+    engine.SetScreenSize(1080, 1920);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* corner = Element("Corner", &canvas->Owner().GetTransform(), {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {400, 200}});
+    SceneObject* made = SceneObject::CreateWithTransform("Badge", std::make_unique<RectTransform>(), corner);
+    auto* badge = RectTransform::Of(*made);
+    badge->SetLocalScale(Vec3(2, 2, 1));  // before any layout pass
+    EXPECT_EQ(badge->AnchoredPosition(), Vec2(0, 0));
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NEAR(glm::length(badge->Position() - Vec3(200, 100, 0)), 0.0f, 1e-3f);  // the corner's centre
+    corner->SetAnchoredPosition({50, 60});
+    EXPECT_NEAR(glm::length(badge->Position() - Vec3(250, 160, 0)), 0.0f, 1e-3f);
+    EXPECT_EQ(badge->AnchoredPosition(), Vec2(0, 0));
+}
+
 TEST(RectTransformLayout, StretchFillsTheParentAndFollowsItsSize) {
     Engine engine;
     engine.SetScreenSize(540, 960);

@@ -43,19 +43,22 @@ void RectTransform::ApplyLayout() {
     }
     syncedLocal_ = expected;
     syncedParent_ = Parent();
+    synced_ = true;
 }
 
 void RectTransform::Changed() {
     Transform::Changed();
     if (applying_) return;
     // The local position was written through the transform (a world placement, a reparenting):
-    // the anchored position follows it.
+    // the anchored position follows it. A rectangle made under its parent and not yet laid out
+    // keeps its anchored position.
     Vec2 local(LocalPosition());
-    if (local != syncedLocal_ || Parent() != syncedParent_) {
-        anchoredPosition_ = local - AnchorOffset();
-        syncedLocal_ = local;
-        syncedParent_ = Parent();
-    }
+    bool moved = local != syncedLocal_;
+    bool reparented = synced_ && Parent() != syncedParent_;
+    if (moved || reparented) anchoredPosition_ = local - AnchorOffset();
+    syncedLocal_ = local;
+    syncedParent_ = Parent();
+    synced_ = true;
 }
 
 void RectTransform::RelayoutTree() {
