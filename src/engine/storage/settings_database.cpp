@@ -245,7 +245,7 @@ bool SettingsDatabase::RunWrite(sqlite3_stmt* statement, std::string& reason, bo
     return false;
 }
 
-bool SettingsDatabase::SyncEverything(std::string& reason) {
+bool SettingsDatabase::SyncEverything(std::string& reason, bool* corruptOut) {
     bool corrupt = false;
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
         reason = sqlite3_errmsg(db_);
@@ -269,6 +269,7 @@ bool SettingsDatabase::SyncEverything(std::string& reason) {
     }
     if (ok) reason = sqlite3_errmsg(db_);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (corruptOut) *corruptOut = corrupt;
     return false;
 }
 
@@ -352,8 +353,9 @@ void SettingsDatabase::Clear() {
         return;
     }
     std::string reason;
-    if (SyncEverything(reason)) behind_ = false;
-    else WriteFailed(what, reason, IsCorruption(sqlite3_errcode(db_)));
+    bool corrupt = false;
+    if (SyncEverything(reason, &corrupt)) behind_ = false;
+    else WriteFailed(what, reason, corrupt);
 }
 
 void SettingsDatabase::LimitPages(int pages) {

@@ -45,7 +45,7 @@ private:
     bool LoadReadOnly();
     int LoadAll(sqlite3* db, std::map<std::string, StoredValue>& loaded) const;
     // A write that failed leaves memory ahead of the file; the next write brings the file level.
-    bool SyncEverything(std::string& reason);
+    bool SyncEverything(std::string& reason, bool* corrupt = nullptr);
     bool RunWrite(sqlite3_stmt* statement, std::string& reason, bool& corrupt);
     void WriteFailed(const std::string& what, const std::string& reason, bool corrupt);
 
