@@ -261,6 +261,9 @@ public:
     }
     // What the target graphic's colour is multiplied by now.
     Color CurrentTint() const;
+    // While pressed the element and everything on it are drawn this much smaller (1: not at all).
+    float PressedScale() const { return pressedScale_; }
+    void SetPressedScale(float k) { pressedScale_ = math::Clamp(k, 0.5f, 1.5f); }
     RectTransform* GetRectTransform() const { return RectTransform::Of(Owner()); }
 
 protected:
@@ -279,6 +282,7 @@ private:
     Color normalTint_{1, 1, 1, 1};
     Color pressedTint_{0.78f, 0.78f, 0.78f, 1};
     Color disabledTint_{0.78f, 0.78f, 0.78f, 0.5f};
+    float pressedScale_ = 0.94f;
 };
 
 class Button : public Selectable {

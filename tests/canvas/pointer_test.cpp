@@ -125,15 +125,26 @@ TEST_F(TwoButtons, RawPointerInputStaysVisibleToGameCode) {
 TEST_F(TwoButtons, APressedButtonShowsItsPressTintUntilReleased) {
     ScriptedPointer pointer(engine, "2 down 700 1000\n5 up\n");
     const Color base = above->GetComponent<Image>()->GetColor();
+    RectTransform* caption = RectTransform::Create("Caption", above->GetRectTransform());
+    caption->Stretch();
+    TextLabel* text = caption->Owner().AddComponent<TextLabel>();
+    text->SetText("GO");
     engine.RunFrames(3);
     EXPECT_TRUE(above->IsPressed());
     const CanvasDrawItem* item = ItemOf(CanvasDrawList::Current(), *above->GetComponent<Image>());
     ASSERT_NE(item, nullptr);
     EXPECT_LT(item->color.r, base.r);
+    // Pressed, the button and its caption shrink about the button's centre (x 600).
+    EXPECT_NEAR(item->rect.width, 400 * 0.94f, 1e-3f);
+    EXPECT_NEAR(item->rect.x + item->rect.width / 2, 600, 1e-3f);
+    const CanvasDrawItem* label = ItemOf(CanvasDrawList::Current(), *text);
+    EXPECT_NEAR(label->rect.height, 200 * 0.94f, 1e-3f);
+    EXPECT_NEAR(label->lines[0].runs[0].fontSize, 48 * 0.94f, 1e-3f);
     engine.RunFrames(3);
     EXPECT_FALSE(above->IsPressed());
     item = ItemOf(CanvasDrawList::Current(), *above->GetComponent<Image>());
     EXPECT_EQ(item->color, base);
+    EXPECT_EQ(item->rect.width, 400.0f);
     above->SetInteractable(false);
     engine.RunFrame(1.0 / 60);
     EXPECT_LT(ItemOf(CanvasDrawList::Current(), *above->GetComponent<Image>())->color.a, 1.0f);

@@ -54,7 +54,8 @@ enum class DrawItemKind { Shape, Text };
 
 struct CanvasDrawItem {
     DrawItemKind kind = DrawItemKind::Shape;
-    // The element's rectangle, unrotated, scaled by every scale above it (punches and pop-ins).
+    // The element's rectangle, unrotated, scaled by every scale above it (punches and pop-ins)
+    // and shrunk while its button is held down (press feedback is already in the geometry).
     DrawRect rect;
     // Turned clockwise on screen by this many degrees about the rectangle's centre (usually 0).
     // Text lines are laid out in the unrotated rectangle and turn with it.
@@ -108,7 +109,8 @@ struct CanvasDrawList {
 };
 
 // Width in pixels of a UTF-8 text drawn at `pixelSize`, bold or not. Installed once per process;
-// an empty function restores the estimate.
+// an empty function restores the estimate (install one before the measure's owner goes away).
+// Called while the list is built (BeforeRender) and from Gui::Label, on the main thread.
 using TextMeasureFn = std::function<float(std::string_view utf8, float pixelSize, bool bold)>;
 void SetCanvasTextMeasure(TextMeasureFn measure);
 float MeasureCanvasText(std::string_view utf8, float pixelSize, bool bold);

@@ -26,6 +26,16 @@ struct Placement {
     DrawRect rect;
     float rotationDegrees = 0;
     float scaleX = 1, scaleY = 1;
+    Vec2 Center() const { return {rect.x + rect.width * 0.5f, rect.y + rect.height * 0.5f}; }
+    void ScaleAbout(Vec2 c, float k) {
+        Vec2 mid = c + (Center() - c) * k;
+        rect.width *= k;
+        rect.height *= k;
+        rect.x = mid.x - rect.width * 0.5f;
+        rect.y = mid.y - rect.height * 0.5f;
+        scaleX *= k;
+        scaleY *= k;
+    }
 };
 
 Placement PlacementOf(const RectTransform& rt, int screenHeight) {
@@ -99,26 +109,35 @@ void CanvasSystem::Layout() {
     }
 }
 
-void CanvasSystem::CollectFrom(Transform& t, std::optional<DrawRect> clip, std::vector<Visible>& out) {
+void CanvasSystem::CollectFrom(Transform& t, std::optional<DrawRect> clip, Press press, std::vector<Visible>& out) {
     SceneObject& o = t.Owner();
     if (!o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
+    if (press.scale == 1.0f) {
+        for (Selectable* s : o.GetComponents<Selectable>()) {
+            auto* rt = RectTransform::Of(o);
+            if (!Usable(s) || !s->IsPressed() || !rt || s->PressedScale() == 1.0f) continue;
+            press.scale = s->PressedScale();
+            press.center = PlacementOf(*rt, Engine::Current().ScreenHeight()).Center();
+            break;
+        }
+    }
     for (const auto& component : o.Components()) {
         auto* g = dynamic_cast<Graphic*>(component.get());
         if (!Usable(g)) continue;
         if (std::find(hidden_.begin(), hidden_.end(), g) != hidden_.end()) continue;
-        out.push_back({g, clip});
+        out.push_back({g, clip, press});
     }
     if (auto* scroll = o.GetComponent<ScrollArea>(); Usable(scroll)) {
         if (auto* rt = RectTransform::Of(o)) {
             clip = Intersect(clip, ToDrawRect(rt->ScreenRect(), Engine::Current().ScreenHeight()));
         }
     }
-    for (Transform* child : t.Children()) CollectFrom(*child, clip, out);
+    for (Transform* child : t.Children()) CollectFrom(*child, clip, press, out);
 }
 
 void CanvasSystem::CollectVisible(std::vector<Visible>& out) {
     RefreshSelectableState();
-    for (Canvas* c : RootCanvases()) CollectFrom(c->Owner().GetTransform(), std::nullopt, out);
+    for (Canvas* c : RootCanvases()) CollectFrom(c->Owner().GetTransform(), std::nullopt, {}, out);
 }
 
 void CanvasSystem::RefreshSelectableState() {
@@ -261,7 +280,7 @@ void CanvasSystem::BuildDrawList() {
     for (Canvas* c : RootCanvases()) {
         std::vector<Visible> visible;
         RefreshSelectableState();
-        CollectFrom(c->Owner().GetTransform(), std::nullopt, visible);
+        CollectFrom(c->Owner().GetTransform(), std::nullopt, {}, visible);
         for (const Visible& v : visible) Emit(v, c->SortOrder());
     }
 }
@@ -270,6 +289,7 @@ void CanvasSystem::Emit(const Visible& v, int sortOrder) {
     RectTransform* rt = v.graphic->GetRectTransform();
     if (!rt) return;
     Placement p = PlacementOf(*rt, list_.screenHeight);
+    if (v.press.scale != 1.0f) p.ScaleAbout(v.press.center, v.press.scale);
     Color tint = Color::White();
     for (const auto& [g, t] : tints_) {
         if (g == v.graphic) tint = t;

@@ -35,13 +35,19 @@ public:
     void QueueLabel(const Rect& rect, const std::string& text, const struct GuiStyle& style);
 
 private:
+    // A pressed button and everything on it shrink a little about the button's centre.
+    struct Press {
+        float scale = 1;
+        Vec2 center{0, 0};  // draw-list pixels
+    };
     struct Visible {
         Graphic* graphic;
         std::optional<DrawRect> clip;
+        Press press;
     };
     // Every drawn graphic in draw order, with its clip rectangle.
     void CollectVisible(std::vector<Visible>& out);
-    void CollectFrom(Transform& t, std::optional<DrawRect> clip, std::vector<Visible>& out);
+    void CollectFrom(Transform& t, std::optional<DrawRect> clip, Press press, std::vector<Visible>& out);
     void RefreshSelectableState();
     void Emit(const Visible& v, int sortOrder);
     void RoutePointer();
