@@ -435,6 +435,40 @@ TEST_F(TweenFixture, ACallbackKillingItsOwnTweenOrStartingManyIsSafe) {
     EXPECT_EQ(Tween::ActiveCount(), 0);
 }
 
+TEST_F(TweenFixture, ASetterThatKillsItsOwnTweenEndsItOnce) {
+    for (bool complete : {false, true}) {
+        SCOPED_TRACE(complete ? "killed completing" : "killed");
+        Tween self;
+        int writes = 0, updates = 0, completions = 0;
+        self = Tween::Float([] { return 0.0f; },
+                            [&](float) {
+                                ++writes;
+                                self.Kill(complete);
+                            },
+                            1.0f, 1.0f)
+                   .OnUpdate([&] { ++updates; })
+                   .OnComplete([&] { ++completions; });
+        engine.RunFrames(3);
+        EXPECT_FALSE(self.IsActive());
+        // Completing from inside the setter writes the end once more and then completes.
+        EXPECT_EQ(writes, complete ? 2 : 1);
+        EXPECT_EQ(updates, complete ? 1 : 0);
+        EXPECT_EQ(completions, complete ? 1 : 0);
+        // Killing from outside, with completion, while the setter kills again.
+        writes = updates = completions = 0;
+        self = Tween::Float([] { return 0.0f; },
+                            [&](float) {
+                                ++writes;
+                                self.Kill(true);
+                            },
+                            1.0f, 1.0f)
+                   .OnComplete([&] { ++completions; });
+        self.Kill(true);
+        EXPECT_EQ(writes, 1);
+        EXPECT_EQ(completions, 1);
+    }
+}
+
 TEST(TweenHandles, StaleAndEmptyHandlesIgnoreEveryCall) {
     Engine engine;
     Tween empty;

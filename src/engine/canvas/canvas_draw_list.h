@@ -109,7 +109,7 @@ struct CanvasDrawList {
 };
 
 // Width in pixels of a UTF-8 text drawn at `pixelSize`, bold or not. Installed once per process;
-// an empty function restores the estimate (install one before the measure's owner goes away).
+// an empty function restores the estimate (install it before the measure's owner goes away).
 // Called while the list is built (BeforeRender) and from Gui::Label, on the main thread.
 using TextMeasureFn = std::function<float(std::string_view utf8, float pixelSize, bool bold)>;
 void SetCanvasTextMeasure(TextMeasureFn measure);

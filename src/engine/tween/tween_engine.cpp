@@ -194,28 +194,34 @@ void TweenEngine::Step(TweenRecord& r, uint32_t slot, float dt) {
     float position = r.elapsed / r.duration;
     if (r.yoyo && (r.completedLoops % 2) == 1) position = 1.0f - position;
     WriteTweenValue(r, position);
-    // The callback may start tweens (records_ keeps addresses) or kill this one (its functions
-    // are cleared only after the pass).
-    if (r.onUpdate) r.onUpdate();
+    // The setter or the callback may start tweens (records_ keeps addresses) or kill this one
+    // (its functions are cleared only after the pass).
+    if (r.alive && r.onUpdate) r.onUpdate();
 }
 
 void TweenEngine::Finish(uint32_t slot, bool runCompletion) {
     TweenRecord& r = records_[slot];
     if (!r.alive) return;
-    if (runCompletion && (!r.needsTarget || r.target)) {
-        int runs = r.loops < 0 ? 1 : std::max(1, r.loops);
-        r.completedLoops = runs;
-        bool endsBackward = r.yoyo && ((runs - 1) % 2) == 1;
-        r.elapsed = r.duration;
-        WriteTweenValue(r, endsBackward ? 0.0f : 1.0f);
-        std::function<void()> onUpdate = std::move(r.onUpdate);
-        std::function<void()> onComplete = std::move(r.onComplete);
+    if (!runCompletion || (r.needsTarget && !r.target)) {
         Release(slot);
-        if (onUpdate) onUpdate();
-        if (onComplete) onComplete();
         return;
     }
+    std::function<void()> onUpdate = std::move(r.onUpdate);
+    std::function<void()> onComplete = std::move(r.onComplete);
+    // Ended before the last write, so a setter that kills its own tween finds nothing to kill;
+    // the record (and the setter running) is cleared only after the pass.
+    const bool wasStepping = stepping_;
+    stepping_ = true;
     Release(slot);
+    const int runs = r.loops < 0 ? 1 : std::max(1, r.loops);
+    r.completedLoops = runs;
+    r.elapsed = r.duration;
+    const bool endsBackward = r.yoyo && ((runs - 1) % 2) == 1;
+    WriteTweenValue(r, endsBackward ? 0.0f : 1.0f);
+    stepping_ = wasStepping;
+    if (!stepping_) ClearRecord(r);
+    if (onUpdate) onUpdate();
+    if (onComplete) onComplete();
 }
 
 void TweenEngine::Release(uint32_t slot) {
