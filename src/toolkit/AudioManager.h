@@ -30,7 +30,8 @@ public:
         return {"Theme", "Success", "Win", "Jump", "SuperJump", "Fail"};
     }
 
-    // The table, searched in this order.
+    // The table, searched in this order. Fill it in the scene or template builder: the sources
+    // are made when the manager is created.
     std::vector<Sound> sounds;
 
     static AudioManager* Instance();
