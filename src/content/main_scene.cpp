@@ -8,9 +8,11 @@
 #include "flow/GameMonitor.h"
 #include "flow/RSceneManager.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/scenes.h"
 #include "toolkit/SetTargetFrameRate.h"
+#include "toolkit/ShowFPS.h"
 
 namespace {
 using json = nlohmann::json;
@@ -114,6 +116,20 @@ bool ReadLevelGroups(std::vector<LevelSystem::GroupItem>& out, std::string& erro
     return ParseLevelGroups(text, path, [](const std::string& name) { return Scenes::IsRegistered(name); }, out, error);
 }
 
+// F1 shows or hides the debug overlay; it starts hidden so players see the game alone.
+class DebugOverlaySwitch : public Behaviour {
+public:
+    explicit DebugOverlaySwitch(SceneObject* overlay) : _overlay(overlay) {}
+
+protected:
+    void OnFrame() override {
+        if (_overlay && Input::KeyPressed(Key::F1)) _overlay->SetActive(!_overlay->ActiveSelf());
+    }
+
+private:
+    Ref<SceneObject> _overlay;
+};
+
 void BuildMainScene(Scene& scene) {
     SceneObject* managerObject = scene.CreateObject("RSceneManager");
     RSceneManager* manager = managerObject->AddComponent<RSceneManager>();
@@ -127,6 +143,10 @@ void BuildMainScene(Scene& scene) {
     manager->SetRandomLevelSelector(chooser);
 
     scene.CreateObject("SetTargetFrameRate")->AddComponent<SetTargetFrameRate>();
+    SceneObject* overlay = scene.CreateObject("ShowFPS");
+    overlay->AddComponent<ShowFPS>();
+    overlay->SetActive(false);
+    scene.CreateObject("DebugOverlaySwitch")->AddComponent<DebugOverlaySwitch>(overlay);
 
     MainCanvas canvas = BuildMainCanvas(scene);
     monitor->SetUi(canvas.ui);

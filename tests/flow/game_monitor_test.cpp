@@ -89,6 +89,12 @@ TEST_F(GameMonitorFlow, DebugKeysAreReadWhilePausedToo) {
     PressKey(Key::W);
     EXPECT_TRUE(Monitor().IsGameWinned());
     EXPECT_EQ(PlayerPrefsWrapper::Level(), 2);
+
+    EXPECT_FALSE(Shown("ShowFPS")) << "the debug overlay starts hidden";
+    PressKey(Key::F1);
+    EXPECT_TRUE(Shown("ShowFPS"));
+    PressKey(Key::F1);
+    EXPECT_FALSE(Shown("ShowFPS"));
 }
 
 TEST_F(GameMonitorFlow, ReloadWhilePausedEndsThePause) {
