@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// What lives there: settings.db (the stored settings), data.dt (the local data file), device_id,
+// and the service stand-ins' services.json, services_consent.json and *.jsonl records.
+// `convoy --show-data` prints the first two and the consent flags.
 class DataFolder {
 public:
     // The folder, created when missing: the one set (--data-dir), else $XDG_DATA_HOME/convoy,
