@@ -176,6 +176,49 @@ TEST_F(TwoButtons, AClickThatRemovesItsOwnButtonIsSafe) {
     EXPECT_EQ(belowClicks, 0);  // the second click lands where the button was: nothing there
 }
 
+TEST_F(TwoButtons, ElementsRemovedOrSwitchedOffWhileHeldGiveNoClick) {
+    struct Case {
+        const char* name;
+        std::function<void(TwoButtons&)> meanwhile;
+    };
+    const Case cases[] = {
+        {"button removed", [](TwoButtons& f) { Destroy(&f.above->Owner()); }},
+        {"button's object switched off", [](TwoButtons& f) { f.above->Owner().SetActive(false); }},
+        {"button made not interactable", [](TwoButtons& f) { f.above->SetInteractable(false); }},
+        {"whole canvas removed", [](TwoButtons& f) { Destroy(&f.canvas->Owner()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine fresh;
+        Build(fresh);
+        belowClicks = aboveClicks = 0;
+        ScriptedPointer pointer(fresh, "2 down 700 1000\n5 up\n");
+        fresh.RunFrames(3);
+        c.meanwhile(*this);
+        fresh.RunFrames(4);
+        EXPECT_EQ(aboveClicks, 0);
+        EXPECT_EQ(belowClicks, 0);
+    }
+}
+
+TEST(CanvasSetUp, ACanvasOnAPlainTransformIsAnErrorAndDrawsNothing) {
+    Engine engine;
+    LogCapture log;
+    SceneObject* plain = SceneObject::Create("Plain");
+    plain->AddComponent<Canvas>();
+    RectTransform* child = RectTransform::Create("Child", &plain->GetTransform());
+    child->Owner().AddComponent<Image>();
+    engine.RunFrames(2);
+    EXPECT_TRUE(log.Contains("Canvas on 'Plain' needs a rectangle transform; it draws nothing", LogLevel::Error));
+    EXPECT_TRUE(CanvasDrawList::Current().items.empty());
+}
+
+TEST(CanvasSetUp, WithoutAnEngineTheDrawListIsEmpty) {
+    const CanvasDrawList& list = CanvasDrawList::Current();
+    EXPECT_TRUE(list.items.empty());
+    EXPECT_TRUE(list.guiLabels.empty());
+}
+
 // ---- toggles ----
 
 struct ToggleFixture : ::testing::Test {
