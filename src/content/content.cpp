@@ -7,6 +7,7 @@
 #include "content/main_scene.h"
 #include "content/placeholder_level.h"
 #include "content/placeholder_scene.h"
+#include "content/privacy_ui_template.h"
 #include "content/start_menu_scene.h"
 #include "content/track_templates.h"
 #include "platform/scenes.h"
@@ -18,6 +19,7 @@ void RegisterContent() {
     RegisterCharacterTemplates();
     RegisterCarTemplates();
     RegisterTrackTemplates();
+    RegisterPrivacyUiTemplate();
     RegisterAudioContent();
     RegisterLevelScenes(DefaultLevelsFolder());
     // Last: a stand-in level only for the level names that no real level scene has taken.

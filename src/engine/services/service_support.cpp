@@ -146,11 +146,12 @@ nlohmann::json SettingsSection::Object(const std::string& field) const {
     nlohmann::json value = nlohmann::json::object();
     Find(field,
          [&](const nlohmann::json& j) {
+             if (j.is_null()) return true;  // written out as "none"
              if (!j.is_object()) return false;
              value = j;
              return true;
          },
-         "an object");
+         "an object or null");
     return value;
 }
 

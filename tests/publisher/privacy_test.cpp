@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "content/privacy_ui_template.h"
+#include "content/publisher_services.h"
+#include "platform/canvas.h"
+#include "platform/log.h"
+#include "publisher/QuenfallAnalyticsManager.h"
+#include "publisher/QuenfallPrivacyManager.h"
+#include "publisher/QuenfallPrivacyUIManager.h"
+#include "publisher/publisher_fixture.h"
+
+namespace {
+
+using QuenfallSDK::QuenfallAnalyticsManager;
+using QuenfallSDK::QuenfallPrivacyManager;
+using QuenfallSDK::QuenfallPrivacyUIManager;
+
+// A finger: each tap is a press on one frame and a release on the next, at an element's centre.
+class Finger : public InputSource {
+public:
+    void Poll(long long, std::vector<InputEvent>& out) override {
+        if (queue_.empty()) return;
+        out.push_back(queue_.front());
+        queue_.pop_front();
+    }
+    void Tap(Vec2 at) {
+        queue_.push_back({InputEvent::Type::PointerDown, at});
+        queue_.push_back({InputEvent::Type::PointerUp, at});
+    }
+
+private:
+    std::deque<InputEvent> queue_;
+};
+
+class PrivacyScreens : public PublisherTest {
+protected:
+    // A run of the game's start: the managers join the first scene, the screens' template is known.
+    Engine& Start(const char* consentRules = "applies") {
+        Engine& engine = StartRun();
+        WriteSettings({{"ads", {{"initializeDelay", 0.1}, {"loadDelay", 0.1}, {"consentDialogState", consentRules}}},
+                       {"analytics", {{"remoteConfigsDelay", 0.1}}}});
+        StoredSettings::Reopen();
+        EndRun();
+        Engine& fresh = StartRun();
+        RegisterPrivacyUiTemplate();
+        StartPublisherServices();
+        Scenes::Register("Menu", [](Scene&) {
+            RectTransform* canvas = RectTransform::Create("Menu Canvas");
+            canvas->Owner().AddComponent<Canvas>();
+            AddPrivacySettingsButton(canvas);
+        });
+        finger_ = std::make_unique<Finger>();
+        fresh.AddInputSource(finger_.get());
+        fresh.LoadSceneNow("Menu");
+        (void)engine;
+        return fresh;
+    }
+    void TearDown() override {
+        if (engine_ && finger_) engine_->RemoveInputSource(finger_.get());
+        PublisherTest::TearDown();
+        finger_.reset();
+    }
+
+    SceneObject* Find(const std::string& name) {
+        SceneObject* found = nullptr;
+        SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+            if (!found && o.Name() == name) found = &o;
+        });
+        return found;
+    }
+    bool Shown(const std::string& name) {
+        SceneObject* o = Find(name);
+        return o && o->ActiveInHierarchy();
+    }
+    // Taps the named button or switch where it is drawn, as a player would.
+    void Tap(const std::string& name) {
+        SceneObject* target = Find(name);
+        ASSERT_NE(target, nullptr) << name;
+        ASSERT_TRUE(target->ActiveInHierarchy()) << name << " is not on screen";
+        finger_->Tap(RectTransform::Of(*target)->ScreenRect().Center());
+        engine_->RunFrames(3);
+    }
+    std::vector<std::string> Panels() {
+        std::vector<std::string> out;
+        for (const char* p : {"BG", "ConsentForm", "ManageDataSettings", "FixSettings"}) {
+            if (Shown(p)) out.push_back(p);
+        }
+        return out;
+    }
+    std::vector<std::string> AnalyticsCallsAfter(size_t index) {
+        std::vector<std::string> out;
+        auto records = Records("analytics.jsonl");
+        for (size_t i = index; i < records.size(); ++i) out.push_back(records[i]["call"]);
+        return out;
+    }
+
+    std::unique_ptr<Finger> finger_;
+};
+
+TEST_F(PrivacyScreens, FirstRunShowsTheConsentFormAndAcceptingGrantsBoth) {
+    Engine& engine = Start();
+    LogCapture log;
+    EXPECT_TRUE(Panels().empty());
+    engine.RunSeconds(0.3);
+    EXPECT_TRUE(log.Contains("SHOWING CONSENT PROMPT", LogLevel::Warning));
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"BG", "ConsentForm"}));
+    Tap("AcceptButton");
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_TRUE(AdMediation::HasUserConsent());
+    EXPECT_TRUE(Analytics::IsEventSubmissionEnabled());
+    EXPECT_EQ(Calls("analytics.jsonl", "setEnabledEventSubmission").back()["args"]["enabled"], true);
+    EXPECT_FALSE(StoredSettings::HasKey("AdvertisingTracking")) << "the stored choices stay untouched";
+    EXPECT_FALSE(StoredSettings::HasKey("AnalyticsTracking"));
+
+    EndRun();
+    LogCapture second;
+    Engine& next = Start();
+    next.RunSeconds(0.5);
+    EXPECT_FALSE(second.Contains("SHOWING CONSENT PROMPT")) << "the ad service remembers the consent";
+}
+
+TEST_F(PrivacyScreens, AnalyticsRefusedAndConfirmedStopsEveryAnalyticsRecord) {
+    Engine& engine = Start();
+    engine.RunSeconds(0.3);
+    Tap("ChooseButton");
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"BG", "ManageDataSettings"}));
+    size_t before = Records("analytics.jsonl").size();
+    Tap("AnalyticsRow Switch");
+    EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", -1), 0);
+    EXPECT_TRUE(AnalyticsCallsAfter(before).empty()) << "a switch alone tells the services nothing";
+    Tap("DoneButton");
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"BG", "FixSettings"}));
+    Tap("KeepButton");
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_FALSE(Analytics::IsEventSubmissionEnabled());
+    EXPECT_TRUE(AdMediation::HasUserConsent());
+
+    size_t revoked = Records("analytics.jsonl").size();
+    QuenfallAnalyticsManager::StartLevel(4);
+    QuenfallAnalyticsManager::FailLevel(4, 0);
+    QuenfallAnalyticsManager::CustomTrackingEvent("tapped", 1);
+    engine.RunSeconds(1.0);
+    EXPECT_TRUE(AnalyticsCallsAfter(revoked).empty());
+
+    EndRun();
+    Engine& next = Start();
+    next.RunSeconds(1.0);
+    QuenfallAnalyticsManager::StartLevel(5);
+    next.RunSeconds(0.5);
+    EXPECT_TRUE(AnalyticsCallsAfter(revoked).empty()) << "nor at the next start";
+}
+
+TEST_F(PrivacyScreens, AdvertisingRefusedAndConfirmedHoldsNoConsentIntoTheNextRun) {
+    Engine& engine = Start();
+    engine.RunSeconds(0.3);
+    Tap("ChooseButton");
+    Tap("AdvertisingRow Switch");
+    EXPECT_EQ(StoredSettings::GetInt("AdvertisingTracking", -1), 0);
+    Tap("DoneButton");
+    Tap("KeepButton");
+    EXPECT_TRUE(AdMediation::IsUserConsentSet());
+    EXPECT_FALSE(AdMediation::HasUserConsent());
+    EXPECT_TRUE(Analytics::IsEventSubmissionEnabled());
+
+    EndRun();
+    LogCapture log;
+    Engine& next = Start();
+    EXPECT_FALSE(AdMediation::HasUserConsent()) << "before anything loads";
+    EXPECT_TRUE(AdMediation::IsUserConsentSet());
+    next.RunSeconds(0.5);
+    EXPECT_FALSE(log.Contains("SHOWING CONSENT PROMPT")) << "a refusal is not asked again";
+    EXPECT_FALSE(AdMediation::HasUserConsent());
+    // The consent flag was already false when the first load went out.
+    auto records = Records("ads.jsonl");
+    bool loadSeen = false;
+    for (auto& r : records) {
+        if (r["call"] == "setHasUserConsent") {
+            EXPECT_FALSE(loadSeen && r["args"]["hasUserConsent"] == true);
+        }
+        if (r["call"] == "loadInterstitial") loadSeen = true;
+    }
+}
+
+TEST_F(PrivacyScreens, AllowAllInTheFixPanelGrantsBothButKeepsTheStoredRefusal) {
+    Engine& engine = Start();
+    engine.RunSeconds(0.3);
+    Tap("ChooseButton");
+    Tap("AnalyticsRow Switch");
+    Tap("DoneButton");
+    Tap("AllowButton");
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_TRUE(Analytics::IsEventSubmissionEnabled());
+    EXPECT_TRUE(AdMediation::HasUserConsent());
+    EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", -1), 0);
+
+    Tap("PrivacyButton");
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"BG", "ManageDataSettings"}));
+    auto* ui = QuenfallPrivacyUIManager::Instance();
+    EXPECT_FALSE(ui->analyticsToggle->IsOn()) << "the switches show the stored choices";
+    EXPECT_TRUE(ui->advertisingToggle->IsOn());
+}
+
+TEST_F(PrivacyScreens, SwitchingOffAndOnStoresEachChoiceAndTellsNoService) {
+    Engine& engine = Start("doesNotApply");
+    engine.RunSeconds(0.3);
+    size_t adsBefore = Calls("ads.jsonl", "setHasUserConsent").size();
+    size_t analyticsBefore = Calls("analytics.jsonl", "setEnabledEventSubmission").size();
+    Tap("PrivacyButton");
+    Tap("AnalyticsRow Switch");
+    EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", -1), 0);
+    Tap("AnalyticsRow Switch");
+    EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", -1), 1);
+    EXPECT_EQ(Calls("ads.jsonl", "setHasUserConsent").size(), adsBefore);
+    EXPECT_EQ(Calls("analytics.jsonl", "setEnabledEventSubmission").size(), analyticsBefore);
+    Tap("DoneButton");
+    EXPECT_TRUE(Panels().empty()) << "both allowed: the panel closes";
+    EXPECT_TRUE(AdMediation::HasUserConsent());
+}
+
+TEST_F(PrivacyScreens, WhereConsentRulesDoNotApplyNothingIsAskedOrTouched) {
+    Engine& engine = Start("doesNotApply");
+    LogCapture log;
+    engine.RunSeconds(1.0);
+    EXPECT_FALSE(log.Contains("SHOWING CONSENT PROMPT"));
+    EXPECT_TRUE(Panels().empty());
+    EXPECT_FALSE(StoredSettings::HasKey("AdvertisingTracking"));
+    EXPECT_FALSE(AdMediation::IsUserConsentSet());
+    EXPECT_TRUE(Calls("analytics.jsonl", "setEnabledEventSubmission").empty());
+}
+
+TEST_F(PrivacyScreens, ConsentWhileTheSettingsAreOpenLeavesBothPanelsUp) {
+    Engine& engine = Start("doesNotApply");
+    engine.RunSeconds(0.3);
+    Tap("PrivacyButton");
+    QuenfallPrivacyUIManager::Instance()->ShowConsent();
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"BG", "ConsentForm", "ManageDataSettings"}));
+}
+
+TEST_F(PrivacyScreens, UpdateTrackingLogsEachGrantTwice) {
+    Engine& engine = Start("doesNotApply");
+    engine.RunFrames(2);
+    LogCapture log;
+    QuenfallPrivacyManager::Instance()->UpdateTracking();
+    EXPECT_EQ(log.Texts(), (std::vector<std::string>{"GRANTING ADVERTISING CONSENT", "GRANTING ADVERTISING CONSENT",
+                                                     "GRANTING ANALYTICS CONSENT", "GRANTING ANALYTICS CONSENT"}));
+    QuenfallPrivacyManager::Instance()->SetAdvertisingTrackingOn(false);
+    EXPECT_TRUE(AdMediation::HasUserConsent()) << "a setter alone changes no service flag";
+}
+
+TEST_F(PrivacyScreens, SecondManagersDestroyThemselvesAndNeverReplaceTheFirst) {
+    Engine& engine = Start("doesNotApply");
+    engine.RunFrames(2);
+    QuenfallPrivacyManager* privacy = QuenfallPrivacyManager::Instance();
+    QuenfallPrivacyUIManager* ui = QuenfallPrivacyUIManager::Instance();
+    ASSERT_NE(privacy, nullptr);
+    ASSERT_NE(ui, nullptr);
+    Ref<SceneObject> extraPrivacy(SceneObject::Create("Extra privacy"));
+    extraPrivacy->AddComponent<QuenfallPrivacyManager>();
+    SceneObject* extraUi = Instantiate(Resources::Load(QuenfallPrivacyUIManager::TemplatePath));
+    Ref<SceneObject> extraUiRef(extraUi);
+    engine.RunFrames(1);
+    EXPECT_FALSE(extraPrivacy);
+    EXPECT_FALSE(extraUiRef);
+    EXPECT_EQ(QuenfallPrivacyManager::Instance(), privacy);
+    EXPECT_EQ(QuenfallPrivacyUIManager::Instance(), ui);
+
+    // The screens do not survive a scene load; the next request makes new ones.
+    engine.LoadSceneNow("Menu");
+    engine.RunFrames(1);
+    EXPECT_EQ(QuenfallPrivacyManager::Instance(), privacy);
+    QuenfallPrivacyUIManager* again = QuenfallPrivacyUIManager::Instance();
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, ui);
+}
+
+TEST_F(PrivacyScreens, TemplateWithoutTheScreensIsAnErrorNotACrash) {
+    StartScene();
+    auto* privacy = SceneObject::Create("Privacy")->AddComponent<QuenfallPrivacyManager>();
+    Templates::Register(QuenfallPrivacyUIManager::TemplatePath, [](SceneObject&) {});
+    LogCapture log;
+    privacy->ShowPrivacySettings();
+    EXPECT_EQ(QuenfallPrivacyUIManager::Instance(), nullptr) << "nothing registered itself";
+    RegisterPrivacyUiTemplate();
+    EXPECT_TRUE(log.Contains("The privacy settings cannot be shown: the privacy screens could not be created", LogLevel::Error));
+}
+
+}  // namespace
