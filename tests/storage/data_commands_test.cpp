@@ -90,6 +90,20 @@ TEST_F(DataCommands, SetLocalWritesOneIntegerAndKeepsEveryOtherKey) {
     }
 }
 
+TEST_F(DataCommands, AnObjectInTheFileIsShownByItsClassAndBlocksAWrite) {
+    std::string nested = Fixture("dictionary_nested.nrbf");
+    ASSERT_TRUE(Files::WriteAtomic(folder_.File("data.dt"), nested));
+    Outcome run = Convoy(folder_, "--show-data");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(nlohmann::json::parse(run.out)["localData"]["entries"]["slot"], "Object(SaveSlot)");
+    run = Convoy(folder_, "--set-local gold=2");
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("\"slot\""), std::string::npos) << run.err;
+    std::string now;
+    Files::ReadAll(folder_.File("data.dt"), now);
+    EXPECT_TRUE(now == nested);
+}
+
 TEST_F(DataCommands, AnUnreadableFileOrABadAssignmentIsOneErrorLineAndExitTwo) {
     std::string damaged = Fixture("dictionary_gold_level.nrbf").substr(0, 700);
     ASSERT_TRUE(Files::WriteAtomic(folder_.File("data.dt"), damaged));

@@ -145,6 +145,19 @@ TEST_F(LocalStorageTest, AFolderInThePlaceOfTheFileIsAnErrorAndNothingIsRemoved)
     EXPECT_TRUE(fs::is_directory(DataFile()));
 }
 
+TEST_F(LocalStorageTest, AFileHoldingAnObjectIsReadButNeverRewrittenWithoutIt) {
+    std::string original = Fixture("dictionary_nested.nrbf");
+    ASSERT_TRUE(Files::WriteAtomic(DataFile(), original));
+    EXPECT_EQ(LocalStorage::Gold(), 1);
+    try {
+        LocalStorage::SetGold(2);
+        FAIL() << "the object under \"slot\" would have been lost";
+    } catch (const LocalStorage::Error& e) {
+        EXPECT_NE(std::string(e.what()).find("\"slot\""), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(FileBytes() == original);
+}
+
 TEST_F(LocalStorageTest, AValueOfAnotherKindFailsOnlyItsOwnProperty) {
     binary_format::StringMap map{{"gold", Value::Int32(3)}, {"level", Value::String("ten")}};
     ASSERT_TRUE(Files::WriteAtomic(DataFile(), binary_format::WriteStringMap(map).bytes));
