@@ -2,6 +2,7 @@
 // (llvmpipe, two threads) at the phone-portrait size, against an empty frame (clear and swap).
 //   bench_render [--frames N] [--screenshot FILE.png]
 #include <GLES3/gl3.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,7 +21,14 @@ namespace {
 struct Result {
     double median = 0, p95 = 0;
     double drawCalls = 0;
+    double cpuPerFrame = 0;  // ms of processor time over all threads, GL's rasteriser threads included
 };
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 Result Measure(SdlBackend& window, Engine& engine, int frames) {
     std::vector<double> times;
@@ -28,6 +36,7 @@ Result Measure(SdlBackend& window, Engine& engine, int frames) {
     long long draws = 0;
     engine.RunFrames(5);  // meshes uploaded, shaders warm
     glFinish();
+    double cpuStart = ProcessCpuMs();
     for (int i = 0; i < frames; ++i) {
         auto start = std::chrono::steady_clock::now();
         engine.RunFrame(1.0 / 60.0);
@@ -35,8 +44,10 @@ Result Measure(SdlBackend& window, Engine& engine, int frames) {
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         draws += window.LastDrawCalls();
     }
+    double cpu = ProcessCpuMs() - cpuStart;
     std::sort(times.begin(), times.end());
     Result r;
+    r.cpuPerFrame = cpu / frames;
     r.median = times[times.size() / 2];
     r.p95 = times[std::min(times.size() - 1, static_cast<size_t>(times.size() * 0.95))];
     r.drawCalls = double(draws) / frames;
@@ -89,9 +100,12 @@ int main(int argc, char** argv) {
         engine.SetPresenter(nullptr);
     }
     std::printf("%d frames at 540x960\n", frames);
-    std::printf("empty frame: median %.3f ms, p95 %.3f ms, %.1f draw calls\n", empty.median, empty.p95, empty.drawCalls);
-    std::printf("level frame (8 cars, 60 road parts, 40 obstacles): median %.3f ms, p95 %.3f ms, %.1f draw calls\n",
-                level.median, level.p95, level.drawCalls);
+    // Wall time is what a player sees; processor time shows how much of it a busy machine took away.
+    std::printf("empty frame: median %.3f ms, p95 %.3f ms, %.1f draw calls, %.3f ms processor time\n", empty.median,
+                empty.p95, empty.drawCalls, empty.cpuPerFrame);
+    std::printf("level frame (8 cars, 60 road parts, 40 obstacles): median %.3f ms, p95 %.3f ms, %.1f draw calls, "
+                "%.3f ms processor time\n",
+                level.median, level.p95, level.drawCalls, level.cpuPerFrame);
     std::printf("RATIO render_median_ms %.3f goal <= 16.6\n", level.median);
     std::printf("RATIO render_draw_calls %.1f goal <= 100\n", level.drawCalls);
     return 0;

@@ -264,3 +264,36 @@ TEST_F(WindowTest, FrameSavesAsAPngAndAFailedSaveLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WindowTest, FogAcrossOneHugeGroundPlaneFollowsTheDistanceOfEachPixel) {
+    const Color grass = Color::Hex(0x4caf50), fog = Color::Hex(0xffffff);
+    const FrameImage& image = Render([&](Scene& scene) {
+        Camera* camera = AddCamera(scene);
+        camera->GetTransform().SetPosition({0, 3, 0});
+        camera->GetTransform().SetEulerAngles({8, 0, 0});
+        camera->SetClipPlanes(0.3f, 500);
+        RenderSettings::SetFogEnabled(true);
+        RenderSettings::SetFogColor(fog);
+        RenderSettings::SetFogRange(15, 60);
+        // Two triangles from under the camera to far beyond the fog's end.
+        SceneObject* ground = scene.CreateObject("Ground");
+        ground->GetTransform().SetPosition({0, 0, 200});
+        ground->AddComponent<MeshHolder>(MeshBuilder::MakePlane({400, 400}, grass));
+        ground->AddComponent<MeshRenderer>()->GetMaterial().unlit = true;
+    });
+    Color nearRow = image.At(kWidth / 2, kHeight - 2);  // about 9 units ahead: before the fog starts
+    EXPECT_TRUE(Near(nearRow, grass, 0.02f)) << Describe(nearRow);
+    // Going up the screen the ground gets further away and whiter, never the other way.
+    float previous = -1;
+    // The camera looks 8 degrees down, so the horizon is about 37 rows above the centre.
+    for (int y = kHeight - 2; y >= kHeight / 2 - 28; y -= 10) {
+        float red = image.At(kWidth / 2, y).r;
+        EXPECT_GE(red, previous - 0.01f) << "row " << y;
+        previous = red;
+    }
+    EXPECT_GT(previous, 0.9f) << "close to the horizon the ground is lost in the fog";
+}
+
+}  // namespace

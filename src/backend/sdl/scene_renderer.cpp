@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <tuple>
 
 #include <glm/gtc/type_ptr.hpp>
 
@@ -11,10 +12,11 @@
 
 namespace {
 
-// Light is worked out per vertex: a software rasteriser pays for every instruction of every
-// pixel, and low-poly faces are flat anyway. A flat-shaded material takes each triangle's
-// colour from one corner (the "flat" qualifier), so round meshes show facets. Fog is per pixel
-// from the view depth, which interpolates exactly even across a huge ground plane.
+// Light and fog are worked out per vertex: a software rasteriser pays for every instruction of
+// every pixel, low-poly faces are flat anyway, and fog is linear in view depth (long triangles
+// are split on upload so the clamp at the fog's ends stays where it belongs). A flat-shaded
+// material takes each triangle's colour from one corner (the "flat" qualifier), so round
+// meshes show facets.
 const char* kMeshVs = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
@@ -31,8 +33,9 @@ uniform vec3 uAmbient;
 uniform highp vec3 uCameraPos;
 uniform highp vec3 uCameraForward;
 uniform int uUnlit;
+uniform vec2 uFogLine;  // fog amount = view depth * x + y; both 0 without fog
+uniform vec3 uFogColor;
 FACET out vec4 vColor;
-out highp float vDepth;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
     vec4 world = model * vec4(aPos, 1.0);
@@ -47,8 +50,8 @@ void main() {
         float sky = 0.5 + 0.5 * n.y;
         color.rgb *= uAmbient * mix(0.7, 1.15, sky) + uLightColor * sun * 0.85;
     }
-    vColor = color;
-    vDepth = dot(world.xyz - uCameraPos, uCameraForward);
+    float fog = clamp(dot(world.xyz - uCameraPos, uCameraForward) * uFogLine.x + uFogLine.y, 0.0, 1.0);
+    vColor = vec4(mix(color.rgb, uFogColor, fog), color.a);
     gl_Position = uViewProj * world;
 }
 )";
@@ -56,17 +59,9 @@ void main() {
 const char* kMeshFs = R"(
 precision mediump float;
 FACET in vec4 vColor;
-in highp float vDepth;
-uniform vec3 uFog;
-uniform vec3 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec3 color = vColor.rgb;
-    if (uFog.z > 0.5) {
-        float f = clamp((vDepth - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
-        color = mix(color, uFogColor, f);
-    }
-    fragColor = vec4(color, vColor.a);
+    fragColor = vColor;
 }
 )";
 
@@ -187,6 +182,45 @@ void main() {
 
 constexpr GLsizei kVertexStride = 28;  // position, normal, rgba8
 
+// Triangles longer than this are split for the GPU copy, so the per-vertex fog and light
+// follow the view closely enough; the mesh itself is left as it is.
+constexpr float kLongestEdge = 12.0f;
+
+struct GpuVertex {
+    Vec3 position, normal;
+    Color color;
+};
+
+GpuVertex Midpoint(const GpuVertex& a, const GpuVertex& b) {
+    Vec3 n = a.normal + b.normal;
+    float len = glm::length(n);
+    return {(a.position + b.position) * 0.5f, len > 1e-6f ? n / len : a.normal,
+            Color((a.color.r + b.color.r) * 0.5f, (a.color.g + b.color.g) * 0.5f, (a.color.b + b.color.b) * 0.5f,
+                  (a.color.a + b.color.a) * 0.5f)};
+}
+
+// Halves the longest edge until every edge is short, keeping the winding.
+void Split(std::vector<GpuVertex>& verts, std::vector<uint32_t>& out, uint32_t a, uint32_t b, uint32_t c, int depth) {
+    float ab = glm::distance(verts[a].position, verts[b].position);
+    float bc = glm::distance(verts[b].position, verts[c].position);
+    float ca = glm::distance(verts[c].position, verts[a].position);
+    float longest = std::max({ab, bc, ca});
+    if (longest <= kLongestEdge || depth >= 16) {
+        out.insert(out.end(), {a, b, c});
+        return;
+    }
+    // Rotate so that a-b is the longest edge.
+    if (bc == longest) {
+        std::tie(a, b, c) = std::make_tuple(b, c, a);
+    } else if (ca == longest) {
+        std::tie(a, b, c) = std::make_tuple(c, a, b);
+    }
+    verts.push_back(Midpoint(verts[a], verts[b]));
+    auto m = static_cast<uint32_t>(verts.size() - 1);
+    Split(verts, out, a, m, c, depth + 1);
+    Split(verts, out, m, b, c, depth + 1);
+}
+
 struct Frustum {
     Vec4 planes[6];
     explicit Frustum(const Mat4& m) {
@@ -285,26 +319,30 @@ SceneRenderer::GpuMesh* SceneRenderer::Upload(const SharedMesh& mesh) {
     }
     const Mesh& m = *mesh;
     size_t n = m.vertices.size();
-    std::vector<uint8_t> data(n * kVertexStride);
+    std::vector<GpuVertex> verts(n);
     Vec3 lo(1e30f), hi(-1e30f);
     for (size_t i = 0; i < n; ++i) {
-        uint8_t* v = data.data() + i * kVertexStride;
-        Vec3 p = m.vertices[i];
-        Vec3 nn = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
-        Color c = i < m.colors.size() ? m.colors[i] : Color::White();
-        std::memcpy(v, &p, 12);
-        std::memcpy(v + 12, &nn, 12);
-        uint8_t rgba[4] = {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)};
-        std::memcpy(v + 24, rgba, 4);
-        lo = glm::min(lo, p);
-        hi = glm::max(hi, p);
+        verts[i].position = m.vertices[i];
+        verts[i].normal = i < m.normals.size() ? m.normals[i] : Vec3(0, 1, 0);
+        verts[i].color = i < m.colors.size() ? m.colors[i] : Color::White();
+        lo = glm::min(lo, m.vertices[i]);
+        hi = glm::max(hi, m.vertices[i]);
     }
     std::vector<uint32_t> indices;
     indices.reserve(m.indices.size());
     for (size_t t = 0; t + 2 < m.indices.size(); t += 3) {
         if (m.indices[t] < n && m.indices[t + 1] < n && m.indices[t + 2] < n) {
-            indices.insert(indices.end(), {m.indices[t], m.indices[t + 1], m.indices[t + 2]});
+            Split(verts, indices, m.indices[t], m.indices[t + 1], m.indices[t + 2], 0);
         }
+    }
+    std::vector<uint8_t> data(verts.size() * kVertexStride);
+    for (size_t i = 0; i < verts.size(); ++i) {
+        uint8_t* v = data.data() + i * kVertexStride;
+        const GpuVertex& g = verts[i];
+        std::memcpy(v, &g.position, 12);
+        std::memcpy(v + 12, &g.normal, 12);
+        uint8_t rgba[4] = {ToByte(g.color.r), ToByte(g.color.g), ToByte(g.color.b), ToByte(g.color.a)};
+        std::memcpy(v + 24, rgba, 4);
     }
     gpu.indexCount = static_cast<GLsizei>(indices.size());
     gpu.centre = n ? (lo + hi) * 0.5f : Vec3(0);
@@ -415,7 +453,11 @@ void SceneRenderer::SetLookUniforms(GLuint program, const FrameView& view) {
                 view.cameraPosition.z);
     Vec3 f = glm::transpose(glm::mat3(view.view))[2];
     glUniform3f(glGetUniformLocation(program, "uCameraForward"), f.x, f.y, f.z);
-    glUniform3f(glGetUniformLocation(program, "uFog"), view.fogStart, view.fogEnd, view.fog ? 1.0f : 0.0f);
+    // The fog amount is linear in view depth, so the vertex stage can hand it on and the
+    // pixel stage only clamps and mixes.
+    float span = std::max(view.fogEnd - view.fogStart, 1e-3f);
+    float scale = view.fog ? 1.0f / span : 0.0f, bias = view.fog ? -view.fogStart / span : 0.0f;
+    glUniform2f(glGetUniformLocation(program, "uFogLine"), scale, bias);
     SetColor3(glGetUniformLocation(program, "uFogColor"), view.fogColor);
 }
 
