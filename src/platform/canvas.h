@@ -19,6 +19,7 @@
 // can be placed at an element's world position and parented to it keeping their world placement.
 #pragma once
 
+#include <cmath>
 #include <exception>
 #include <functional>
 #include <string>
@@ -75,6 +76,7 @@ public:
     // The rectangle transform of an object, or none if its transform is a plain one.
     static RectTransform* Of(SceneObject& object);
 
+    // Setters ignore values that are not finite numbers.
     Vec2 AnchorMin() const { return anchorMin_; }
     Vec2 AnchorMax() const { return anchorMax_; }
     void SetAnchorMin(Vec2 v);
@@ -130,7 +132,9 @@ public:
     void SetReferenceResolution(Vec2 v);
     // 0 matches the width, 1 the height, in between a blend.
     float MatchWidthOrHeight() const { return match_; }
-    void SetMatchWidthOrHeight(float match) { match_ = math::Clamp01(match); }
+    void SetMatchWidthOrHeight(float match) {
+        if (std::isfinite(match)) match_ = math::Clamp01(match);
+    }
     // Canvases with a higher sort order draw later (on top) and take pointer presses first;
     // equal orders keep the order in which the canvases were created.
     int SortOrder() const { return sortOrder_; }

@@ -169,6 +169,26 @@ TEST(RectTransformLayout, ScalingANewElementKeepsItsAnchoredPlace) {
     EXPECT_EQ(badge->AnchoredPosition(), Vec2(0, 0));
 }
 
+TEST(RectTransformLayout, ValuesThatAreNotNumbersLeaveTheLayoutAsItWas) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* bar = Element("Bar", &canvas->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {800, 60}});
+    const Rect before = bar->ScreenRect();
+    const std::function<void()> attempts[] = {
+        [&] { bar->SetAnchors({NAN, 0}, {1, 1}); },
+        [&] { bar->SetPivot({0, INFINITY}); },
+        [&] { bar->SetSizeDelta({NAN, NAN}); },
+        [&] { bar->SetAnchoredPosition({0, -INFINITY}); },
+        [&] { canvas->SetMatchWidthOrHeight(NAN); },
+        [&] { canvas->SetReferenceResolution({0, 1920}); },
+    };
+    for (const auto& attempt : attempts) attempt();
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(bar->ScreenRect(), before, "unchanged");
+    EXPECT_EQ(canvas->ScaleFactor(), 0.5f);
+}
+
 TEST(RectTransformLayout, StretchFillsTheParentAndFollowsItsSize) {
     Engine engine;
     engine.SetScreenSize(540, 960);

@@ -3,6 +3,10 @@
 #include "engine/engine.h"
 #include "platform/canvas.h"
 
+namespace {
+bool Finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+}  // namespace
+
 RectTransform* RectTransform::Create(const std::string& name, Transform* parent) {
     SceneObject* o = SceneObject::CreateWithTransform(name, std::make_unique<RectTransform>(), parent);
     return static_cast<RectTransform*>(&o->GetTransform());
@@ -69,7 +73,7 @@ void RectTransform::RelayoutTree() {
 }
 
 void RectTransform::SetAnchoredPosition(Vec2 v) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+    if (!Finite(v)) return;
     anchoredPosition_ = v;
     ApplyLayout();
 }
@@ -78,6 +82,7 @@ void RectTransform::SetAnchorMin(Vec2 v) { SetAnchors(v, anchorMax_); }
 void RectTransform::SetAnchorMax(Vec2 v) { SetAnchors(anchorMin_, v); }
 
 void RectTransform::SetAnchors(Vec2 min, Vec2 max) {
+    if (!Finite(min) || !Finite(max)) return;
     anchorMin_ = min;
     anchorMax_ = max;
     RelayoutTree();
@@ -92,12 +97,13 @@ void RectTransform::Stretch() {
 }
 
 void RectTransform::SetPivot(Vec2 v) {
+    if (!Finite(v)) return;
     pivot_ = v;
     RelayoutTree();
 }
 
 void RectTransform::SetSizeDelta(Vec2 v) {
-    if (!std::isfinite(v.x) || !std::isfinite(v.y)) return;
+    if (!Finite(v)) return;
     sizeDelta_ = v;
     RelayoutTree();
 }
