@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "content/main_scene.h"
+
+namespace {
+
+bool Known(const std::string& name) {
+    static const std::set<std::string> scenes{"Level1", "Level2", "Level3", "Level4", "Level5", "Level6", "Level7"};
+    return scenes.count(name) > 0;
+}
+
+TEST(LevelGroupsFile, TheGamesFileIsValidAndCoversEveryLevelFromSixOn) {
+    std::ifstream in(std::string(CONVOY_ASSETS_DIR) + "/level_groups.json");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<LevelSystem::GroupItem> groups;
+    std::string error;
+    ASSERT_TRUE(ParseLevelGroups(text.str(), "level_groups.json", nullptr, groups, error)) << error;
+    ASSERT_GE(groups.size(), 1u);
+    EXPECT_EQ(groups.front().lowerRange, 5);
+    EXPECT_EQ(groups.back().upperRange, INT_MAX);
+    // The first group plays the level files in order: stored level L gets "LevelL".
+    const auto& first = *groups.front().levels;
+    for (int level = 6; level <= groups.front().upperRange + 1; ++level) {
+        EXPECT_EQ(first.at(static_cast<size_t>(level - 2)).level, "Level" + std::to_string(level));
+    }
+}
+
+TEST(LevelGroupsFile, ABadEntryIsNamedInOneLineAndNothingIsTaken) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"{", "groups.json: not valid JSON"},
+        {"[]", "groups.json: $.groups: expected a list of groups"},
+        {R"({"groups": [{"upperRange": 9, "randomSelection": false, "levels": ["Level1"]}]})",
+         "groups.json: $.groups[0].lowerRange: missing"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 4, "randomSelection": false, "levels": ["Level1"]}]})",
+         "groups.json: $.groups[0].upperRange: below lowerRange"},
+        {R"({"groups": [{"lowerRange": -1, "upperRange": 4, "randomSelection": false, "levels": ["Level1"]}]})",
+         "groups.json: $.groups[0].lowerRange: out of range 0 … 2147483647"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 6, "randomSelection": "yes", "levels": ["Level1"]}]})",
+         "groups.json: $.groups[0].randomSelection: expected true or false"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true, "levels": []}]})",
+         "groups.json: $.groups[0].levels: a group needs at least one candidate"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true, "levels": ["Level1", "Level99"]}]})",
+         "groups.json: $.groups[0].levels[1]: no scene named 'Level99'"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true,
+             "levels": [{"level": "Level1", "probability": -2}]}]})",
+         "groups.json: $.groups[0].levels[0].probability: expected a weight of 0 or more"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": false, "levels": ["Level1", "Level2"]}]})",
+         "groups.json: $.groups[0].levels: the first group in fixed order needs 9 candidates for its range, it has 2"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 6, "randomSelection": true, "levels": ["Level6"]},
+                        {"lowerRange": 8, "upperRange": 20, "randomSelection": true, "levels": ["Level7"]}]})",
+         "groups.json: $.groups: no group covers level index 7"},
+        {R"({"groups": [{"lowerRange": 0, "upperRange": 3, "randomSelection": true, "levels": ["Level6"]}]})",
+         "groups.json: $.groups: no group covers level index 5 (stored level 6)"},
+    };
+    for (const Case& c : cases) {
+        std::vector<LevelSystem::GroupItem> groups(1);
+        std::string error;
+        EXPECT_FALSE(ParseLevelGroups(c.text, "groups.json", Known, groups, error)) << c.text;
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(groups.size(), 1u) << "the caller's list is left as it was";
+    }
+}
+
+TEST(LevelGroupsFile, CandidatesMayCarryAStartingWeight) {
+    std::vector<LevelSystem::GroupItem> groups;
+    std::string error;
+    ASSERT_TRUE(ParseLevelGroups(R"({"groups": [{"lowerRange": 5, "upperRange": 100, "randomSelection": true,
+        "levels": ["Level6", {"level": "Level7", "probability": 0.25}]}]})",
+                                 "groups.json", Known, groups, error))
+        << error;
+    ASSERT_EQ(groups[0].levels->size(), 2u);
+    EXPECT_EQ(groups[0].levels->at(0).probability, 1.0f);
+    EXPECT_EQ(groups[0].levels->at(1).probability, 0.25f);
+}
+
+}  // namespace
