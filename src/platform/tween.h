@@ -66,7 +66,8 @@ public:
     Tween& SetDelay(float seconds);
     // count: number of runs in all, -1 without end; 0 and 1 mean a single run.
     Tween& SetLoops(int count, LoopType type = LoopType::Restart);
-    // Writes whole units (rounded to nearest); for shakes and punches too.
+    // Writes whole units (rounded to nearest) of positions, scales, anchored positions and floats,
+    // shakes and punches included; rotations are never snapped.
     Tween& SetSnapping(bool snapping);
     // true: unscaled time, so the tween runs at time scale 0.
     Tween& SetUpdate(bool unscaledTime);
@@ -113,6 +114,8 @@ public:
     static Tween Float(std::function<float()> getter, std::function<void(float)> setter, float to,
                        float duration, const Object* owner = nullptr);
 
+    // Shakes and punches move local values (local position, rotation, scale) and draw their
+    // randomness from the engine's seeded source.
     // ---- shakes: random offsets around the start value, back exactly to it at the end ----
     // vibrato: shakes per second; randomness: how far, in degrees, each shake's direction may
     // turn away from the reverse of the previous one (0 shakes to and fro on one line, 180 anywhere);
