@@ -21,6 +21,8 @@ protected:
 
     static void SetUpTestSuite() {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // Two rasteriser threads, as on the benchmark: the suite runs many programs at once.
+        setenv("LP_NUM_THREADS", "2", 0);
         if (!window_) {
             WindowOptions options;
             options.width = kWidth;
