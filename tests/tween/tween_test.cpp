@@ -549,6 +549,22 @@ TEST_F(TweenFixture, ShakesAndPunchesMoveAndReturnExactlyToTheStart) {
     }
 }
 
+TEST(TweenShakes, TheSameSeedShakesTheSameWay) {
+    auto run = [](uint64_t seed) {
+        Engine engine(EngineSettings{seed});
+        Transform& t = SceneObject::Create("Shaken")->GetTransform();
+        Tween::ShakePosition(t, 1.0f, 1.0f);
+        std::vector<Vec3> path;
+        for (int i = 0; i < 60; ++i) {
+            engine.RunFrame(kFrame);
+            path.push_back(t.LocalPosition());
+        }
+        return path;
+    };
+    EXPECT_EQ(run(5), run(5));
+    EXPECT_NE(run(5), run(6));
+}
+
 TEST_F(TweenFixture, AFadingShakeShrinksTowardsItsEnd) {
     Random::Seed(3);
     Tween::ShakePosition(t, 2.0f, 1.0f, 10, 90, false, true);
