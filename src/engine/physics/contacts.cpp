@@ -1,5 +1,7 @@
 #include "engine/physics/contacts.h"
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
 #include <algorithm>
 
 #include "engine/engine.h"
@@ -7,9 +9,6 @@
 
 namespace {
 
-PhysicsColliderState* ColliderOf(const btCollisionObjectWrapper* wrap) {
-    return static_cast<PhysicsColliderState*>(wrap->getCollisionShape()->getUserPointer());
-}
 
 // The collider of one part of a collision object: a compound's child, or the object's own shape.
 PhysicsColliderState* ColliderOfPart(const btCollisionObject* object, int index) {
@@ -63,18 +62,48 @@ void AddPoint(PhysicsWorld& world, std::vector<PairContact>& out, size_t firstOf
     }
 }
 
-// Gathers the touching points of one pair of collision objects, per pair of colliders.
-struct PairCollector : btCollisionWorld::ContactResultCallback {
-    PhysicsWorld* world = nullptr;
-    std::vector<PairContact>* out = nullptr;
-    size_t firstOfPair = 0;  // entries from this object pair start here
-
-    btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* wrap0, int, int,
-                             const btCollisionObjectWrapper* wrap1, int, int) override {
-        if (cp.getDistance() <= 0.0f) AddPoint(*world, *out, firstOfPair, true, ColliderOf(wrap0), ColliderOf(wrap1), cp);
-        return 0;
+// Calls `visit` with every convex part of a collision object and where it is in the world.
+template <class F>
+void ForEachPart(const btCollisionObject* object, F&& visit) {
+    const btCollisionShape* shape = object->getCollisionShape();
+    const btTransform& place = object->getWorldTransform();
+    if (!shape->isCompound()) {
+        visit(shape, place);
+        return;
     }
-};
+    auto* compound = static_cast<const btCompoundShape*>(shape);
+    for (int i = 0; i < compound->getNumChildShapes(); ++i) visit(compound->getChildShape(i), place * compound->getChildTransform(i));
+}
+
+// Whether two convex shapes share a point: one GJK run, no contact points, nothing allocated.
+// The run measures the cores; Bullet's shapes are their cores grown by the margin.
+bool Overlap(const btCollisionShape* a, const btTransform& placeA, const btCollisionShape* b, const btTransform& placeB) {
+    if (!a->isConvex() || !b->isConvex()) return false;
+    auto* convexA = static_cast<const btConvexShape*>(a);
+    auto* convexB = static_cast<const btConvexShape*>(b);
+    btGjkEpaSolver2::sResults result;
+    btVector3 guess = placeB.getOrigin() - placeA.getOrigin();
+    if (guess.fuzzyZero()) guess.setValue(1, 0, 0);
+    if (!btGjkEpaSolver2::Distance(convexA, placeA, convexB, placeB, guess, result)) {
+        return result.status == btGjkEpaSolver2::sResults::Penetrating;
+    }
+    return result.distance <= convexA->getMargin() + convexB->getMargin();
+}
+
+// A trigger overlap carries no points: the hooks only name the other collider.
+void AddOverlap(PhysicsWorld& world, std::vector<PairContact>& out, size_t firstOfPair, PhysicsColliderState* c0,
+                PhysicsColliderState* c1) {
+    if (c0 == c1) return;
+    if (world.LayersIgnored(c0->component->Owner().Layer(), c1->component->Owner().Layer())) return;
+    if (c0->seq > c1->seq) std::swap(c0, c1);
+    for (size_t i = firstOfPair; i < out.size(); ++i) {
+        if (out[i].seqA == c0->seq && out[i].seqB == c1->seq) return;
+    }
+    out.push_back({});
+    out.back().seqA = c0->seq;
+    out.back().seqB = c1->seq;
+    out.back().trigger = true;
+}
 
 bool StillThere(const PhysicsColliderState* c) { return c && !c->component->IsPendingRemoval(); }
 
@@ -88,21 +117,32 @@ void ContactTracker::Detect(PhysicsWorld& world) {
     current_.clear();
     btDiscreteDynamicsWorld& bullet = world.Bullet();
     btBroadphasePairArray& pairs = bullet.getBroadphase()->getOverlappingPairCache()->getOverlappingPairArray();
-    PairCollector collector;
-    collector.world = &world;
-    collector.out = &current_;
     for (int i = 0; i < pairs.size(); ++i) {
-        auto* objectA = static_cast<btCollisionObject*>(pairs[i].m_pProxy0->m_clientObject);
-        auto* objectB = static_cast<btCollisionObject*>(pairs[i].m_pProxy1->m_clientObject);
+        const btBroadphaseProxy* proxyA = pairs[i].m_pProxy0;
+        const btBroadphaseProxy* proxyB = pairs[i].m_pProxy1;
+        auto* objectA = static_cast<const btCollisionObject*>(proxyA->m_clientObject);
+        auto* objectB = static_cast<const btCollisionObject*>(proxyB->m_clientObject);
         auto* recordA = static_cast<PhysicsObjectRecord*>(objectA->getUserPointer());
         auto* recordB = static_cast<PhysicsObjectRecord*>(objectB->getUserPointer());
         if (!recordA || !recordB || !(recordA->trigger || recordB->trigger)) continue;
+        // The broadphase drops pairs that drifted apart only a few at a time.
+        if (!TestAabbAgainstAabb2(proxyA->m_aabbMin, proxyA->m_aabbMax, proxyB->m_aabbMin, proxyB->m_aabbMax)) continue;
         if (!world.PairAllowed(*recordA, *recordB)) continue;
-        // A threshold above zero also makes compounds use their closest-point tests; the
-        // collector itself keeps only what touches.
-        collector.m_closestDistanceThreshold = 1e-3f;
-        collector.firstOfPair = current_.size();
-        bullet.contactPairTest(objectA, objectB, collector);
+        size_t firstOfPair = current_.size();
+        ForEachPart(objectA, [&](const btCollisionShape* shapeA, const btTransform& placeA) {
+            auto* colliderA = static_cast<PhysicsColliderState*>(shapeA->getUserPointer());
+            if (!colliderA) return;
+            btVector3 minA, maxA;
+            shapeA->getAabb(placeA, minA, maxA);
+            ForEachPart(objectB, [&](const btCollisionShape* shapeB, const btTransform& placeB) {
+                auto* colliderB = static_cast<PhysicsColliderState*>(shapeB->getUserPointer());
+                if (!colliderB) return;
+                btVector3 minB, maxB;
+                shapeB->getAabb(placeB, minB, maxB);
+                if (!TestAabbAgainstAabb2(minA, maxA, minB, maxB)) return;
+                if (Overlap(shapeA, placeA, shapeB, placeB)) AddOverlap(world, current_, firstOfPair, colliderA, colliderB);
+            });
+        });
     }
     // Solid pairs: the points the solver worked with this step. A fresh test after the step would
     // miss a body pushed by a kinematic one, which Bullet keeps just ahead of its pusher.
@@ -170,10 +210,8 @@ void ContactTracker::Deliver(PhysicsWorld& world) {
         if (a && b) DeliverSide(world, *b, *a, pair, false, e.enter);
     }
 
-    previous_.clear();
-    for (const PairContact& p : current_) {
-        if (!p.dropped) previous_.push_back(p);
-    }
+    std::erase_if(current_, [](const PairContact& p) { return p.dropped; });
+    previous_.swap(current_);
 }
 
 void ContactTracker::DeliverSide(PhysicsWorld& /*world*/, PhysicsColliderState& self, PhysicsColliderState& other,

@@ -589,13 +589,11 @@ void PhysicsWorld::SyncTransforms() {
             c->watch.Record(t, &bt);
             if (c->inWorld) {
                 c->object->setWorldTransform(body->rb->getWorldTransform() * c->local);
-                world_->updateSingleAabb(c->object.get());
             } else if (body->compound) {
                 // A solid part of the compound moved on its body.
                 auto it = std::find(body->solids.begin(), body->solids.end(), c);
                 if (it != body->solids.end()) {
                     body->compound->updateChildTransform(static_cast<int>(it - body->solids.begin()), c->local, true);
-                    if (body->inWorld) world_->updateSingleAabb(body->rb.get());
                 }
             }
         } else {
@@ -635,7 +633,6 @@ void PhysicsWorld::SyncBody(PhysicsBodyState& body, bool force) {
     body.placed = true;
     body.lastGoodPosition = pos;
     body.lastGoodRotation = rot;
-    if (body.inWorld) world_->updateSingleAabb(&rb);
     if (ScaleDiffers(scale, body.builtScale)) {
         body.shapeDirty = true;
         for (PhysicsColliderState* c : body.solids) c->shapeDirty = true;
@@ -649,7 +646,6 @@ void PhysicsWorld::PlaceBodyTriggers(PhysicsBodyState& body) {
     for (PhysicsColliderState* c : body.triggers) {
         if (!c->inWorld) continue;
         c->object->setWorldTransform(body.rb->getWorldTransform() * c->local);
-        world_->updateSingleAabb(c->object.get());
     }
 }
 
@@ -815,6 +811,7 @@ std::vector<RaycastHit> PhysicsWorld::RaycastAll(Vec3 origin, Vec3 direction, fl
         return hits;
     }
     Prepare();
+    world_->updateAabbs();  // bodies moved since the step; the step itself refreshes them otherwise
     Vec3 dir = direction / length;
     float reach = std::min(maxDistance, kRayLength);
     btVector3 from = ToBt(origin);
@@ -875,6 +872,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vec3 center, float radius, in
     std::vector<Collider*> found;
     if (!IsFinite(center) || !std::isfinite(radius) || radius < 0) return found;
     Prepare();
+    world_->updateAabbs();
     btSphereShape sphere(std::max(radius, 1e-4f));
     btCollisionObject probe;
     probe.setCollisionShape(&sphere);
