@@ -1,5 +1,6 @@
 #include "app/autopilot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -44,43 +45,40 @@ float VisibleHalfWidth(SceneObject& object) {
     return std::max(hi - centre, centre - lo);
 }
 
-struct Thing {
-    enum Kind { RoadPart, Obstacle, Gem } kind;
-    float x, z, halfWidth;
-    const ObstacleSideMover* mover;
-};
+}  // namespace
 
-std::vector<Thing> LookAhead(float carZ) {
-    std::vector<Thing> things;
+void Autopilot::SurveyRoad() {
+    road_.clear();
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
         if (!o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
         Vec3 p = o.GetTransform().Position();
-        if (p.z < carZ - 1.5f || p.z > carZ + kLookAhead) return;
         if (o.CompareTag("OnRoadPart")) {
-            things.push_back({Thing::RoadPart, p.x, p.z, 0.5f, nullptr});
+            road_.push_back({Thing::RoadPart, p.x, p.z, 0.5f, &o, nullptr});
         } else if (o.GetComponent<ObstacleAbstract>() || o.GetComponent<ObstacleCylinder>()) {
-            auto* mover = o.GetComponent<ObstacleSideMover>();
-            // A swinging obstacle's width is measured about its own centre, wherever it is.
-            things.push_back({Thing::Obstacle, p.x, p.z, VisibleHalfWidth(o), mover && mover->_move ? mover : nullptr});
+            road_.push_back({Thing::Obstacle, p.x, p.z, VisibleHalfWidth(o), &o, o.GetComponent<ObstacleSideMover>()});
         } else if (o.GetComponent<Diamond>()) {
-            things.push_back({Thing::Gem, p.x, p.z, 0.4f, nullptr});
+            road_.push_back({Thing::Gem, p.x, p.z, 0.4f, &o, nullptr});
         }
     });
-    return things;
+    std::sort(road_.begin(), road_.end(), [](const Thing& l, const Thing& r) { return l.z < r.z; });
 }
+
+namespace {
 
 // Where the car would be `t` seconds from now when steered towards `target` from `x0`.
 float CarXAt(float x0, float target, float t) { return target + (x0 - target) * std::exp(-kSteerRate * t); }
 
-float ThingXAt(const Thing& thing, float t) {
-    if (!thing.mover) return thing.x;
+float ThingXAt(const Autopilot::Thing& thing, float t) {
+    if (!thing.mover || !thing.mover->_move) return thing.x;
     return 2.0f * thing.mover->Dir() * std::sin(thing.mover->SideSpeed() * (Time::GameTime() + t));
 }
 
 // Scores holding the pointer for one target x over the road ahead: obstacles outweigh all.
-float Score(float target, float x0, float z0, float lastTarget, const std::vector<Thing>& things) {
+float Score(float target, float x0, float z0, float lastTarget, const std::vector<const Autopilot::Thing*>& things) {
+    using Thing = Autopilot::Thing;
     float score = -0.3f * std::abs(target - lastTarget) - 0.05f * std::abs(target);
-    for (const Thing& thing : things) {
+    for (const Thing* seen : things) {
+        const Thing& thing = *seen;
         float dz = thing.z - z0;
         if (thing.kind == Thing::Obstacle) {
             // The car's length passes the obstacle over a stretch of time, not at one moment.
@@ -95,7 +93,9 @@ float Score(float target, float x0, float z0, float lastTarget, const std::vecto
         if (dz < -0.5f) continue;
         float t = std::max(0.0f, dz / kSpeed);
         float gap = std::abs(CarXAt(x0, target, t) - thing.x);
-        if (gap < kCarHalfWidth + thing.halfWidth) score += (thing.kind == Thing::RoadPart ? 40.0f : 8.0f) / (1.0f + t);
+        float reach = kCarHalfWidth + thing.halfWidth;
+        // Aim at the middle of a thing: a touch at the very edge is easily missed.
+        if (gap < reach) score += (thing.kind == Thing::RoadPart ? 40.0f : 8.0f) * (1.0f - 0.5f * gap / reach) / (1.0f + t);
     }
     return score;
 }
@@ -170,6 +170,8 @@ void Autopilot::Poll(long long frame, std::vector<InputEvent>& out) {
 }
 
 void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
+    // A player glances at the screen now and then, not every frame.
+    if (frame % 6 != 0) return;
     GameMonitor* monitor = GameMonitor::Instance();
     CarCompositor* car = FindMainCar();
     if (monitor && car && car->InstanceId() != carId_ && !monitor->IsGameEnded() && car->HasStarted()) {
@@ -177,6 +179,8 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
         scene_ = car->Owner().GetScene() ? car->Owner().GetScene()->Name() : "?";
         diamondsAtStart_ = PlayerPrefsWrapper::Diamonds();
         partsAtFinish_ = -1;
+        car_ = car;
+        SurveyRoad();
         phase_ = Phase::Driving;
         return;
     }
@@ -187,8 +191,8 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
 
 void Autopilot::Drive(std::vector<InputEvent>& out) {
     GameMonitor* monitor = GameMonitor::Instance();
-    CarCompositor* car = FindMainCar();
-    if (!monitor || !car || car->InstanceId() != carId_) {
+    CarCompositor* car = car_.Get();
+    if (!monitor || !car || car->IsPendingRemoval()) {
         Release(out);
         phase_ = Phase::Menus;
         return;
@@ -224,7 +228,15 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
         pointerX_ = pressAt_.x;
         return;
     }
-    std::vector<Thing> things = LookAhead(p.z);
+    // The stretch of road a player sees ahead: what is still there of it.
+    std::vector<const Thing*> things;
+    for (const Thing& thing : road_) {
+        if (thing.z < p.z - 1.5f) continue;
+        if (thing.z > p.z + kLookAhead) break;
+        SceneObject* o = thing.object.Get();
+        if (!o || o->IsPendingRemoval() || !o->ActiveInHierarchy()) continue;
+        things.push_back(&thing);
+    }
     float best = lastTarget_, bestScore = -std::numeric_limits<float>::max();
     for (int i = 0; i <= 24; ++i) {
         float target = -kBorder + 2.0f * kBorder * static_cast<float>(i) / 24.0f;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/input_state.h"
+#include "platform/object.h"
 
 struct AutopilotLevelResult {
     std::string scene;
@@ -17,8 +18,22 @@ struct AutopilotLevelResult {
     int parts = 0;     // switched on across the chain when the car reached the finish (or was lost)
 };
 
+class CarCompositor;
+class ObstacleSideMover;
+class SceneObject;
+
 class Autopilot : public InputSource {
 public:
+    // What the road holds, seen once when a level starts: road parts, diamonds and obstacles
+    // stay where they are (a swinging obstacle's path is seen from its swing), so each frame
+    // only asks whether a thing is still there.
+    struct Thing {
+        enum Kind { RoadPart, Obstacle, Gem } kind;
+        float x, z, halfWidth;
+        Ref<SceneObject> object;
+        Ref<ObstacleSideMover> mover;
+    };
+
     // `levels` > 0 asks the engine to quit once that many levels have ended.
     explicit Autopilot(int levels = 0) : levelsToPlay_(levels) {}
     void Poll(long long frame, std::vector<InputEvent>& out) override;
@@ -35,6 +50,7 @@ private:
     void AfterLevel(long long frame, std::vector<InputEvent>& out);
     bool ClickButton(long long frame, const std::vector<std::string>& names, std::vector<InputEvent>& out);
     void Release(std::vector<InputEvent>& out);
+    void SurveyRoad();
 
     int levelsToPlay_;
     Phase phase_ = Phase::Menus;
@@ -50,6 +66,8 @@ private:
     int partsAtFinish_ = -1;
     std::string scene_;
     unsigned long long carId_ = 0;
+    Ref<CarCompositor> car_;
+    std::vector<Thing> road_;
     std::vector<AutopilotLevelResult> results_;
     std::function<void(const AutopilotLevelResult&)> reporter_;
 };

@@ -150,7 +150,7 @@ void BuildDiamond(SceneObject& root) {
     m.Sphere(0.3f, Color::Hex(0x48dbfb), Placement(Vec3(0), Vec3(0), Vec3(1, 1.35f, 1)), 4, 2);
     Show(*look, m, "Diamond");
     look->AddComponent<Hover>();
-    root.AddComponent<SphereCollider>(0.45f, Vec3(0, 0.6f, 0))->SetIsTrigger(true);
+    root.AddComponent<BoxCollider>(Vec3(0.8f, 1.0f, 0.8f), Vec3(0, 0.6f, 0))->SetIsTrigger(true);
     root.AddComponent<Diamond>()->_vfx = Templates::Find(kDiamondVfx);
 }
 

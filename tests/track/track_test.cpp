@@ -131,6 +131,7 @@ TEST_F(TrackTest, RoadPartsAreCollectedByTouchUntilTheGameEnds) {
 TEST_F(TrackTest, DiamondsAreCountedWhereverTheyAreTouched) {
     LevelData level = EmptyLevel();
     level.diamonds.push_back({0, 10});
+    level.diamonds.push_back({0.8f, 11});  // touched by the side of the car
     level.diamonds.push_back({1.8f, 12});  // off the car's line: stays
     PlayInMain(level);
     PlayerPrefsWrapper::SetDiamonds(5);
@@ -139,9 +140,9 @@ TEST_F(TrackTest, DiamondsAreCountedWhereverTheyAreTouched) {
     int effectsBefore = collector->GetTransform().ChildCount();
     DriveTo(13);
     Frames(1);
-    EXPECT_EQ(PlayerPrefsWrapper::Diamonds(), 6);
+    EXPECT_EQ(PlayerPrefsWrapper::Diamonds(), 7);
     EXPECT_EQ(SceneObject::FindFirstObjectOfType<Diamond>()->GetTransform().Position().x, 1.8f);
-    ASSERT_EQ(collector->GetTransform().ChildCount(), effectsBefore + 1) << "the effect goes under the collector";
+    ASSERT_EQ(collector->GetTransform().ChildCount(), effectsBefore + 2) << "the effects go under the collector";
     EXPECT_NEAR(collector->GetTransform().Child(effectsBefore)->Position().z, 10, 1e-4f);
 }
 
