@@ -109,9 +109,8 @@ std::vector<LevelSystem::GroupItem> FallbackGroups() {
     return {all};
 }
 
-bool ReadLevelGroups(std::vector<LevelSystem::GroupItem>& out, std::string& error) {
+bool ReadLevelGroups(const std::string& path, std::vector<LevelSystem::GroupItem>& out, std::string& error) {
     std::string text;
-    std::string path = LevelGroupsPath();
     if (!Files::ReadAll(path, text, &error)) return false;
     return ParseLevelGroups(text, path, [](const std::string& name) { return Scenes::IsRegistered(name); }, out, error);
 }
@@ -180,10 +179,12 @@ bool ParseLevelGroups(const std::string& text, const std::string& source,
     }
 }
 
-std::vector<LevelSystem::GroupItem> LoadLevelGroups() {
+std::vector<LevelSystem::GroupItem> LoadLevelGroups() { return LoadLevelGroups(LevelGroupsPath()); }
+
+std::vector<LevelSystem::GroupItem> LoadLevelGroups(const std::string& path) {
     std::vector<LevelSystem::GroupItem> groups;
     std::string error;
-    if (ReadLevelGroups(groups, error)) return groups;
+    if (ReadLevelGroups(path, groups, error)) return groups;
     Log::Error(error + " (playing the first five levels in turn from level 6 on)");
     return FallbackGroups();
 }

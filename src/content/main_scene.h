@@ -20,6 +20,7 @@ bool ParseLevelGroups(const std::string& text, const std::string& source,
 // The groups from the game's file; a bad or missing file is one error line, and the chooser then
 // plays the five fixed levels by weight from level 6 on, so play goes on.
 std::vector<LevelSystem::GroupItem> LoadLevelGroups();
+std::vector<LevelSystem::GroupItem> LoadLevelGroups(const std::string& path);
 
 // Every candidate scene named by the game's group file (empty when the file is bad).
 std::vector<std::string> LevelGroupSceneNames();

@@ -6,6 +6,9 @@
 #include <sstream>
 
 #include "content/main_scene.h"
+#include "engine/engine.h"
+#include "platform/log.h"
+#include "storage/temp_data_folder.h"
 
 namespace {
 
@@ -81,6 +84,29 @@ TEST(LevelGroupsFile, CandidatesMayCarryAStartingWeight) {
     ASSERT_EQ(groups[0].levels->size(), 2u);
     EXPECT_EQ(groups[0].levels->at(0).probability, 1.0f);
     EXPECT_EQ(groups[0].levels->at(1).probability, 0.25f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LevelGroupsFile, ABadOrMissingFileFallsBackToTheFirstFiveLevelsByWeight) {
+    TempDataFolder folder;
+    Engine engine;
+    LogCapture log;
+    std::ofstream(folder.File("bad.json")) << R"({"groups": [{"lowerRange": 5}]})";
+    for (const std::string& path : {folder.File("bad.json"), folder.File("missing.json")}) {
+        log.Clear();
+        std::vector<LevelSystem::GroupItem> groups = LoadLevelGroups(path);
+        ASSERT_EQ(groups.size(), 1u);
+        EXPECT_TRUE(groups[0].randomSelection);
+        EXPECT_EQ(groups[0].lowerRange, 5);
+        EXPECT_EQ(groups[0].upperRange, INT_MAX);
+        EXPECT_EQ(groups[0].levels->size(), 5u);
+        ASSERT_EQ(log.Entries().size(), 1u) << "one line";
+        EXPECT_EQ(log.Entries()[0].level, LogLevel::Error);
+        EXPECT_NE(log.Entries()[0].text.find(path), std::string::npos) << log.Entries()[0].text;
+    }
 }
 
 }  // namespace

@@ -126,6 +126,19 @@ TEST_F(SceneManagerFlow, AnUnknownLevelSceneEndsTheLoadWithoutWaitingForever) {
     EXPECT_EQ(ProgressionEvents(), std::vector<std::string>{"Start 1"});
 }
 
+TEST_F(SceneManagerFlow, AChooserThatCannotNameASceneEndsTheLoadAtTheChoice) {
+    StartMain();
+    FindComponent<LevelSystem>()->groups.clear();
+    StoreProgress(6, 6);
+    GameMonitor::Instance()->Win();
+    Frames(20);
+    Tap("NextLevelButton");
+    Frames(3);
+    EXPECT_TRUE(log.Contains("Level chooser: level index 6: no level group covers it", LogLevel::Error));
+    EXPECT_EQ(LoadedLevelScenes(), std::vector<std::string>{"Level1"});
+    EXPECT_FALSE(RSceneManager::Instance()->IsLoading());
+}
+
 TEST_F(SceneManagerFlow, DebugStartAndNoLoadAreHonouredAtCreation) {
     struct Case {
         bool debug;

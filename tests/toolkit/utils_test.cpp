@@ -115,6 +115,17 @@ TEST_F(UtilsFixture, RadiusQueriesExcludeTheSphereItself) {
     EXPECT_FALSE(Utils::GetObjectsInRadius({0, 0, 0}, {}, 2).has_value()) << "none, not an empty list";
 
     EXPECT_EQ(Utils::GetNearestObjectInRadius({0, 0, 0}, list, 3), near);
+
+    // A removed object has no position: it is left out rather than read.
+    SceneObject* gone = At("Gone", {0.5f, 0, 0});
+    std::vector<Ref<SceneObject>> withGone{gone, near};
+    Destroy(gone);
+    engine.RunFrame(1.0 / 60);
+    auto living = Utils::GetObjectsInRadius({0, 0, 0}, withGone, 2);
+    ASSERT_TRUE(living.has_value());
+    ASSERT_EQ(living->size(), 1u);
+    EXPECT_EQ((*living)[0], near);
+    EXPECT_EQ(Utils::GetGeometicCenterOfObjects(withGone), Vec3(1, 0, 0));
     log.Clear();
     EXPECT_EQ(Utils::GetNearestObjectInRadius({0, 0, 0}, list, 0.5f), nullptr);
     EXPECT_EQ(log.Count("OBJECT LIST TO FIND NEAREST IS EMPTY!"), 1);
