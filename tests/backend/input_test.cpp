@@ -103,6 +103,17 @@ TEST_F(WindowTest, KeysMapByNameRepeatsAndUnknownKeysAreDropped) {
     EXPECT_EQ(events[3].key, Key::Escape);
 }
 
+TEST_F(WindowTest, LosingFocusMidDragReleasesThePointerWhereItWas) {
+    SDL_Event focus{};
+    focus.type = SDL_WINDOWEVENT;
+    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    auto events = PollAfter(*window_, {Mouse(SDL_MOUSEBUTTONDOWN, 30, 40), Mouse(SDL_MOUSEMOTION, 60, 40), focus});
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[2].type, T::PointerUp);
+    EXPECT_EQ(events[2].position, Vec2(60, kHeight - 40));
+    EXPECT_TRUE(PollAfter(*window_, {focus}).empty()) << "nothing held, nothing to release";
+}
+
 TEST_F(WindowTest, ClosingTheWindowQuitsTheEngine) {
     engine_->AddInputSource(window_);
     SDL_Event close{};

@@ -193,6 +193,14 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
                     out.push_back(ev);
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     RefreshSize();
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (pointerDown_ || activeFinger_ >= 0)) {
+                    // The release may happen where this window never hears of it: end the drag
+                    // here rather than leave the pointer held for good.
+                    ev.type = InputEvent::Type::PointerUp;
+                    ev.position = lastPointer_;
+                    pointerDown_ = false;
+                    activeFinger_ = -1;
+                    out.push_back(ev);
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:
@@ -201,12 +209,14 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
                 ev.type = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Type::PointerDown : InputEvent::Type::PointerUp;
                 ev.position = pixel(float(e.button.x), float(e.button.y));
                 pointerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
+                lastPointer_ = ev.position;
                 out.push_back(ev);
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID) break;
                 ev.type = InputEvent::Type::PointerMove;
                 ev.position = pixel(float(e.motion.x), float(e.motion.y));
+                lastPointer_ = ev.position;
                 out.push_back(ev);
                 break;
             // The first finger down is the pointer until it lifts; other fingers are ignored.
@@ -215,6 +225,7 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
                 activeFinger_ = static_cast<long long>(e.tfinger.fingerId);
                 ev.type = InputEvent::Type::PointerDown;
                 ev.position = finger(e.tfinger.x, e.tfinger.y);
+                lastPointer_ = ev.position;
                 out.push_back(ev);
                 break;
             case SDL_FINGERMOTION:
@@ -222,6 +233,7 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
                 if (static_cast<long long>(e.tfinger.fingerId) != activeFinger_) break;
                 ev.type = e.type == SDL_FINGERUP ? InputEvent::Type::PointerUp : InputEvent::Type::PointerMove;
                 ev.position = finger(e.tfinger.x, e.tfinger.y);
+                lastPointer_ = ev.position;
                 if (e.type == SDL_FINGERUP) activeFinger_ = -1;
                 out.push_back(ev);
                 break;

@@ -79,6 +79,7 @@ private:
     int windowWidth_ = 0, windowHeight_ = 0;
     bool capture_ = false;
     bool pointerDown_ = false;
+    Vec2 lastPointer_{0, 0};
     long long activeFinger_ = -1;
     FrameImage lastFrame_;
     int lastDrawCalls_ = 0;
