@@ -6,7 +6,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -293,14 +293,20 @@ void BM_Steps(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_Steps, OurScene)->Name("BM_PhysicsStepOurLayer")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_TEMPLATE(BM_Steps, RawScene)->Name("BM_PhysicsStepRawBullet")->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Processor time of this thread: a busy machine that takes the processor away costs neither side.
+double ThreadMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 // Microseconds per step over a whole run of the scene.
 template <class Scene>
 double MicrosPerStep() {
     auto scene = std::make_unique<Scene>();
-    auto start = std::chrono::steady_clock::now();
+    double start = ThreadMicros();
     for (int i = 0; i < kSteps; ++i) scene->Step();
-    auto end = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::micro>(end - start).count() / kSteps;
+    return (ThreadMicros() - start) / kSteps;
 }
 
 double Median(std::vector<double> v) {
@@ -320,15 +326,16 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kSteps; ++i) check.Step();
         std::printf("our layer delivered %d contact beginnings over %d steps\n", check.Contacts(), kSteps);
     }
-    // Interleaved runs, so that a noisy moment hurts both sides alike.
-    std::vector<double> ours, raw;
-    for (int r = 0; r < 7; ++r) {
+    // Pairs of runs side by side, so that a noisy moment hurts both sides alike; the ratio is the
+    // median of the pairs' ratios.
+    std::vector<double> ours, raw, ratios;
+    for (int r = 0; r < 9; ++r) {
         ours.push_back(MicrosPerStep<OurScene>());
         raw.push_back(MicrosPerStep<RawScene>());
+        ratios.push_back(ours.back() / raw.back());
     }
-    double o = Median(ours);
-    double b = Median(raw);
-    std::printf("physics step: our layer %.1f us, raw Bullet %.1f us\n", o, b);
-    std::printf("RATIO physics_step %.3f goal <= 1.2\n", o / b);
+    std::printf("physics step: our layer %.1f us, raw Bullet %.1f us (medians of %zu runs)\n", Median(ours), Median(raw),
+                ours.size());
+    std::printf("RATIO physics_step %.3f goal <= 1.2\n", Median(ratios));
     return 0;
 }

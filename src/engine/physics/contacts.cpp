@@ -37,7 +37,7 @@ void AddPoint(PhysicsWorld& world, std::vector<PairContact>& out, size_t firstOf
     }
     PairContact* entry = nullptr;
     for (size_t i = firstOfPair; i < out.size(); ++i) {
-        if (out[i].seqA == c0->seq && out[i].seqB == c1->seq) {
+        if (out[i].key.seqA == c0->seq && out[i].key.seqB == c1->seq) {
             entry = &out[i];
             break;
         }
@@ -45,9 +45,7 @@ void AddPoint(PhysicsWorld& world, std::vector<PairContact>& out, size_t firstOf
     if (!entry) {
         out.push_back({});
         entry = &out.back();
-        entry->seqA = c0->seq;
-        entry->seqB = c1->seq;
-        entry->trigger = trigger;
+        entry->key = {c0->seq, c1->seq, trigger};
     }
     ContactPoint p{point, normal, distance};
     if (entry->pointCount < static_cast<int>(entry->points.size())) {
@@ -97,12 +95,10 @@ void AddOverlap(PhysicsWorld& world, std::vector<PairContact>& out, size_t first
     if (world.LayersIgnored(c0->component->Owner().Layer(), c1->component->Owner().Layer())) return;
     if (c0->seq > c1->seq) std::swap(c0, c1);
     for (size_t i = firstOfPair; i < out.size(); ++i) {
-        if (out[i].seqA == c0->seq && out[i].seqB == c1->seq) return;
+        if (out[i].key.seqA == c0->seq && out[i].key.seqB == c1->seq) return;
     }
     out.push_back({});
-    out.back().seqA = c0->seq;
-    out.back().seqB = c1->seq;
-    out.back().trigger = true;
+    out.back().key = {c0->seq, c1->seq, true};
 }
 
 bool StillThere(const PhysicsColliderState* c) { return c && !c->component->IsPendingRemoval(); }
@@ -164,26 +160,27 @@ void ContactTracker::Detect(PhysicsWorld& world) {
             AddPoint(world, current_, firstOfPair, false, c0, c1, cp);
         }
     }
-    std::sort(current_.begin(), current_.end(), [](const PairContact& a, const PairContact& b) { return a.KeyBefore(b); });
+    order_.resize(current_.size());
+    for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<unsigned>(i);
+    std::sort(order_.begin(), order_.end(), [this](unsigned a, unsigned b) { return current_[a].key.KeyBefore(current_[b].key); });
 }
 
 void ContactTracker::Deliver(PhysicsWorld& world) {
     struct Event {
         bool enter;
-        bool fromCurrent;
-        size_t index;
+        size_t index;  // into current_ for an enter, previous_ for an exit
     };
     std::vector<Event> events;
     size_t i = 0, j = 0;
-    while (i < previous_.size() || j < current_.size()) {
-        if (j >= current_.size() || (i < previous_.size() && previous_[i].KeyBefore(current_[j]))) {
-            events.push_back({false, false, i++});
-        } else if (i >= previous_.size() || current_[j].KeyBefore(previous_[i])) {
-            events.push_back({true, true, j++});
+    while (i < previous_.size() || j < order_.size()) {
+        if (j >= order_.size() || (i < previous_.size() && previous_[i].KeyBefore(current_[order_[j]].key))) {
+            events.push_back({false, i++});
+        } else if (i >= previous_.size() || current_[order_[j]].key.KeyBefore(previous_[i])) {
+            events.push_back({true, order_[j++]});
         } else {
-            if (previous_[i].trigger != current_[j].trigger) {
-                events.push_back({false, false, i});
-                events.push_back({true, true, j});
+            if (previous_[i].trigger != current_[order_[j]].key.trigger) {
+                events.push_back({false, i});
+                events.push_back({true, order_[j]});
             }
             ++i;
             ++j;
@@ -192,9 +189,10 @@ void ContactTracker::Deliver(PhysicsWorld& world) {
 
     // Hooks may add, remove or switch colliders: every event looks its colliders up afresh.
     for (const Event& e : events) {
-        const PairContact& pair = e.fromCurrent ? current_[e.index] : previous_[e.index];
-        PhysicsColliderState* a = world.FindCollider(pair.seqA);
-        PhysicsColliderState* b = world.FindCollider(pair.seqB);
+        const PairContact* contact = e.enter ? &current_[e.index] : nullptr;
+        const PairKey key = e.enter ? contact->key : previous_[e.index];
+        PhysicsColliderState* a = world.FindCollider(key.seqA);
+        PhysicsColliderState* b = world.FindCollider(key.seqB);
         if (e.enter) {
             if (!StillTouchable(a) || !StillTouchable(b)) {
                 current_[e.index].dropped = true;
@@ -203,24 +201,26 @@ void ContactTracker::Deliver(PhysicsWorld& world) {
         } else if (!StillThere(a) || !StillThere(b)) {
             continue;  // a removed collider takes its contacts with it, exits included
         }
-        DeliverSide(world, *a, *b, pair, true, e.enter);
+        DeliverSide(*a, *b, key, contact, true, e.enter);
         // The first side's hooks may have removed the second side's collider (never freed mid-step).
-        b = world.FindCollider(pair.seqB);
-        a = world.FindCollider(pair.seqA);
-        if (a && b) DeliverSide(world, *b, *a, pair, false, e.enter);
+        a = world.FindCollider(key.seqA);
+        b = world.FindCollider(key.seqB);
+        if (a && b) DeliverSide(*b, *a, key, contact, false, e.enter);
     }
 
-    std::erase_if(current_, [](const PairContact& p) { return p.dropped; });
-    previous_.swap(current_);
+    previous_.clear();
+    for (unsigned index : order_) {
+        if (!current_[index].dropped) previous_.push_back(current_[index].key);
+    }
 }
 
-void ContactTracker::DeliverSide(PhysicsWorld& /*world*/, PhysicsColliderState& self, PhysicsColliderState& other,
-                                 const PairContact& pair, bool selfIsA, bool enter) {
+void ContactTracker::DeliverSide(PhysicsColliderState& self, PhysicsColliderState& other, const PairKey& key,
+                                 const PairContact* contact, bool selfIsA, bool enter) {
     Engine& engine = Engine::Current();
     Ref<SceneObject> owner(&self.component->Owner());
     Ref<SceneObject> bodyOwner;
     if (self.body && &self.body->component->Owner() != owner.Get()) bodyOwner = Ref<SceneObject>(&self.body->component->Owner());
-    if (pair.trigger) {
+    if (key.trigger) {
         if (owner) engine.DispatchTrigger(*owner, *other.component, enter);
         if (bodyOwner) engine.DispatchTrigger(*bodyOwner, *other.component, enter);
         return;
@@ -230,10 +230,10 @@ void ContactTracker::DeliverSide(PhysicsWorld& /*world*/, PhysicsColliderState& 
     collision.sceneObject = &other.component->Owner();
     collision.rigidBody = other.body ? other.body->component : nullptr;
     collision.thisCollider = self.component;
-    if (enter) {
+    if (enter && contact) {
         Vec3 sum(0.0f);
-        for (int k = 0; k < pair.pointCount; ++k) {
-            ContactPoint p = pair.points[static_cast<size_t>(k)];
+        for (int k = 0; k < contact->pointCount; ++k) {
+            ContactPoint p = contact->points[static_cast<size_t>(k)];
             if (!selfIsA) p.normal = -p.normal;
             sum += p.normal;
             collision.contacts.push_back(p);

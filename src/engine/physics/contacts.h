@@ -17,30 +17,35 @@ struct PhysicsColliderState;
 // and out of contact; trigger overlaps are exact.
 constexpr float kTouchDistance = 0.01f;
 
-struct PairContact {
+struct PairKey {
     unsigned long long seqA = 0;  // the older collider
     unsigned long long seqB = 0;
     bool trigger = false;
+
+    bool SameKey(const PairKey& o) const { return seqA == o.seqA && seqB == o.seqB; }
+    bool KeyBefore(const PairKey& o) const { return seqA != o.seqA ? seqA < o.seqA : seqB < o.seqB; }
+};
+
+struct PairContact {
+    PairKey key;
     bool dropped = false;  // its enter was not delivered, so it must not exit either
     int pointCount = 0;
     std::array<ContactPoint, 4> points;  // normals point from B towards A
-
-    bool SameKey(const PairContact& o) const { return seqA == o.seqA && seqB == o.seqB; }
-    bool KeyBefore(const PairContact& o) const { return seqA != o.seqA ? seqA < o.seqA : seqB < o.seqB; }
 };
 
 class ContactTracker {
 public:
-    // After the step: every touching collider pair, sorted by creation order.
+    // After the step: every touching collider pair.
     void Detect(PhysicsWorld& world);
     // Tells the behaviours what began and ended since the last delivered step.
     void Deliver(PhysicsWorld& world);
     const std::vector<PairContact>& Current() const { return current_; }
 
 private:
-    void DeliverSide(PhysicsWorld& world, PhysicsColliderState& self, PhysicsColliderState& other,
-                     const PairContact& pair, bool selfIsA, bool enter);
+    void DeliverSide(PhysicsColliderState& self, PhysicsColliderState& other, const PairKey& key,
+                     const PairContact* contact, bool selfIsA, bool enter);
 
-    std::vector<PairContact> current_;
-    std::vector<PairContact> previous_;
+    std::vector<PairContact> current_;  // in the order found
+    std::vector<unsigned> order_;       // current_ by key
+    std::vector<PairKey> previous_;     // by key
 };

@@ -17,6 +17,7 @@ class PhysicsWorld;
 struct PhysicsObjectRecord {
     PhysicsBodyState* body = nullptr;          // the body it moves with; none when static
     PhysicsColliderState* collider = nullptr;  // its single collider; none for a body's own object
+    const SceneObject* owner = nullptr;  // whose layer decides what it meets
     bool trigger = false;
     bool hasSolidShape = true;  // false for a body with no solid collider (a stand-in shape meets nothing)
 };

@@ -20,7 +20,14 @@ constexpr float kStandInHalfExtent = 0.05f;
 constexpr float kDefaultMargin = 0.04f;
 
 std::string Describe(Vec3 v) {
-    return "(" + FloatToText(v.x) + ", " + FloatToText(v.y) + ", " + FloatToText(v.z) + ")";
+    std::string text = "(";
+    text += FloatToText(v.x);
+    text += ", ";
+    text += FloatToText(v.y);
+    text += ", ";
+    text += FloatToText(v.z);
+    text += ")";
+    return text;
 }
 
 Vec3 SafeScale(Vec3 s) {

@@ -262,9 +262,7 @@ bool PhysicsWorld::PairAllowed(const PhysicsObjectRecord& a, const PhysicsObject
     bool aDynamic = a.body && !a.body->builtKinematic;
     bool bDynamic = b.body && !b.body->builtKinematic;
     if (!a.trigger && !b.trigger && !aDynamic && !bDynamic) return false;
-    const SceneObject& ownerA = a.collider ? a.collider->component->Owner() : a.body->component->Owner();
-    const SceneObject& ownerB = b.collider ? b.collider->component->Owner() : b.body->component->Owner();
-    if (LayersIgnored(ownerA.Layer(), ownerB.Layer())) return false;
+    if (LayersIgnored(a.owner->Layer(), b.owner->Layer())) return false;
     if (a.body && b.body) {
         const auto& linked = a.body->linked;
         if (std::find(linked.begin(), linked.end(), b.body) != linked.end()) return false;
@@ -408,6 +406,7 @@ void PhysicsWorld::AddColliderObject(PhysicsColliderState& c) {
     c.record = {};
     c.record.body = c.body;
     c.record.collider = &c;
+    c.record.owner = &c.component->Owner();
     c.record.trigger = c.builtTrigger;
     c.object->setUserPointer(&c.record);
     c.object->setCollisionShape(c.shape.get());
@@ -461,6 +460,7 @@ void PhysicsWorld::RebuildBody(PhysicsBodyState& body) {
     }
     body.record.body = &body;
     body.record.collider = nullptr;
+    body.record.owner = &body.component->Owner();
     body.record.trigger = false;
     body.record.hasSolidShape = !body.solids.empty();
     body.rb->setCollisionShape(body.solids.empty() ? static_cast<btCollisionShape*>(body.standIn.get())
