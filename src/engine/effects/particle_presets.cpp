@@ -112,14 +112,14 @@ ParticleSettings ParticlePresetSettings(ParticlePreset preset) {
         s.radius = 0.2f;
         s.angle = 20.0f;
         s.startSpeed = {2.0f, 3.0f};
-        s.startLifetime = {1.0f, 1.5f};
-        s.startSize = {0.22f, 0.32f};
+        s.startLifetime = {0.9f, 1.3f};
+        s.startSize = {0.15f, 0.22f};
         s.startRotation = {0.0f, 360.0f};
         s.angularVelocity = {-180.0f, 180.0f};
         s.gravityModifier = 0.3f;
         s.startColor = Color::Hex(0x4fd16b);
-        s.bursts = {{0.0f, 10, 1, 0.1f}};
-        s.rateOverTime = 8.0f;
+        s.bursts = {{0.0f, 8, 1, 0.1f}};
+        s.rateOverTime = 5.0f;
         break;
     case ParticlePreset::FinishBurst:
         s = Base(2.0f);
