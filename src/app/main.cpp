@@ -50,7 +50,10 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
     engine.SetPresenter(&window);
     engine.AddInputSource(&window);
     SdlAudioOutput& audio = SdlAudioOutput::Start(engine);
-    window.SetCaptureFrames(!options.screenshot.empty());
+    // The picture kept for --screenshot: only the last frame when the count is known, else each
+    // frame, since a closed window or a quit ends the run without warning.
+    const bool wantPicture = !options.screenshot.empty();
+    window.SetCaptureFrames(wantPicture && !options.frames);
     const bool simulated = window.Offscreen();
     long long frame = 0;
     double elapsed = 0;
@@ -64,6 +67,7 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
             if (frame > 0) delta = std::chrono::duration<double>(now - frameStart).count();
             frameStart = now;
         }
+        if (wantPicture && options.frames && frame + 1 == *options.frames) window.SetCaptureFrames(true);
         engine.RunFrame(delta);
         ++frame;
         elapsed += delta;
@@ -81,7 +85,7 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
             Log::Info("Screenshot saved to " + options.screenshot);
         } else {
             std::cerr << "convoy: --screenshot: " << error << "\n";
-            code = 1;
+            code = 2;
         }
     }
     audio.Close();
