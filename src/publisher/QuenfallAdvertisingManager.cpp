@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/analytics.h"
+#include "platform/device.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/time.h"
+#include "publisher/PlayerID.h"
 
 namespace QuenfallSDK {
 
@@ -336,12 +338,15 @@ void QuenfallAdvertisingManager::OnAdRevenuePaidEvent(const std::string& adUnitI
     SendILRDToQuenfallDB(adUnitId, adInfo);
 }
 
-// One impression-level revenue line for the publisher's database, kept in the data folder until
-// a transport exists. The ad unit id is account configuration and stays out of it.
+// One impression-level revenue line for the publisher's database, kept in the data folder
+// (ilrd.jsonl) until a transport exists. The ad unit id is account configuration and stays out.
 void QuenfallAdvertisingManager::SendILRDToQuenfallDB(const std::string&, const AdInfo& adInfo) {
     SdkConfiguration configuration = AdMediation::GetSdkConfiguration();
     nlohmann::json record = {
         {"time", Time::UnscaledTime()},
+        {"applicationIdentifier", AppInfo::Identifier()},
+        {"platform", AppInfo::PlatformName()},
+        {"playerId", PlayerID::ID()},
         {"countryCode", configuration.countryCode},
         {"consentDialogState", ConsentDialogStateName(configuration.consentDialogState)},
         {"adFormat", adInfo.AdFormat},

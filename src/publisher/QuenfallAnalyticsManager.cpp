@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "platform/device.h"
+
 namespace QuenfallSDK {
 
 namespace {
@@ -14,9 +16,8 @@ AtomicEvent<>& OnRemoteConfigsUpdated() {
     return event;
 }
 
-// This build runs on desktops and Android; on an iPhone the tracking-authorisation answer
-// initialises the service instead.
-bool RunningOnIPhone() { return false; }
+// On an iPhone the tracking-authorisation answer initialises the service instead.
+bool RunningOnIPhone() { return AppInfo::Platform() == RuntimePlatform::IPhone; }
 }  // namespace
 
 int QuenfallAnalyticsManager::SubscribeOnRemoteConfigsReady(RemoteConfigsReadyDelegate handler) {
