@@ -25,6 +25,12 @@ void GameMonitor::SetUi(UIcontroller* ui) { _ui = ui; }
 
 void GameMonitor::SetUiEffects(UIeffects* effects) { _uiEffects = effects; }
 
+UIcontroller* GameMonitor::Ui() const {
+    // A monitor without its UI still keeps the game state; the scene is missing a reference.
+    if (!_ui) Log::Error("GameMonitor: no UI controller was set in the scene");
+    return _ui.Get();
+}
+
 void GameMonitor::OnStart() {
     Time::SetTimeScale(1);
     Log::Info("CURRENT LEVEL: " + std::to_string(PlayerPrefsWrapper::Level()));
@@ -44,15 +50,15 @@ void GameMonitor::Win() {
     QuenfallSDK::QuenfallAnalyticsManager::FinishLevel(PlayerPrefsWrapper::Level(), 0);
     PlayerPrefsWrapper::SetMaxLevelReached(PlayerPrefsWrapper::MaxLevelReached() + 1);
     PlayerPrefsWrapper::SetLevel(PlayerPrefsWrapper::Level() + 1);
-    _uiEffects->FireConfeti();
-    _ui->ShowMenu<WinMenu>();
+    if (UIeffects* effects = _uiEffects.Get()) effects->FireConfeti();
+    if (UIcontroller* ui = Ui()) ui->ShowMenu<WinMenu>();
 }
 
 void GameMonitor::Fail() {
     if (_isGameEnded) return;
     QuenfallSDK::QuenfallAnalyticsManager::FailLevel(PlayerPrefsWrapper::Level(), 0);
     _isGameEnded = true;
-    _ui->ShowMenu<FailMenu>();
+    if (UIcontroller* ui = Ui()) ui->ShowMenu<FailMenu>();
 }
 
 void GameMonitor::Pause() {
@@ -69,5 +75,5 @@ void GameMonitor::Reload() {
     _isGameEnded = false;
     _isGameWinned = false;
     _isOnPause = false;
-    _ui->ReloadUI();
+    if (UIcontroller* ui = Ui()) ui->ReloadUI();
 }

@@ -38,6 +38,7 @@ protected:
     void OnFrame() override;
 
 private:
+    UIcontroller* Ui() const;
     static inline Ref<GameMonitor> _instance;
     Ref<UIcontroller> _ui;
     Ref<UIeffects> _uiEffects;

@@ -1,20 +1,26 @@
 #include "ui/FailMenu.h"
 
 #include "flow/RSceneManager.h"
-#include "ui/UIcontroller.h"
+#include "platform/log.h"
 
 void FailMenu::Open() {
-    Ui()->ShowBackGround();
-    Ui()->HideIngameUI();
+    ShowBackGround(true);
+    ShowIngameUI(false);
     _isOpened = true;
     SlideTo({0, 0}, false);
 }
 
 void FailMenu::Close() {
-    Ui()->HideBackGround();
-    Ui()->ShowIngameUI();
+    ShowBackGround(false);
+    ShowIngameUI(true);
     _isOpened = false;
     SlideTo(_startPos, false);
 }
 
-void FailMenu::Restart() { RSceneManager::Instance()->ReloadGame(); }
+void FailMenu::Restart() {
+    if (RSceneManager* manager = RSceneManager::Instance()) {
+        manager->ReloadGame();
+    } else {
+        Log::Error("Restart: there is no scene manager to reload the level");
+    }
+}

@@ -17,11 +17,17 @@ void InGameUI::Reload() {
     if (_progressbar) _progressbar->SetValue(0);
 }
 
-void InGameUI::Pause() { UIcontroller::Instance()->ShowMenu<PauseMenu>(); }
+void InGameUI::Pause() {
+    if (UIcontroller* ui = UIcontroller::Instance()) ui->ShowMenu<PauseMenu>();
+}
 
 void InGameUI::Restart() {
-    GameMonitor::Instance()->Reload();
-    RSceneManager::Instance()->ReloadGame();
+    if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Reload();
+    if (RSceneManager* manager = RSceneManager::Instance()) {
+        manager->ReloadGame();
+    } else {
+        Log::Error("Restart: there is no scene manager to reload the level");
+    }
 }
 
 namespace {

@@ -16,4 +16,22 @@ void MenuPanel::SlideTo(Vec2 target, bool unscaledTime) {
     Tween::AnchoredPosition(*_rect, target, kSlideSeconds, false).SetUpdate(unscaledTime);
 }
 
-UIcontroller* MenuPanel::Ui() { return UIcontroller::Instance(); }
+void MenuPanel::ShowBackGround(bool shown) {
+    UIcontroller* ui = UIcontroller::Instance();
+    if (!ui) return;
+    if (shown) {
+        ui->ShowBackGround();
+    } else {
+        ui->HideBackGround();
+    }
+}
+
+void MenuPanel::ShowIngameUI(bool shown) {
+    UIcontroller* ui = UIcontroller::Instance();
+    if (!ui) return;
+    if (shown) {
+        ui->ShowIngameUI();
+    } else {
+        ui->HideIngameUI();
+    }
+}

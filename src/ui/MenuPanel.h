@@ -21,7 +21,9 @@ protected:
     // still finds the resting place where the scene put it.
     void TakeRestingPlace();
     void SlideTo(Vec2 target, bool unscaledTime);
-    static UIcontroller* Ui();
+    // Through the UI controller; without one (a scene set up without it) nothing changes.
+    static void ShowBackGround(bool shown);
+    static void ShowIngameUI(bool shown);
 
     Ref<RectTransform> _rect;
     Vec2 _startPos{0, 0};

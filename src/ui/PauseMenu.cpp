@@ -7,15 +7,14 @@
 #include "flow/Level.h"
 #include "platform/time.h"
 #include "storage/PlayerPrefsWrapper.h"
-#include "ui/UIcontroller.h"
 
 void PauseMenu::Open() {
     _isOpened = true;
     if (_levelText) _levelText->SetText(std::to_string(PlayerPrefsWrapper::Level()));
     Time::SetTimeScale(0);
     if (GameMonitor* monitor = GameMonitor::Instance()) monitor->SetIsOnPause(true);
-    Ui()->HideIngameUI();
-    Ui()->ShowBackGround();
+    ShowIngameUI(false);
+    ShowBackGround(true);
     SlideTo({0, 0}, true);
 }
 
@@ -23,8 +22,8 @@ void PauseMenu::Close() {
     _isOpened = false;
     Time::SetTimeScale(1);
     if (GameMonitor* monitor = GameMonitor::Instance()) monitor->SetIsOnPause(false);
-    Ui()->ShowIngameUI();
-    Ui()->HideBackGround();
+    ShowIngameUI(true);
+    ShowBackGround(false);
     SlideTo(_startPos, true);
 }
 

@@ -4,13 +4,13 @@
 
 #include "flow/GameMonitor.h"
 #include "flow/RSceneManager.h"
+#include "platform/log.h"
 #include "storage/PlayerPrefsWrapper.h"
-#include "ui/UIcontroller.h"
 
 void WinMenu::Open() {
     _isOpened = true;
-    Ui()->ShowBackGround();
-    Ui()->HideIngameUI();
+    ShowBackGround(true);
+    ShowIngameUI(false);
     // The monitor has already advanced the stored level: the label shows the level just won.
     if (_levelText) _levelText->SetText(std::to_string(PlayerPrefsWrapper::Level() - 1));
     SlideTo({0, 0}, false);
@@ -19,12 +19,16 @@ void WinMenu::Open() {
 void WinMenu::Close() {
     _isOpened = false;
     SlideTo(_startPos, false);
-    Ui()->ShowIngameUI();
-    Ui()->HideBackGround();
+    ShowIngameUI(true);
+    ShowBackGround(false);
 }
 
 void WinMenu::NextLevel() {
-    GameMonitor::Instance()->Reload();
+    if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Reload();
     RSceneManager* manager = RSceneManager::Instance();
+    if (!manager) {
+        Log::Error("Next level: there is no scene manager to load it");
+        return;
+    }
     manager->StartRoutine(manager->LoadAppropriateScene());
 }

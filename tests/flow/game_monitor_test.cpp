@@ -114,6 +114,18 @@ TEST_F(GameMonitorFlow, ReloadWhilePausedEndsThePause) {
     EXPECT_TRUE(Shown("InGameUI"));
 }
 
+TEST_F(GameMonitorFlow, AMonitorWithoutItsUiKeepsTheGameStateAndSaysWhatIsMissing) {
+    Scenes::Register("Bare", [](Scene& scene) { scene.CreateObject("Monitor")->AddComponent<GameMonitor>(); });
+    engine.LoadSceneNow("Bare");
+    Frames(1);
+    Monitor().Win();
+    Monitor().Reload();
+    Monitor().Fail();
+    EXPECT_TRUE(Monitor().IsGameEnded());
+    EXPECT_EQ(PlayerPrefsWrapper::Level(), 2);
+    EXPECT_EQ(log.Count("GameMonitor: no UI controller was set in the scene"), 3);
+}
+
 TEST_F(GameMonitorFlow, ASecondMonitorRemovesItselfAndNeverBecomesTheInstance) {
     StartMain();
     GameMonitor* first = GameMonitor::Instance();
