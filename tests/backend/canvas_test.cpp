@@ -98,6 +98,48 @@ TEST_F(CanvasTest, HiddenElementsLeaveNoPixels) {
     EXPECT_EQ(ink, 0);
 }
 
+TEST_F(WindowTest, ScrollAreaCutsItsContentToItsRectangle) {
+    Image* item = nullptr;
+    ScrollArea* area = nullptr;
+    Render([&](Scene& scene) {
+        AddCamera(scene);
+        auto* root = RectTransform::Create("Menu");
+        root->Owner().AddComponent<Canvas>();
+        auto* view = RectTransform::Create("List", root);
+        view->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+        view->SetSizeDelta({800, 600});
+        area = view->Owner().AddComponent<ScrollArea>();
+        auto* content = RectTransform::Create("Content", view);
+        content->SetAnchors({0, 1}, {1, 1});
+        content->SetPivot({0.5f, 1});
+        content->SetSizeDelta({0, 2000});
+        area->SetContent(content);
+        auto* row = RectTransform::Create("Row", content);
+        row->SetAnchors({0, 1}, {1, 1});
+        row->SetPivot({0.5f, 1});
+        row->SetAnchoredPosition({0, -400});
+        row->SetSizeDelta({0, 500});  // from 400 to 900 units down: past the 600-unit viewport
+        item = row->Owner().AddComponent<Image>();
+        item->SetColor(Color(1, 0.5f, 0));
+    });
+    const CanvasDrawItem* drawn = ItemOf(*item);
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(drawn->clipped);
+    const DrawRect clip = drawn->clip;
+    ASSERT_LT(clip.y + clip.height, drawn->rect.y + drawn->rect.height) << "the row reaches past the viewport";
+    const FrameImage& image = window_->LastFrame();
+    int x = int(clip.x + clip.width * 0.5f);
+    EXPECT_TRUE(Near(image.At(x, int(clip.y + clip.height) - 2), Color(1, 0.5f, 0)));
+    EXPECT_TRUE(Near(image.At(x, int(clip.y + clip.height) + 2), Color::Black()));
+
+    // Scrolled on by 400 units the row moves up to the viewport's top and shows whole.
+    area->ScrollBy(400);
+    const FrameImage& scrolled = RenderAgain();
+    drawn = ItemOf(*item);
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_TRUE(Near(scrolled.At(x, int(drawn->rect.y + drawn->rect.height) - 2), Color(1, 0.5f, 0)));
+}
+
 class LabelAtGui : public Behaviour {
 public:
     Rect rect;
