@@ -13,6 +13,7 @@
 #include "backend/sdl/sdl_backend.h"
 #include "content/content.h"
 #include "content/level_file.h"
+#include "content/publisher_services.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "platform/files.h"
@@ -144,6 +145,7 @@ int main(int argc, char** argv) {
     }
 
     RegisterContent();
+    StartPublisherServices();
     std::string start = options.scene.empty() ? StartSceneName() : options.scene;
     if (!Scenes::IsRegistered(start)) {
         std::cerr << "convoy: --scene: no scene named '" << start << "'\n";

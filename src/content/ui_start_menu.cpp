@@ -1,5 +1,6 @@
 #include "content/ui_start_menu.h"
 
+#include "content/privacy_ui_template.h"
 #include "content/ui_widgets.h"
 #include "platform/canvas.h"
 #include "ui/StartMenuButtons.h"
@@ -66,5 +67,6 @@ StartMenuButtons* BuildStartMenuCanvas() {
     reset.fontSize = 54;
     AddButton("ResetProgressButton", card, {0, -185}, {260, 130}, "RESET", reset, buttons,
               [buttons] { buttons->ResetProgress(); });
+    AddPrivacySettingsButton(canvasRect);
     return buttons;
 }
