@@ -106,19 +106,18 @@ void BM_TweenyFloatTweens(benchmark::State& state) {
 }
 BENCHMARK(BM_TweenyFloatTweens)->Unit(benchmark::kMillisecond);
 
-// Median over rounds of nanoseconds per tween step; each round builds fresh tweens.
+// Nanoseconds per tween step of one round on fresh tweens.
 template <class World>
-double MedianNanosPerStep(int rounds) {
-    std::vector<double> samples;
-    for (int r = 0; r < rounds; ++r) {
-        auto world = std::make_unique<World>();
-        auto start = std::chrono::steady_clock::now();
-        world->Frames();
-        auto end = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(world->values.data());
-        samples.push_back(std::chrono::duration<double, std::nano>(end - start).count() /
-                          (static_cast<double>(kTweens) * kFrames));
-    }
+double NanosPerStep() {
+    auto world = std::make_unique<World>();
+    auto start = std::chrono::steady_clock::now();
+    world->Frames();
+    auto end = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(world->values.data());
+    return std::chrono::duration<double, std::nano>(end - start).count() / (static_cast<double>(kTweens) * kFrames);
+}
+
+double Median(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     return samples[samples.size() / 2];
 }
@@ -130,8 +129,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double ours = MedianNanosPerStep<EngineTweens>(7);
-    const double reference = MedianNanosPerStep<TweenyTweens>(7);
+    // Rounds alternate between the two, so a busy machine weighs on both alike.
+    std::vector<double> oursSamples, referenceSamples;
+    for (int round = 0; round < 9; ++round) {
+        oursSamples.push_back(NanosPerStep<EngineTweens>());
+        referenceSamples.push_back(NanosPerStep<TweenyTweens>());
+    }
+    const double ours = Median(oursSamples);
+    const double reference = Median(referenceSamples);
     std::printf("tween step: engine %.2f ns, tweeny %.2f ns (10,000 float tweens x 600 frames)\n", ours, reference);
     std::printf("RATIO tween_step %.3f goal <= 1.0\n", ours / reference);
     return 0;

@@ -121,8 +121,7 @@ Tween TweenEngine::Start(TweenRecord&& record) {
         slot = freeSlots_.back();
         freeSlots_.pop_back();
     } else {
-        slot = static_cast<uint32_t>(records_.size());
-        records_.emplace_back();
+        slot = records_.Add();
     }
     TweenRecord& r = records_[slot];
     uint32_t generation = r.generation + 1;
@@ -136,7 +135,7 @@ Tween TweenEngine::Start(TweenRecord&& record) {
 }
 
 TweenRecord* TweenEngine::Find(const Tween& handle) {
-    if (handle.slot_ >= records_.size()) return nullptr;
+    if (handle.slot_ >= records_.Size()) return nullptr;
     TweenRecord& r = records_[handle.slot_];
     return (r.alive && r.generation == handle.generation_) ? &r : nullptr;
 }

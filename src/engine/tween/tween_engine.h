@@ -3,8 +3,8 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/engine_system.h"
@@ -49,6 +49,26 @@ struct TweenRecord {
     std::function<void()> onComplete;
 };
 
+// Records in fixed chunks: addresses stay put while callbacks start tweens mid-step, and a slot
+// is found with a shift and a mask.
+class TweenRecordStore {
+public:
+    TweenRecord& operator[](uint32_t slot) { return chunks_[slot >> kChunkBits][slot & kChunkMask]; }
+    uint32_t Size() const { return size_; }
+    uint32_t Add() {
+        if (size_ == static_cast<uint32_t>(chunks_.size()) << kChunkBits) {
+            chunks_.push_back(std::make_unique<TweenRecord[]>(size_t{1} << kChunkBits));
+        }
+        return size_++;
+    }
+
+private:
+    static constexpr uint32_t kChunkBits = 9;
+    static constexpr uint32_t kChunkMask = (1u << kChunkBits) - 1;
+    std::vector<std::unique_ptr<TweenRecord[]>> chunks_;
+    uint32_t size_ = 0;
+};
+
 class TweenEngine : public EngineSystem {
 public:
     static TweenEngine& Get();
@@ -71,7 +91,7 @@ private:
     static void ClearRecord(TweenRecord& record);
     void Compact();
 
-    std::deque<TweenRecord> records_;   // stable addresses: callbacks start tweens mid-step
+    TweenRecordStore records_;
     std::vector<uint32_t> order_;       // slots in start order, dead ones dropped by Compact
     std::vector<uint32_t> freeSlots_;
     int activeCount_ = 0;
