@@ -428,7 +428,8 @@ TEST_F(TweenFixture, ACallbackKillingItsOwnTweenOrStartingManyIsSafe) {
     self = Tween::LocalMoveX(t, 1.0f, 1.0f).OnUpdate([&] {
         ++updates;
         self.Kill();
-        for (int i = 0; i < 50; ++i) Tween::LocalMoveY(t, static_cast<float>(i), 0.1f);
+        // Enough to need fresh room for records while this one is being stepped.
+        for (int i = 0; i < 1200; ++i) Tween::LocalMoveY(t, static_cast<float>(i), 0.1f);
     });
     engine.RunFrames(20);
     EXPECT_EQ(updates, 1);
