@@ -1,3 +1,10 @@
+# Sanitizer builds spend most of their time compiling: the libraries get light optimisation
+# (the game still runs at a useful speed under the sanitizers), the test programs none.
+if(CONVOY_SANITIZE)
+  set(CONVOY_LIBRARY_OPTIMISATION -O1 -g1)
+  set(CONVOY_TEST_OPTIMISATION -O0 -g1)
+endif()
+
 # One static library per layer; sources are picked up from the layer's folders so that
 # adding a file needs no edit here.
 function(convoy_layer_library name)
@@ -15,6 +22,8 @@ function(convoy_layer_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PUBLIC ${ARG_LINK})
+  target_compile_options(${name} PRIVATE ${CONVOY_LIBRARY_OPTIMISATION})
+  target_precompile_headers(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/library_pch.h")
 endfunction()
 
 # A GoogleTest program from every .cpp of one tests/ folder.
@@ -31,6 +40,15 @@ function(convoy_test_suite name dir)
     CONVOY_ASSETS_DIR="${CONVOY_ASSETS_DIR}"
     CONVOY_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests"
     CONVOY_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${CONVOY_TEST_OPTIMISATION})
+  # Every test program compiles with the same flags, so the first one's precompiled header serves all.
+  get_property(pch_owner GLOBAL PROPERTY CONVOY_TEST_PCH_OWNER)
+  if(pch_owner)
+    target_precompile_headers(${name} REUSE_FROM ${pch_owner})
+  else()
+    target_precompile_headers(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/test_pch.h")
+    set_property(GLOBAL PROPERTY CONVOY_TEST_PCH_OWNER ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
 endfunction()
