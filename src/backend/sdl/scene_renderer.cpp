@@ -125,7 +125,7 @@ uniform vec3 uFog;
 out vec4 fragColor;
 void main() {
     float r = length(vCorner);
-    float a = vStrength * (1.0 - smoothstep(0.35, 1.0, r));
+    float a = vStrength * (1.0 - smoothstep(0.55, 1.0, r));
     if (uFog.z > 0.5) {
         float f = clamp((length(vWorld - uCameraPos) - uFog.x) / max(uFog.y - uFog.x, 1e-3), 0.0, 1.0);
         a *= 1.0 - f;
