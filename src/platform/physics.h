@@ -2,6 +2,17 @@
 // contacts, joints, ragdolls and world queries. The world steps at the fixed physics step; scripts
 // hear about contacts through the behaviour hooks OnTriggerContact/OnTriggerExit and
 // OnCollisionContact/OnCollisionExit, after the whole step has been computed.
+//
+// Contacts, per pair of colliders:
+// - a trigger contact when one of the two is a trigger and they overlap, unless both are static;
+//   a collision contact when both are solid, touch, and at least one has a dynamic body;
+// - both colliders' objects are told, and so is the object of a collider's body when the collider
+//   sits on a child; the other side is named by its collider;
+// - exact per step: an overlap seen at the end of one step is reported even if it is gone at the
+//   next; hooks come in the creation order of the colliders;
+// - disabling a collider or deactivating its object ends its contacts (the other side hears the
+//   exit at the next step); a collider whose object is being removed makes no further contacts,
+//   and neither side hears an exit for it.
 #pragma once
 
 #include <limits>
@@ -63,7 +74,7 @@ struct RigidBodySettings {
 // A body driven by physics (dynamic) or by its transform (kinematic). It takes the colliders on
 // its own object and on its children, down to the next body below. A kinematic body follows its
 // transform: whatever the game writes there, the body is at the next step. Moving the transform
-// of a dynamic body places it there (velocity kept).
+// of a dynamic body, or of an object above it, places it there (velocity kept).
 class RigidBody : public Component {
 public:
     explicit RigidBody(RigidBodySettings settings = {});

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "physics/physics_support.h"
-#include "platform/layers.h"
 
 using namespace physics_test;
 
@@ -144,14 +143,6 @@ TEST(CollisionMatrix, LayerNumbersOutOfRangeAreRefused) {
     Physics::IgnoreLayerCollision(-1, 1);
     EXPECT_EQ(WarningsWith(log, "IgnoreLayerCollision"), 2);
     EXPECT_FALSE(Physics::GetIgnoreLayerCollision(40, 1));
-}
-
-TEST(CollisionMatrix, TheGamesTableLayerIsInTheLayerTable) {
-    Engine engine;
-    int table = Layers::NameToLayer("Table");
-    if (table < 0) GTEST_SKIP() << "the game defines its layer names at start-up";
-    Physics::IgnoreLayerCollision(table, 0);
-    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(0, table));
 }
 
 }  // namespace

@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "physics/physics_support.h"
+
+using namespace physics_test;
+
+namespace {
+
+TEST(PhysicsLifecycle, AColliderFollowsTheBodyItIsAttachedToAsTheHierarchyChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(SceneObject* box, SceneObject* cart)> change;
+        bool movesWithCart;
+        bool falls;
+    };
+    const Case cases[] = {
+        {"stays static", [](SceneObject*, SceneObject*) {}, false, false},
+        {"parented under a kinematic body",
+         [](SceneObject* box, SceneObject* cart) { box->GetTransform().SetParent(&cart->GetTransform()); }, true, false},
+        {"given a body of its own", [](SceneObject* box, SceneObject*) { box->AddComponent<RigidBody>(); }, false, true},
+        // Its own body now, but its transform still hangs under the cart: the cart carries it along.
+        {"under the cart, then given its own body",
+         [](SceneObject* box, SceneObject* cart) {
+             box->GetTransform().SetParent(&cart->GetTransform());
+             box->AddComponent<RigidBody>();
+         },
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        SceneObject* cart = MakeBox({"Cart", {0, 5, 0}, Vec3(0.5f), Kind::Kinematic});
+        cart->AddComponent<StepMover>()->place = [](long long step) { return Vec3(0.05f * float(step), 5, 0); };
+        SceneObject* box = MakeBox({"Box", {0, 6, 0}, Vec3(0.5f), Kind::Static, true});
+        Steps(engine, 2);
+        c.change(box, cart);
+        float offset = box->GetTransform().Position().x - cart->GetTransform().Position().x;
+        Steps(engine, 20);
+        RaycastHit hit;
+        bool found = Physics::Raycast(Vec3(box->GetTransform().Position().x, 20, 0), Vec3(0, -1, 0), &hit);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(hit.sceneObject, box) << "the collider is where its object is";
+        float x = box->GetTransform().Position().x;
+        EXPECT_NEAR(x, c.movesWithCart ? cart->GetTransform().Position().x + offset : 0.0f, 1e-4f);
+        EXPECT_EQ(box->GetTransform().Position().y < 5.5f, c.falls);
+    }
+}
+
+TEST(PhysicsLifecycle, RemovingTheBodyLeavesItsColliderStaticWhereItIs) {
+    Engine engine;
+    SceneObject* crate = MakeBox({"Crate", {0, 3, 0}, Vec3(1.0f), Kind::Dynamic, false, true});
+    Steps(engine, 10);
+    float y = crate->GetTransform().Position().y;
+    Destroy(crate->GetComponent<RigidBody>());
+    Steps(engine, 10);
+    EXPECT_NEAR(crate->GetTransform().Position().y, y, 1e-5f);
+    EXPECT_EQ(crate->GetComponent<Collider>()->AttachedRigidBody(), nullptr);
+    SceneObject* pebble = MakeBox({"Pebble", {0, y + 2.0f, 0}, Vec3(0.2f), Kind::Dynamic, false, true});
+    Steps(engine, 60);
+    EXPECT_NEAR(pebble->GetTransform().Position().y, y + 0.6f, 0.05f) << "rests on the now static crate";
+}
+
+TEST(PhysicsLifecycle, RemovingOneColliderOfACompoundKeepsTheOthers) {
+    Engine engine;
+    SceneObject* car = SceneObject::Create("Car");
+    car->AddComponent<RigidBody>(RigidBodySettings{1.0f, true});
+    std::vector<SceneObject*> parts;
+    for (int i = 0; i < 3; ++i) {
+        SceneObject* part = SceneObject::Create("Part" + std::to_string(i), &car->GetTransform());
+        part->GetTransform().SetLocalPosition(Vec3(float(i) - 1.0f, 0, 0));
+        part->AddComponent<BoxCollider>(Vec3(0.5f));
+        parts.push_back(part);
+    }
+    car->AddComponent<StepMover>()->place = [](long long step) { return Vec3(0, 0, -3.0f + 0.1f * float(step)); };
+    SceneObject* gate = MakeBox({"Gate", {0, 0, 0}, {4.0f, 1.0f, 0.2f}, Kind::Static, true});
+    Steps(engine, 5);
+    Destroy(parts[1]->GetComponent<Collider>());
+    Steps(engine, 60);
+    const ContactLog& log = LogOf(gate);
+    EXPECT_EQ(log.Count("trigger+"), 2) << "each remaining part enters on its own";
+    EXPECT_EQ(log.Count("trigger-"), 2);
+    for (const auto& e : log.events) EXPECT_NE(e.other, "Part1");
+}
+
+TEST(PhysicsLifecycle, EndingTheEngineWithLiveContactsAndJointsIsClean) {
+    auto engine = std::make_unique<Engine>();
+    MakeBox({"Ground", {0, -0.5f, 0}, {10.0f, 1.0f, 10.0f}, Kind::Static});
+    SceneObject* root = SceneObject::Create("Ragdoll");
+    RagdollBuilder::Build(*root);
+    MakeBox({"Zone", {0, 1, 0}, Vec3(3.0f), Kind::Static, true});
+    Steps(*engine, 30);
+    engine.reset();  // sanitizers would catch a dangling Bullet object here
+    Engine again;
+    SceneObject* box = MakeBox({"Box", {0, 1, 0}, Vec3(0.5f), Kind::Dynamic, false, true});
+    Steps(again, 5);
+    EXPECT_LT(box->GetTransform().Position().y, 1.0f) << "a new engine has a world of its own";
+}
+
+}  // namespace
