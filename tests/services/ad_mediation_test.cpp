@@ -3,7 +3,9 @@
 #include "engine/services/ad_mediation_service.h"
 #include "platform/ad_mediation.h"
 #include "platform/analytics.h"
+#include "platform/canvas.h"
 #include "platform/log.h"
+#include "platform/scenes.h"
 #include "services/service_fixture.h"
 
 namespace {
@@ -257,6 +259,101 @@ TEST_F(AdMediationStandIn, MalformedSdkKeyIsReportedWithoutShowingIt) {
     for (const auto& e : log.Entries()) EXPECT_EQ(e.text.find("short-key-value"), std::string::npos);
     AdMediation::SetSdkKey(std::string(85, 'a') + "!");
     EXPECT_EQ(Calls("ads.jsonl", "setSdkKey")[1]["args"]["wellFormed"], false);
+}
+
+}  // namespace
+
+namespace {
+
+// Presses the named overlay button where it is drawn.
+class OverlayFinger : public InputSource {
+public:
+    void Poll(long long, std::vector<InputEvent>& out) override {
+        if (queue_.empty()) return;
+        out.push_back(queue_.front());
+        queue_.erase(queue_.begin());
+    }
+    void Tap(Vec2 at) {
+        queue_.push_back({InputEvent::Type::PointerDown, at});
+        queue_.push_back({InputEvent::Type::PointerUp, at});
+    }
+
+private:
+    std::vector<InputEvent> queue_;
+};
+
+SceneObject* FindObject(const std::string& name) {
+    SceneObject* found = nullptr;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        if (!found && o.Name() == name && o.ActiveInHierarchy()) found = &o;
+    });
+    return found;
+}
+
+class AdOverlay : public ServiceTest {};
+
+TEST_F(AdOverlay, ShownAdCountsDownAndItsCloseButtonEndsItWithoutReward) {
+    WriteSettings({{"ads", {{"initializeDelay", 0.0}, {"loadDelay", 0.0}, {"adDuration", 3.0}, {"autoClose", "never"}}}});
+    Engine& engine = StartRun();
+    Scenes::Register("Empty", [](Scene&) {});
+    engine.LoadSceneNow("Empty");
+    OverlayFinger finger;
+    engine.AddInputSource(&finger);
+    int rewards = 0, hidden = 0;
+    AdMediation::Callbacks().Rewarded.OnAdReceivedRewardEvent.Subscribe([&](const std::string&, const Reward&, const AdInfo&) { ++rewards; });
+    AdMediation::Callbacks().Rewarded.OnAdHiddenEvent.Subscribe([&](const std::string&, const AdInfo&) { ++hidden; });
+    AdMediation::SetSdkKey(std::string(86, 'k'));
+    AdMediation::InitializeSdk();
+    engine.RunFrames(2);
+    AdMediation::LoadRewardedAd("r");
+    engine.RunFrames(2);
+    AdMediation::ShowRewardedAd("r");
+    engine.RunSeconds(1.0);
+
+    SceneObject* countdown = FindObject("Ad Countdown");
+    ASSERT_NE(countdown, nullptr) << "the ad is on screen";
+    EXPECT_EQ(countdown->GetComponent<TextLabel>()->Text(), "Reward in 3 s");
+    engine.RunSeconds(1.0);
+    EXPECT_EQ(countdown->GetComponent<TextLabel>()->Text(), "Reward in 2 s");
+
+    SceneObject* close = FindObject("Ad Close Button");
+    ASSERT_NE(close, nullptr);
+    finger.Tap(RectTransform::Of(*close)->ScreenRect().Center());
+    engine.RunFrames(4);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(rewards, 0);
+    EXPECT_EQ(FindObject("Ad Fullscreen"), nullptr);
+    engine.RemoveInputSource(&finger);
+}
+
+TEST_F(AdOverlay, BannerStripAndDebuggerListTheUnits) {
+    WriteSettings({{"ads", {{"initializeDelay", 0.0}, {"loadDelay", 0.0}}}});
+    Engine& engine = StartRun();
+    Scenes::Register("Empty", [](Scene&) {});
+    engine.LoadSceneNow("Empty");
+    AdMediation::SetSdkKey(std::string(86, 'k'));
+    AdMediation::InitializeSdk();
+    engine.RunFrames(2);
+    AdMediation::LoadInterstitial("secret-inter");
+    AdMediation::CreateBanner("secret-banner", BannerPosition::BottomCenter);
+    AdMediation::ShowBanner("secret-banner");
+    engine.RunFrames(3);
+    SceneObject* banner = FindObject("Ad BANNER unit-2");
+    ASSERT_NE(banner, nullptr);
+    EXPECT_NEAR(RectTransform::Of(*banner)->ScreenRect().y, 0.0f, 0.5f) << "at the bottom of the screen";
+
+    AdMediation::ShowMediationDebugger();
+    engine.RunFrames(1);
+    SceneObject* units = FindObject("Mediation Debugger Units");
+    ASSERT_NE(units, nullptr);
+    std::string text = units->GetComponent<TextLabel>()->Text();
+    EXPECT_NE(text.find("Interstitial unit-1: loaded"), std::string::npos) << text;
+    EXPECT_NE(text.find("Banner unit-2: loaded, shown"), std::string::npos) << text;
+    EXPECT_EQ(text.find("secret"), std::string::npos) << "unit ids stay off the screen";
+
+    AdMediation::HideBanner("secret-banner");
+    engine.RunFrames(2);
+    EXPECT_EQ(FindObject("Ad BANNER unit-2"), nullptr);
 }
 
 }  // namespace

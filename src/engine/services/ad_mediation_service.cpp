@@ -395,12 +395,11 @@ void AdMediationService::PaintViews() {
         }
     }
     if (!viewsDirty_ || !presentation_) return;
-    viewsDirty_ = false;
     std::vector<AdPresentation::ViewAd> visible;
     for (auto& [unit, v] : views_) {
         if (v.visible) visible.push_back({labels_[unit], v.format, v.position, v.background, v.loaded});
     }
-    presentation_->ShowViewAds(visible);
+    if (presentation_->ShowViewAds(visible)) viewsDirty_ = false;
 }
 
 // ---- debugger ----

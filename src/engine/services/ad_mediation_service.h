@@ -22,7 +22,8 @@ public:
     // Called each frame while an ad is up: the ad's format, the seconds left on its countdown.
     virtual void ShowFullscreen(const std::string& format, float secondsLeft) = 0;
     virtual void HideFullscreen() = 0;
-    // Every banner or medium rectangle that is shown, each frame it changes.
+    // Every banner or medium rectangle that is shown, each frame it changes; false when there is
+    // nothing to draw on yet (asked again next frame).
     struct ViewAd {
         std::string label;
         std::string format;
@@ -30,7 +31,7 @@ public:
         Color background;
         bool loaded;
     };
-    virtual void ShowViewAds(const std::vector<ViewAd>& visible) = 0;
+    virtual bool ShowViewAds(const std::vector<ViewAd>& visible) = 0;
     virtual void ShowDebugger(const std::vector<std::string>& lines) = 0;
     virtual bool DebuggerOpen() const = 0;
 };
