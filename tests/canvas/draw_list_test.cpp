@@ -294,6 +294,46 @@ TEST_F(ScrollFixture, ScrollingStopsAtBothEnds) {
     EXPECT_EQ(scroll->VerticalNormalizedPosition(), 1.0f);
 }
 
+// The privacy screens' long texts: laid out once while unchanged, and only the lines inside the
+// viewport are handed to the renderer.
+TEST_F(ScrollFixture, ALongTextIsMeasuredOnceAndCulledToTheViewport) {
+    RectTransform* body = Element("Body", content, {{0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 3000}});
+    TextLabel* text = body->Owner().AddComponent<TextLabel>();
+    text->SetAlignment(TextAlignment::UpperLeft);
+    text->SetFontSize(50);  // lines of 58.5 px
+    std::string lines;
+    for (int i = 0; i < 50; ++i) lines += "line " + std::to_string(i) + "\n";
+    text->SetText(lines);
+    int measured = 0;
+    SetCanvasTextMeasure([&](std::string_view s, float px, bool) {
+        ++measured;
+        return static_cast<float>(s.size()) * px * 0.5f;
+    });
+    auto visible = [&] {
+        std::vector<std::string> shown;
+        for (const auto& line : ItemOf(CanvasDrawList::Current(), *text)->lines) {
+            shown.push_back(line.runs.empty() ? "" : line.runs[0].text);
+        }
+        return shown;
+    };
+    engine.RunFrame(1.0 / 60);
+    const int afterFirst = measured;
+    std::vector<std::string> top = visible();
+    // The viewport is 1000 px high: lines 0 to 17 reach into it (17 × 58.5 < 1000 < 18 × 58.5).
+    ASSERT_EQ(top.size(), 18u);
+    EXPECT_EQ(top.front(), "line 0");
+    engine.RunFrames(5);
+    EXPECT_EQ(measured, afterFirst);
+    scroll->ScrollBy(600);  // line 10 now straddles the viewport's top edge
+    engine.RunFrame(1.0 / 60);
+    EXPECT_EQ(measured, afterFirst);
+    EXPECT_EQ(visible().front(), "line 10");
+    text->SetText("changed");
+    engine.RunFrame(1.0 / 60);
+    EXPECT_GT(measured, afterFirst);
+    SetCanvasTextMeasure(nullptr);
+}
+
 // The mouse wheel over the area scrolls it; elsewhere it does nothing.
 TEST_F(ScrollFixture, TheWheelScrollsTheAreaUnderThePointer) {
     struct Wheel : InputSource {

@@ -71,6 +71,7 @@ struct CanvasDrawItem {
     Color outlineColor;
 
     // ---- text (kind Text) ----
+    // In a scroll area, lines wholly outside the clip rectangle are left out.
     std::vector<DrawTextLine> lines;
 
     // ---- clipping by scroll areas ----

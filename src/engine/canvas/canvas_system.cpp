@@ -283,6 +283,8 @@ void CanvasSystem::BuildDrawList() {
         CollectFrom(c->Owner().GetTransform(), std::nullopt, {}, visible);
         for (const Visible& v : visible) Emit(v, c->SortOrder());
     }
+    // Labels not drawn this frame (removed, hidden) give their cached lines back.
+    std::erase_if(textCache_, [&](const auto& entry) { return entry.second.used != list_.frame; });
 }
 
 void CanvasSystem::Emit(const Visible& v, int sortOrder) {
@@ -313,19 +315,54 @@ void CanvasSystem::Emit(const Visible& v, int sortOrder) {
     } else if (auto* label = dynamic_cast<TextLabel*>(v.graphic)) {
         item.kind = DrawItemKind::Text;
         TextLayoutSettings settings;
-        settings.rect = p.rect;
+        settings.rect = {0, 0, p.rect.width, p.rect.height};
         settings.pixelsPerUnit = p.scaleY;
         settings.alignment = label->Alignment();
         settings.wrap = label->Wrapping();
         settings.lineSpacing = label->LineSpacing();
         settings.color = label->GetColor();
         settings.tint = tint;
-        item.lines = LayoutText(ParseRichText(label->Text(), label->RichText(), label->FontSize(), label->Bold()),
-                                settings);
+        const bool cull = item.clipped && item.rotationDegrees == 0.0f;
+        for (const DrawTextLine& laid : LinesOf(*label, settings)) {
+            const float top = laid.top + p.rect.y;
+            // Lines scrolled wholly out of the clip rectangle are left out.
+            if (cull && (top + laid.height < item.clip.y || top > item.clip.y + item.clip.height)) continue;
+            DrawTextLine line = laid;
+            line.top = top;
+            line.baseline += p.rect.y;
+            for (DrawTextRun& run : line.runs) run.x += p.rect.x;
+            item.lines.push_back(std::move(line));
+        }
     } else {
         return;  // a graphic kind the renderer does not know
     }
     list_.items.push_back(std::move(item));
+}
+
+const std::vector<DrawTextLine>& CanvasSystem::LinesOf(const TextLabel& label, const TextLayoutSettings& s) {
+    CachedText& c = textCache_[label.InstanceId()];
+    c.used = list_.frame;
+    const bool same = c.measure == CanvasTextMeasureGeneration() && c.text == label.Text() &&
+                      c.rich == label.RichText() && c.bold == label.Bold() && c.fontSize == label.FontSize() &&
+                      c.wrap == s.wrap && c.pixelsPerUnit == s.pixelsPerUnit && c.width == s.rect.width &&
+                      c.height == s.rect.height && c.lineSpacing == s.lineSpacing && c.alignment == s.alignment &&
+                      c.color == s.color && c.tint == s.tint && !c.lines.empty();
+    if (same) return c.lines;
+    c.text = label.Text();
+    c.rich = label.RichText();
+    c.bold = label.Bold();
+    c.fontSize = label.FontSize();
+    c.wrap = s.wrap;
+    c.pixelsPerUnit = s.pixelsPerUnit;
+    c.width = s.rect.width;
+    c.height = s.rect.height;
+    c.lineSpacing = s.lineSpacing;
+    c.alignment = s.alignment;
+    c.color = s.color;
+    c.tint = s.tint;
+    c.measure = CanvasTextMeasureGeneration();
+    c.lines = LayoutText(ParseRichText(c.text, c.rich, c.fontSize, c.bold), s);
+    return c.lines;
 }
 
 void CanvasSystem::QueueLabel(const Rect& rect, const std::string& text, const GuiStyle& style) {

@@ -4,6 +4,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/canvas/canvas_draw_list.h"
@@ -52,6 +54,21 @@ private:
     void Emit(const Visible& v, int sortOrder);
     void RoutePointer();
     bool HitBy(const Visible& v, Vec2 point) const;
+
+    // Lines of each label as last laid out at the origin, reused while nothing that shapes them
+    // changed: long scrolled texts are measured once, not every frame.
+    struct CachedText {
+        std::string text;
+        bool rich = true, bold = false, wrap = true;
+        float fontSize = 0, pixelsPerUnit = 0, width = 0, height = 0, lineSpacing = 0;
+        TextAlignment alignment = TextAlignment::UpperLeft;
+        Color color, tint;
+        unsigned measure = 0;
+        long long used = 0;
+        std::vector<DrawTextLine> lines;
+    };
+    const std::vector<DrawTextLine>& LinesOf(const TextLabel& label, const struct TextLayoutSettings& settings);
+    std::unordered_map<unsigned long long, CachedText> textCache_;
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Ref<Selectable>> selectables_;

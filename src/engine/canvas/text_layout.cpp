@@ -10,6 +10,11 @@ TextMeasureFn& MeasureSlot() {
     return measure;
 }
 
+unsigned& MeasureGeneration() {
+    static unsigned generation = 0;
+    return generation;
+}
+
 size_t CodePoints(std::string_view s) {
     size_t n = 0;
     for (unsigned char c : s) {
@@ -105,7 +110,12 @@ Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a 
 
 }  // namespace
 
-void SetCanvasTextMeasure(TextMeasureFn measure) { MeasureSlot() = std::move(measure); }
+void SetCanvasTextMeasure(TextMeasureFn measure) {
+    MeasureSlot() = std::move(measure);
+    ++MeasureGeneration();
+}
+
+unsigned CanvasTextMeasureGeneration() { return MeasureGeneration(); }
 
 float MeasureCanvasText(std::string_view utf8, float pixelSize, bool bold) {
     if (const TextMeasureFn& m = MeasureSlot()) return m(utf8, pixelSize, bold);

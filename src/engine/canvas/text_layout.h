@@ -30,6 +30,9 @@ struct TextLayoutSettings {
     Color tint = Color::White();       // multiplies every run
 };
 
+// Changes whenever a measure is installed, so laid-out text can tell it is stale.
+unsigned CanvasTextMeasureGeneration();
+
 // Lines of runs placed inside (or running on beyond) the rectangle.
 std::vector<DrawTextLine> LayoutText(const std::vector<TextSpan>& spans, const TextLayoutSettings& settings);
 
