@@ -82,6 +82,36 @@ TEST(PhysicsLifecycle, RemovingOneColliderOfACompoundKeepsTheOthers) {
     for (const auto& e : log.events) EXPECT_NE(e.other, "Part1");
 }
 
+TEST(PhysicsLifecycle, ShapesFollowScaleTweensAndMeshEdits) {
+    Engine engine;
+    SceneObject* car = SceneObject::Create("Car");
+    car->AddComponent<RigidBody>(RigidBodySettings{1.0f, true});
+    SceneObject* part = SceneObject::Create("Part", &car->GetTransform());
+    part->GetTransform().SetLocalPosition(Vec3(0, 0, 1.0f));
+    part->AddComponent<BoxCollider>(Vec3(1.0f));
+    part->AddComponent<ContactLog>();
+    auto mesh = std::make_shared<Mesh>();
+    for (int i = 0; i < 8; ++i) mesh->vertices.push_back(Vec3(i & 1 ? 0.1f : -0.1f, i & 2 ? 0.1f : -0.1f, i & 4 ? 0.1f : -0.1f));
+    SceneObject* rock = SceneObject::Create("Rock");
+    rock->GetTransform().SetPosition(Vec3(3, 0, 0));
+    rock->AddComponent<MeshCollider>(mesh);
+    SceneObject* gate = MakeBox({"Gate", {0, 0, 1.83f}, Vec3(0.2f), Kind::Static, true});
+    // The part pops in from nothing, a little more each step: it reaches the gate's near face 0.73
+    // away once its half size passes that, between the scales 1.4 and 1.5.
+    for (int i = 0; i <= 20; ++i) {
+        part->GetTransform().SetLocalScale(Vec3(0.1f * float(i)));
+        Steps(engine, 1);
+        EXPECT_EQ(LogOf(gate).Count("trigger+"), i >= 15 ? 1 : 0) << "scale " << 0.1f * float(i);
+    }
+    RaycastHit hit;
+    EXPECT_FALSE(Physics::Raycast(Vec3(3.5f, 5, 0), Vec3(0, -1, 0), &hit));
+    for (Vec3& v : mesh->vertices) v *= 10.0f;  // the rock is edited to be ten times larger
+    mesh->MarkChanged();
+    Steps(engine, 1);
+    ASSERT_TRUE(Physics::Raycast(Vec3(3.5f, 5, 0), Vec3(0, -1, 0), &hit));
+    EXPECT_EQ(hit.sceneObject, rock);
+}
+
 TEST(PhysicsLifecycle, EndingTheEngineWithLiveContactsAndJointsIsClean) {
     auto engine = std::make_unique<Engine>();
     MakeBox({"Ground", {0, -0.5f, 0}, {10.0f, 1.0f, 10.0f}, Kind::Static});

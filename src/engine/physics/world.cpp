@@ -341,6 +341,8 @@ void PhysicsWorld::Reconcile() {
                 auto& solids = c->body->solids;
                 if (std::find(solids.begin(), solids.end(), c) != solids.end()) {
                     std::erase(solids, c);
+                    // Out of the world before the compound's old child shape may be replaced.
+                    RemoveBodyFromWorld(*c->body);
                     c->body->shapeDirty = true;
                 }
             }
