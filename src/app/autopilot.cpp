@@ -19,6 +19,7 @@
 #include "track/ObstacleCylinder.h"
 #include "track/ObstacleSideMover.h"
 #include "ui/FailMenu.h"
+#include "ui/WinMenu.h"
 
 namespace {
 
@@ -137,23 +138,29 @@ bool Autopilot::ClickButton(long long frame, const std::vector<std::string>& nam
             if (chosen || !o.ActiveInHierarchy() || o.Name() != name) return;
             auto* button = o.GetComponent<Button>();
             if (!button || !button->Interactable()) return;
-            // The in-level restart on the HUD is not the fail menu's: a player taps the big one.
-            if (name == "RestartButton" && !o.GetComponentInParent<FailMenu>()) return;
             chosen = button;
         });
-        if (!chosen || !chosen->GetRectTransform()) continue;
-        Rect r = chosen->GetRectTransform()->ScreenRect();
-        Vec2 at = r.Center();
-        if (at.x < 0 || at.y < 0 || at.x > static_cast<float>(Screen::Width()) || at.y > static_cast<float>(Screen::Height())) {
-            continue;  // still sliding in
-        }
-        out.push_back({InputEvent::Type::PointerDown, at});
-        releaseNext_ = true;
-        pressAt_ = at;
-        lastClickFrame_ = frame;
-        return true;
+        if (chosen && Tap(frame, *chosen, out)) return true;
     }
     return false;
+}
+
+bool Autopilot::Tap(long long frame, Button& button, std::vector<InputEvent>& out) {
+    RectTransform* rect = button.GetRectTransform();
+    if (!rect) return false;
+    Vec2 at = rect->ScreenRect().Center();
+    // A player taps a button that has come to rest, not one still sliding in.
+    bool resting = at == lastSeenButton_;
+    lastSeenButton_ = at;
+    if (!resting) return false;
+    if (at.x < 0 || at.y < 0 || at.x > static_cast<float>(Screen::Width()) || at.y > static_cast<float>(Screen::Height())) {
+        return false;  // still sliding in
+    }
+    out.push_back({InputEvent::Type::PointerDown, at});
+    releaseNext_ = true;
+    pressAt_ = at;
+    lastClickFrame_ = frame;
+    return true;
 }
 
 void Autopilot::Poll(long long frame, std::vector<InputEvent>& out) {
@@ -186,6 +193,10 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
     }
     // A player takes a moment to read a screen before tapping.
     if (frame - lastClickFrame_ < 45) return;
+    if (!results_.empty() && frame >= resumeAfter_ && monitor && monitor->IsGameEnded()) {
+        phase_ = Phase::Ended;
+        return;
+    }
     ClickButton(frame, {"AcceptButton", "AcceptAllButton", "ConsentAcceptButton", "PlayButton"}, out);
 }
 
@@ -261,6 +272,23 @@ void Autopilot::AfterLevel(long long frame, std::vector<InputEvent>& out) {
         return;
     }
     if (Time::FrameCount() - endedFrame_ < 60 || frame - lastClickFrame_ < 45) return;
+    // The big button of the menu that came up: next level after a win, try again after a loss.
     bool won = !results_.empty() && results_.back().won;
-    if (ClickButton(frame, {won ? "NextLevelButton" : "RestartButton"}, out)) phase_ = Phase::Menus;
+    Button* button = nullptr;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        if (button || !o.ActiveInHierarchy()) return;
+        bool menu = won ? o.GetComponent<WinMenu>() != nullptr : o.GetComponent<FailMenu>() != nullptr;
+        if (!menu) return;
+        for (Button* b : o.GetComponentsInChildren<Button>(false)) {
+            if (b->Interactable()) {
+                button = b;
+                return;
+            }
+        }
+    });
+    // Until the next level has started, look again now and then: a tap on a menu still
+    // sliding in may miss.
+    if (button) Tap(frame, *button, out);
+    phase_ = Phase::Menus;
+    resumeAfter_ = frame + 45;
 }

@@ -18,6 +18,7 @@ struct AutopilotLevelResult {
     int parts = 0;     // switched on across the chain when the car reached the finish (or was lost)
 };
 
+class Button;
 class CarCompositor;
 class ObstacleSideMover;
 class SceneObject;
@@ -49,6 +50,7 @@ private:
     void Drive(std::vector<InputEvent>& out);
     void AfterLevel(long long frame, std::vector<InputEvent>& out);
     bool ClickButton(long long frame, const std::vector<std::string>& names, std::vector<InputEvent>& out);
+    bool Tap(long long frame, Button& button, std::vector<InputEvent>& out);
     void Release(std::vector<InputEvent>& out);
     void SurveyRoad();
 
@@ -61,6 +63,8 @@ private:
     float pointerX_ = 0;
     float lastTarget_ = 0;
     long long lastClickFrame_ = -1000;
+    long long resumeAfter_ = 0;
+    Vec2 lastSeenButton_{-1, -1};
     long long endedFrame_ = 0;
     int diamondsAtStart_ = 0;
     int partsAtFinish_ = -1;

@@ -184,10 +184,10 @@ void BuildTrack(Transform& root, const LevelData& level) {
 
 void BuildCamera(Transform& root, SceneObject& car, const LevelData& level, const Theme& theme) {
     SceneObject* rig = SceneObject::Create("CameraRig", &root);
-    rig->GetTransform().SetPosition(car.GetTransform().Position() + Vec3(0, 6.8f, -7.2f));
+    rig->GetTransform().SetPosition(car.GetTransform().Position() + Vec3(0, 8.4f, -8.4f));
     SceneObject* cameraObject = SceneObject::Create("Main Camera", &rig->GetTransform());
     cameraObject->SetTag("MainCamera");
-    cameraObject->GetTransform().SetLocalEulerAngles(Vec3(34, 0, 0));
+    cameraObject->GetTransform().SetLocalEulerAngles(Vec3(38, 0, 0));
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->skyTop = theme.skyTop;
     camera->skyHorizon = theme.skyHorizon;
