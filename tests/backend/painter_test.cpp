@@ -138,6 +138,18 @@ TEST_F(PainterTest, RoundedRectFillsItsRectangleWithSoftCornersAndRespectsTheCli
     EXPECT_TRUE(Near(image.At(150, 220), Color::Black()));
 }
 
+TEST_F(PainterTest, EllipseFillsTheOvalInsideItsRectangle) {
+    const PixelRect r{20, 40, 160, 80};
+    const FrameImage& image = Paint([&](Painter& p) { p.Ellipse(r, Color::White()); });
+    const Vec2 c{100, 80};
+    // On the axes it reaches the rectangle's sides; on the diagonal it stops at 1/sqrt(2) of the way.
+    EXPECT_TRUE(Near(image.At(22, 80), Color::White()));
+    EXPECT_TRUE(Near(image.At(100, 42), Color::White()));
+    EXPECT_TRUE(Near(image.At(int(c.x + 80 * 0.66f), int(c.y + 40 * 0.66f)), Color::White()));
+    EXPECT_TRUE(Near(image.At(int(c.x + 80 * 0.76f), int(c.y + 40 * 0.76f)), Color::Black()));
+    EXPECT_TRUE(Near(image.At(22, 42), Color::Black()));
+}
+
 TEST_F(PainterTest, OutlineIsARingAndRotationTurnsClockwise) {
     const FrameImage& image = Paint([&](Painter& p) {
         p.RoundedOutline({20, 20, 80, 80}, 10, 6, Color::White());

@@ -1,5 +1,7 @@
 // What the renderer puts on screen for simple scenes: places, colours, light, fog, sky,
 // shadows, materials shared or owned, and how many draws a crowd of objects costs.
+#include <unistd.h>
+
 #include <cmath>
 
 #include "platform/mesh_builder.h"
@@ -242,7 +244,7 @@ TEST_F(WindowTest, FrameSavesAsAPngAndAFailedSaveLeavesNothingBehind) {
         AddCamera(scene)->background = Color::Hex(0x123456);
     });
     std::string dir = ::testing::TempDir();
-    std::string path = dir + "/frame.png";
+    std::string path = dir + "/frame_" + std::to_string(getpid()) + ".png";  // programs may run side by side
     std::string error;
     ASSERT_TRUE(window_->SavePng(path, error)) << error;
     FILE* f = std::fopen(path.c_str(), "rb");

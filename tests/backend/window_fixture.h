@@ -28,9 +28,14 @@ protected:
             options.width = kWidth;
             options.height = kHeight;
             window_ = SdlBackend::Open(options, openError_).release();
+            // Closed at exit, before the leak check, so no GL threads are running during it.
+            if (window_) std::atexit([] {
+                delete window_;
+                window_ = nullptr;
+            });
         }
     }
-    // The window outlives single suites: programs open it once and let process exit close it.
+    // The window outlives single suites: programs open it once.
 
     void SetUp() override {
         ASSERT_NE(window_, nullptr) << "offscreen GL window: " << openError_;

@@ -63,12 +63,10 @@ void Shape(Painter& p, const CanvasDrawItem& item) {
             p.RoundedRect(r, item.cornerRadius, item.color);
             p.RoundedOutline(r, item.cornerRadius, item.outlineWidth, item.outlineColor);
             break;
-        case ImageShape::Circle: {
-            float radius = std::min(r.width, r.height) * 0.5f;
-            p.RoundedRect(r, radius, item.color);
-            p.RoundedOutline(r, radius, item.outlineWidth, item.outlineColor);
+        case ImageShape::Circle:
+            p.Ellipse(r, item.color);
+            p.EllipseOutline(r, item.outlineWidth, item.outlineColor);
             break;
-        }
         case ImageShape::Arrow: Arrow(p, r, item.color); break;
         case ImageShape::Hand: Hand(p, r, item.color); break;
         case ImageShape::Diamond: Diamond(p, r, item.color); break;

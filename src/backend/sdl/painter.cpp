@@ -36,7 +36,8 @@ void main() {
 )";
 
 // Mode 0: a rounded box by its signed distance (a ring when vShape.w > 0, blurred by vMode.y);
-// mode 1: a glyph from the atlas; mode 2: the vertex colour as is.
+// mode 1: a glyph from the atlas; mode 2: the vertex colour as is; mode 3: an ellipse filling
+// the box, by an approximate distance that is exact enough for a one-pixel edge.
 const char* kFs = R"(#version 300 es
 precision mediump float;
 in highp vec2 vPos;
@@ -55,8 +56,9 @@ float roundBox(vec2 p, vec2 halfSize, float r) {
 void main() {
     if (vPos.x < vClip.x || vPos.y < vClip.y || vPos.x >= vClip.z || vPos.y >= vClip.w) discard;
     float alpha = 1.0;
-    if (vMode.x < 0.5) {
-        float d = roundBox(vLocal, vShape.xy, vShape.z);
+    if (vMode.x < 0.5 || vMode.x > 2.5) {
+        float d = vMode.x < 0.5 ? roundBox(vLocal, vShape.xy, vShape.z)
+                                : (length(vLocal / vShape.xy) - 1.0) * min(vShape.x, vShape.y);
         if (vShape.w > 0.0) d = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
         float soft = max(vMode.y, 0.0);
         alpha = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d, 0.0, 1.0);
@@ -152,7 +154,7 @@ void Painter::Push(const Vertex& a, const Vertex& b, const Vertex& c) {
     }
 }
 
-void Painter::Shape(const PixelRect& r, float radius, float ring, float soft, float pad, Color color) {
+void Painter::Shape(const PixelRect& r, float radius, float ring, float soft, float pad, Color color, float mode) {
     if (r.width <= 0 || r.height <= 0 || color.a <= 0) return;
     float hx = r.width * 0.5f, hy = r.height * 0.5f;
     float cx = r.x + hx, cy = r.y + hy;
@@ -161,7 +163,7 @@ void Painter::Shape(const PixelRect& r, float radius, float ring, float soft, fl
     v.hy = hy;
     v.radius = math::Clamp(radius, 0.0f, std::min(hx, hy));
     v.ring = ring;
-    v.mode = 0;
+    v.mode = mode;
     v.soft = soft;
     // One pixel (or the blur) of margin so the antialiased edge is not cut off.
     float e = pad + 1;
@@ -187,6 +189,13 @@ void Painter::RoundedOutline(const PixelRect& r, float radius, float thickness, 
 
 void Painter::SoftShadow(const PixelRect& r, float radius, float blur, Color color) {
     Shape(r, radius, 0, std::max(blur, 0.5f), std::max(blur, 0.5f), color);
+}
+
+void Painter::Ellipse(const PixelRect& r, Color fill) { Shape(r, 0, 0, 0, 0, fill, 3); }
+
+void Painter::EllipseOutline(const PixelRect& r, float thickness, Color color) {
+    if (thickness <= 0) return;
+    Shape(r, 0, thickness, 0, 0, color, 3);
 }
 
 void Painter::Circle(Vec2 c, float radius, Color fill) {

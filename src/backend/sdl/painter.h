@@ -48,6 +48,9 @@ public:
     // A blurred rounded rectangle: drop shadows under buttons and panels.
     void SoftShadow(const PixelRect& r, float radius, float blur, Color color);
     void Circle(Vec2 centre, float radius, Color fill);
+    // The ellipse inscribed in `r`, and a ring of `thickness` inside its edge.
+    void Ellipse(const PixelRect& r, Color fill);
+    void EllipseOutline(const PixelRect& r, float thickness, Color color);
     void Triangle(Vec2 a, Vec2 b, Vec2 c, Color fill);
 
     // Draws one line of text with its top-left corner at `topLeft`; returns its advance width.
@@ -67,7 +70,7 @@ private:
         float cx0, cy0, cx1, cy1;
         float r, g, b, a;
     };
-    void Shape(const PixelRect& r, float radius, float ring, float soft, float pad, Color color);
+    void Shape(const PixelRect& r, float radius, float ring, float soft, float pad, Color color, float mode = 0);
     void Push(const Vertex& a, const Vertex& b, const Vertex& c);
     void Flush();
     Vertex Base(Color c) const;

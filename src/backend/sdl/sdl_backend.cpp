@@ -156,9 +156,9 @@ SdlBackend::~SdlBackend() {
     atlas_.reset();
     if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
     if (window_) SDL_DestroyWindow(Win(window_));
-    // The video subsystem stays up until the process ends: shutting it down unloads the GL
-    // driver, and the driver's few exit-time allocations could then no longer be told apart
-    // from ours by the leak checker.
+    // With the driver pinned, shutting video down stops the rasteriser threads and still leaves
+    // the driver's code mapped for the leak checker's report.
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
 void SdlBackend::RefreshSize() {
