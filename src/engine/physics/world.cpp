@@ -302,7 +302,11 @@ void PhysicsWorld::Prepare() {
 }
 
 void PhysicsWorld::RefreshPairs() {
-    // Dynamic bodies moved after Bullet's own pair update; the exact contact test needs today's pairs.
+    // Dynamic bodies moved after Bullet's own pair update; the exact contact test needs today's
+    // pairs. Nothing else moves during a step, so with every dynamic body asleep the pairs stand.
+    bool anyMoved = std::any_of(writeBackOrder_.begin(), writeBackOrder_.end(),
+                                [](const PhysicsBodyState* b) { return b->rb->isActive(); });
+    if (!anyMoved) return;
     world_->updateAabbs();
     world_->computeOverlappingPairs();
 }
