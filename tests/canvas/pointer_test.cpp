@@ -263,6 +263,17 @@ TEST_F(ToggleFixture, AClickFlipsItAndTheCheckmarkFollows) {
     EXPECT_NE(ItemOf(CanvasDrawList::Current(), *mark), nullptr);
 }
 
+TEST_F(ToggleFixture, TheCheckmarkFollowsTheStateSetFromCodeEvenOnADisabledToggle) {
+    toggle->SetEnabled(false);
+    toggle->SetIsOnWithoutNotify(false);
+    engine.RunFrame(1.0 / 60);
+    EXPECT_EQ(ItemOf(CanvasDrawList::Current(), *mark), nullptr);
+    toggle->SetIsOnWithoutNotify(true);
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NE(ItemOf(CanvasDrawList::Current(), *mark), nullptr);
+    EXPECT_TRUE(events.empty());
+}
+
 // A listener that reads the toggle sees the new state, as the privacy screens' handlers do.
 TEST_F(ToggleFixture, ListenersSeeTheNewState) {
     bool seen = true;

@@ -146,11 +146,13 @@ void CanvasSystem::RefreshSelectableState() {
     std::erase_if(selectables_, [](const Ref<Selectable>& s) { return !s; });
     for (const auto& ref : selectables_) {
         Selectable* s = ref.Get();
-        if (!Usable(s) || !s->Owner().ActiveInHierarchy()) continue;
-        if (const Graphic* g = s->TargetGraphic()) tints_.emplace_back(g, s->CurrentTint());
+        if (!s || s->IsPendingRemoval()) continue;
+        // A checkmark shows the state even while its toggle is switched off.
         if (auto* toggle = dynamic_cast<Toggle*>(s); toggle && !toggle->IsOn()) {
             if (const Graphic* mark = toggle->Checkmark()) hidden_.push_back(mark);
         }
+        if (!Usable(s) || !s->Owner().ActiveInHierarchy()) continue;
+        if (const Graphic* g = s->TargetGraphic()) tints_.emplace_back(g, s->CurrentTint());
     }
 }
 
