@@ -76,7 +76,7 @@ inline int WarningsWith(const LogCapture& log, const std::string& fragment) {
     return n;
 }
 
-struct BoxSpec {
+struct BoxDesc {
     std::string name;
     Vec3 position{0.0f};
     Vec3 size{1.0f};
@@ -86,17 +86,17 @@ struct BoxSpec {
     float mass = 1.0f;
 };
 
-inline SceneObject* MakeBox(const BoxSpec& spec) {
-    SceneObject* o = SceneObject::Create(spec.name);
-    o->GetTransform().SetPosition(spec.position);
-    if (spec.kind != Kind::Static) {
+inline SceneObject* MakeBox(const BoxDesc& d) {
+    SceneObject* o = SceneObject::Create(d.name);
+    o->GetTransform().SetPosition(d.position);
+    if (d.kind != Kind::Static) {
         RigidBodySettings s;
-        s.isKinematic = spec.kind == Kind::Kinematic;
-        s.useGravity = spec.gravity;
-        s.mass = spec.mass;
+        s.isKinematic = d.kind == Kind::Kinematic;
+        s.useGravity = d.gravity;
+        s.mass = d.mass;
         o->AddComponent<RigidBody>(s);
     }
-    o->AddComponent<BoxCollider>(spec.size)->SetIsTrigger(spec.trigger);
+    o->AddComponent<BoxCollider>(d.size)->SetIsTrigger(d.trigger);
     o->AddComponent<ContactLog>();
     return o;
 }
