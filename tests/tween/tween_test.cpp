@@ -285,6 +285,17 @@ TEST_F(TweenFixture, AFrameLongerThanSeveralRunsCountsThemAll) {
     EXPECT_NEAR(field, (kFrame + 0.25 - 0.2) / 0.1, 1e-3);
 }
 
+TEST_F(TweenFixture, AnEndlessLoopOfTinyRunsKeepsGoing) {
+    float field = 0;
+    Tween tween = Tween::Float([&] { return field; }, [&](float v) { field = v; }, 1.0f, 1e-7f)
+                      .SetEase(Ease::Linear)
+                      .SetLoops(-1, LoopType::Yoyo);
+    engine.RunFrames(800, 1.0 / 3.0);  // millions of runs a frame, billions in all
+    EXPECT_TRUE(tween.IsActive());
+    EXPECT_GT(tween.CompletedLoops(), 1000000);
+    EXPECT_TRUE(field >= 0.0f && field <= 1.0f);
+}
+
 // ---- clocks ----
 
 TEST_F(TweenFixture, UnscaledTweensRunAtTimeScaleZeroAndScaledOnesWait) {

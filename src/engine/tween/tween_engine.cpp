@@ -11,6 +11,7 @@
 namespace {
 // Frame times are sums of floats: a run that is this close to its end has ended.
 constexpr float kEndTolerance = 1e-5f;
+constexpr long long kLoopCountCap = 1LL << 30;  // even, so capping keeps the direction of a to-and-fro
 
 float Snap(float v) { return std::round(v); }
 Vec3 Snap(Vec3 v) { return {std::round(v.x), std::round(v.y), std::round(v.z)}; }
@@ -182,7 +183,10 @@ void TweenEngine::Step(TweenRecord& r, uint32_t slot, float dt) {
         if (r.loops >= 0 && r.completedLoops + runs >= r.loops) {
             finished = true;
         } else {
-            r.completedLoops += static_cast<int>(runs);
+            // An endless loop of tiny runs would overflow the count; only its parity matters then.
+            long long total = r.completedLoops + runs;
+            if (total > kLoopCountCap) total = kLoopCountCap + total % 2;
+            r.completedLoops = static_cast<int>(total);
             r.elapsed = std::max(0.0f, r.elapsed - static_cast<float>(runs) * r.duration);
         }
     }
