@@ -129,6 +129,28 @@ INSTANTIATE_TEST_SUITE_P(
                                [](RigidBody* b) { b->GetTransform().SetPosition(Vec3(kNaN, 1.0f, 0.0f)); }}),
     [](const ::testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
+TEST(BadValues, ObjectsMadeAtPlacesThatAreNotNumbersDoNotPoisonTheWorld) {
+    LogCapture log;
+    Engine engine;
+    MakeBox({"Ground", {0, -0.5f, 0}, {20.0f, 1.0f, 20.0f}, Kind::Static});
+    MakeBox({"LostWall", {kNaN, 0, 0}, Vec3(1.0f), Kind::Static, false});
+    MakeBox({"LostTrigger", {0, kInf, 0}, Vec3(1.0f), Kind::Static, true});
+    SceneObject* lostCar = MakeBox({"LostCar", {0, 0, kNaN}, Vec3(1.0f), Kind::Dynamic, false, true});
+    SceneObject* wheel = SceneObject::Create("Wheel", &lostCar->GetTransform());
+    wheel->AddComponent<SphereCollider>(0.3f);
+    wheel->AddComponent<BoxCollider>(Vec3(0.2f))->SetIsTrigger(true);
+    SceneObject* good = MakeBox({"Good", {3, 2.0f, 0}, Vec3(0.5f), Kind::Dynamic, false, true});
+    Steps(engine, 80);
+    for (const char* name : {"'LostWall'", "'LostTrigger'", "'LostCar'"}) EXPECT_GE(WarningsWith(log, name), 1) << name;
+    Vec3 p = good->GetTransform().Position();
+    EXPECT_NEAR(p.y, 0.25f, 0.05f) << "the good box fell and rests as usual";
+    EXPECT_NEAR(p.x, 3.0f, 1e-3f);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vec3(3, 5, 0), Vec3(0, -1, 0), &hit));
+    EXPECT_EQ(hit.sceneObject, good);
+    EXPECT_EQ(Physics::OverlapSphere(Vec3(3, 0.25f, 0), 0.3f).size(), 2u) << "the good box and the ground";
+}
+
 TEST(BadValues, BadSettingsAtCreationAreNamedOnceTheObjectIsKnown) {
     LogCapture log;
     Engine engine;

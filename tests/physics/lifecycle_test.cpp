@@ -46,6 +46,23 @@ TEST(PhysicsLifecycle, AColliderFollowsTheBodyItIsAttachedToAsTheHierarchyChange
     }
 }
 
+TEST(PhysicsLifecycle, AColliderAddedToAMovedBodySitsWhereItsObjectIs) {
+    Engine engine;
+    SceneObject* car = MakeBox({"Car", {0, 0, 0}, Vec3(0.5f), Kind::Kinematic});
+    Steps(engine, 2);
+    car->GetTransform().SetPosition(Vec3(0, 0, 5));  // moved since the last step
+    SceneObject* sensor = SceneObject::Create("Sensor", &car->GetTransform());
+    sensor->GetTransform().SetLocalPosition(Vec3(0, 0, 1));
+    sensor->AddComponent<BoxCollider>(Vec3(0.4f))->SetIsTrigger(true);
+    for (int i = 0; i < 2; ++i) {
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vec3(0, 5, 6), Vec3(0, -1, 0), &hit)) << i;
+        EXPECT_EQ(hit.sceneObject, sensor);
+        EXPECT_EQ(hit.rigidBody, car->GetComponent<RigidBody>());
+        Steps(engine, 1);
+    }
+}
+
 TEST(PhysicsLifecycle, RemovingTheBodyLeavesItsColliderStaticWhereItIs) {
     Engine engine;
     SceneObject* crate = MakeBox({"Crate", {0, 3, 0}, Vec3(1.0f), Kind::Dynamic, false, true});

@@ -69,6 +69,34 @@ bool ScaleDiffers(Vec3 a, Vec3 b) { return glm::any(glm::greaterThan(glm::abs(a 
 
 btTransform PoseOf(const Transform& t) { return btTransform(ToBt(t.Rotation()), ToBt(t.Position())); }
 
+// The pose of a transform, or false when it is not made of numbers.
+bool FinitePose(const Transform& t, btTransform& pose) {
+    Vec3 p = t.Position();
+    Quat r = t.Rotation();
+    if (!IsFinite(p) || !IsFinite(r)) return false;
+    pose = btTransform(ToBt(r), ToBt(p));
+    return true;
+}
+
+void WarnPlacement(PhysicsColliderState& c) {
+    if (c.warned & kWarnPlacement) return;
+    c.warned |= kWarnPlacement;
+    Log::Warning("Collider on '" + c.component->Owner().Name() +
+                 "' has a placement that is not a number: its last placement is kept");
+}
+
+// Where a collider sits relative to its body; a placement that is not a number keeps the body's own.
+btTransform LocalOnBody(PhysicsColliderState& c, const Transform& bodyTransform, const btTransform& toBody) {
+    const Transform& t = c.component->Owner().GetTransform();
+    if (&t == &bodyTransform) return c.centerOffset;
+    btTransform pose;
+    if (!FinitePose(t, pose)) {
+        WarnPlacement(c);
+        return c.centerOffset;
+    }
+    return toBody * pose * c.centerOffset;
+}
+
 // Bullet's damping keeps (1 - d)^dt of the speed each step; drag asks for 1 - drag × dt.
 float DampingForDrag(float drag) {
     const float dt = Time::kPhysicsStep;
@@ -427,13 +455,16 @@ void PhysicsWorld::AddColliderObject(PhysicsColliderState& c) {
         flags |= btCollisionObject::CF_STATIC_OBJECT;
         c.object->setCollisionFlags(flags);
     }
-    const Transform& t = c.component->Owner().GetTransform();
-    btTransform pose = PoseOf(t);
     if (c.body) {
-        btTransform bodyPose = PoseOf(c.body->component->Owner().GetTransform());
-        c.local = bodyPose.inverse() * pose * c.centerOffset;
-        c.object->setWorldTransform(c.body->inWorld ? c.body->rb->getWorldTransform() * c.local : pose * c.centerOffset);
+        // Relative to where the body's transform is now: the body itself may catch up only later.
+        const Transform& bodyTransform = c.body->component->Owner().GetTransform();
+        btTransform bodyPose;
+        if (!FinitePose(bodyTransform, bodyPose)) bodyPose = c.body->rb->getWorldTransform();
+        c.local = LocalOnBody(c, bodyTransform, bodyPose.inverse());
+        c.object->setWorldTransform(c.body->rb->getWorldTransform() * c.local);
     } else {
+        btTransform pose = btTransform::getIdentity();
+        if (!FinitePose(c.component->Owner().GetTransform(), pose)) WarnPlacement(c);
         c.object->setWorldTransform(pose * c.centerOffset);
     }
     world_->addCollisionObject(c.object.get(), -1, -1);
@@ -450,20 +481,18 @@ void PhysicsWorld::RebuildBody(PhysicsBodyState& body) {
     if (body.inWorld) RemoveBodyFromWorld(body);
     if (!body.live) return;
     const Transform& t = body.component->Owner().GetTransform();
-    btTransform bodyPose = PoseOf(t);
+    btTransform bodyPose;
+    if (!FinitePose(t, bodyPose)) bodyPose = body.placed ? body.rb->getWorldTransform() : btTransform::getIdentity();
     btTransform toBody = bodyPose.inverse();
     body.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(body.solids.size()));
     for (PhysicsColliderState* c : body.solids) {
         const Transform& ct = c->component->Owner().GetTransform();
         EnsureShape(*c, ct.LossyScale());
-        c->local = (&ct == &t) ? c->centerOffset : toBody * PoseOf(ct) * c->centerOffset;
+        c->local = LocalOnBody(*c, t, toBody);
         body.compound->addChildShape(c->local, c->shape.get());
         c->watch.Record(ct, &t);
     }
-    for (PhysicsColliderState* c : body.triggers) {
-        const Transform& ct = c->component->Owner().GetTransform();
-        c->local = (&ct == &t) ? c->centerOffset : toBody * PoseOf(ct) * c->centerOffset;
-    }
+    for (PhysicsColliderState* c : body.triggers) c->local = LocalOnBody(*c, t, toBody);
     body.record.body = &body;
     body.record.collider = nullptr;
     body.record.owner = &body.component->Owner();
@@ -576,11 +605,7 @@ void PhysicsWorld::SyncTransforms() {
         Quat rot = t.Rotation();
         Vec3 scale = t.LossyScale();
         if (!IsFinite(pos) || !IsFinite(rot) || !IsFinite(scale)) {
-            if (!(c->warned & kWarnPlacement)) {
-                c->warned |= kWarnPlacement;
-                Log::Warning("Collider on '" + component.Owner().Name() +
-                             "' has a placement that is not a number: its last placement is kept");
-            }
+            WarnPlacement(*c);
             c->watch.Record(t, body ? &body->component->Owner().GetTransform() : nullptr);
             continue;
         }
