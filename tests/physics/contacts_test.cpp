@@ -195,6 +195,37 @@ TEST(ContactDelivery, ACollisionCarriesPointsNormalAndImpactVelocity) {
     EXPECT_EQ(LogOf(box).Count("collision-"), 0) << "a box at rest stays in contact";
 }
 
+TEST(ContactDelivery, ABoxThrownOffTheGroundLeavesItWithoutDelay) {
+    Engine engine;
+    SceneObject* ground = MakeBox({"Ground", {0, -0.5f, 0}, {10.0f, 1.0f, 10.0f}, Kind::Static});
+    SceneObject* box = MakeBox({"Box", {0, 0.25f, 0}, Vec3(0.5f), Kind::Dynamic, false, true});
+    Steps(engine, 30);
+    ASSERT_EQ(LogOf(box).Count("collision+"), 1);
+    long long thrown = StepCount(engine);
+    box->GetComponent<RigidBody>()->SetVelocity(Vec3(0, 4.0f, 0));  // 0.08 units up per step
+    Steps(engine, 10);
+    ASSERT_EQ(LogOf(ground).Count("collision-"), 1);
+    EXPECT_LE(LogOf(ground).StepOf("collision-") - thrown, 2) << "parted within a step or two, not many steps later";
+}
+
+TEST(ContactDelivery, ACollisionOnAChildColliderReachesTheBodyWithThatCollider) {
+    Engine engine;
+    MakeBox({"Ground", {0, -0.5f, 0}, {10.0f, 1.0f, 10.0f}, Kind::Static});
+    SceneObject* cart = SceneObject::Create("Cart");
+    cart->GetTransform().SetPosition(Vec3(0, 1.0f, 0));
+    cart->AddComponent<RigidBody>();
+    cart->AddComponent<ContactLog>();
+    SceneObject* wheel = SceneObject::Create("Wheel", &cart->GetTransform());
+    wheel->GetTransform().SetLocalPosition(Vec3(0, -0.5f, 0));
+    auto* wheelCollider = wheel->AddComponent<SphereCollider>(0.25f);
+    Steps(engine, 40);
+    ASSERT_FALSE(LogOf(cart).collisions.empty());
+    const Collision& c = LogOf(cart).collisions.front();
+    EXPECT_EQ(c.thisCollider, wheelCollider);
+    EXPECT_EQ(c.sceneObject->Name(), "Ground");
+    EXPECT_NEAR(wheel->GetTransform().Position().y, 0.25f, 0.03f) << "the wheel carries the cart";
+}
+
 TEST(ContactDelivery, EventsComeInTheCreationOrderOfTheColliders) {
     Engine engine;
     std::vector<std::string> order;
