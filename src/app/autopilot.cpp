@@ -163,12 +163,28 @@ bool Autopilot::Tap(long long frame, Button& button, std::vector<InputEvent>& ou
     return true;
 }
 
+bool Autopilot::AnswerConsent(long long frame, std::vector<InputEvent>& out) {
+    Button* accept = nullptr;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        if (!accept && o.ActiveInHierarchy() && o.Name() == "AcceptButton") accept = o.GetComponent<Button>();
+    });
+    if (!accept || !accept->Interactable()) return false;
+    if (holding_) {
+        Release(out);
+        return true;
+    }
+    Tap(frame, *accept, out);
+    return true;
+}
+
 void Autopilot::Poll(long long frame, std::vector<InputEvent>& out) {
     if (releaseNext_) {
         out.push_back({InputEvent::Type::PointerUp, pressAt_});
         releaseNext_ = false;
         return;
     }
+    // A consent form comes first, whatever is under it: a player answers it before playing on.
+    if (frame % 6 == 0 && AnswerConsent(frame, out)) return;
     switch (phase_) {
         case Phase::Menus: Menus(frame, out); break;
         case Phase::Driving: Drive(out); break;
@@ -197,7 +213,7 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
         phase_ = Phase::Ended;
         return;
     }
-    ClickButton(frame, {"AcceptButton", "AcceptAllButton", "ConsentAcceptButton", "PlayButton"}, out);
+    ClickButton(frame, {"PlayButton"}, out);
 }
 
 void Autopilot::Drive(std::vector<InputEvent>& out) {

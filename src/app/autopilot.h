@@ -51,6 +51,7 @@ private:
     void AfterLevel(long long frame, std::vector<InputEvent>& out);
     bool ClickButton(long long frame, const std::vector<std::string>& names, std::vector<InputEvent>& out);
     bool Tap(long long frame, Button& button, std::vector<InputEvent>& out);
+    bool AnswerConsent(long long frame, std::vector<InputEvent>& out);
     void Release(std::vector<InputEvent>& out);
     void SurveyRoad();
 
