@@ -126,12 +126,12 @@ void BuildTrees(Transform& root, const LevelData& level, const Theme& theme) {
 void BuildFog(Transform& root, const LevelData& level) {
     if (!level.scenery.fog) return;
     Template block = Templates::Find(track_templates::kFogBlock);
-    for (float z = 0; z < level.finishZ + 30; z += 9.0f) {
+    for (float z = 0; z < level.finishZ + 30; z += 16.0f) {
         for (int side = -1; side <= 1; side += 2) {
             for (int k = 0; k < 2; ++k) {
                 Vec3 at(side * (kRoadHalf + 11.0f + 4.0f * static_cast<float>(k)), -1.5f, z + 4.5f * static_cast<float>(k));
                 if (SceneObject* fog = Instantiate(block, at, Quat(1, 0, 0, 0), &root)) {
-                    fog->GetTransform().SetLocalScale(Vec3(4, 2.5f, 4));
+                    fog->GetTransform().SetLocalScale(Vec3(6, 3, 6));
                 }
             }
         }
