@@ -53,14 +53,29 @@ RectTransform* AddCard(const std::string& name, Transform* parent, Vec2 size, co
     return card;
 }
 
-// An on/off switch: a rounded track that turns green, with its knob drawn only while on.
+// Slides a switch's knob to the side of its state, so on and off read apart at a glance.
+class SwitchKnob : public Behaviour {
+public:
+    SwitchKnob(Toggle* toggle, RectTransform* knob) : toggle_(toggle), knob_(knob) {}
+
+protected:
+    void OnFrame() override {
+        if (toggle_ && knob_) knob_->SetAnchoredPosition({toggle_->IsOn() ? 48.0f : -48.0f, 0});
+    }
+
+private:
+    Ref<Toggle> toggle_;
+    Ref<RectTransform> knob_;
+};
+
+// An on/off switch: a rounded track that turns green while on, and a knob on the side of its state.
 Toggle* AddSwitch(const std::string& name, RectTransform* parent, Vec2 position) {
     RectTransform* track = Place(name, parent, position, {200, 104});
     Image* trackImage = AddPanel(*track, Color::Hex(0xc9ccd6), 52, pal::Ink, 6);
     RectTransform* on = Fill(name + " On", track);
     Image* onImage = AddPanel(*on, pal::Leaf, 52, pal::LeafDark, 6);
     onImage->SetRaycastTarget(false);
-    RectTransform* knob = Place(name + " Knob", on, {48, 0}, {80, 80});
+    RectTransform* knob = Place(name + " Knob", track, {48, 0}, {80, 80});
     Image* knobImage = knob->Owner().AddComponent<Image>();
     knobImage->SetShape(ImageShape::Circle);
     knobImage->SetColor(pal::White);
@@ -68,6 +83,7 @@ Toggle* AddSwitch(const std::string& name, RectTransform* parent, Vec2 position)
     Toggle* toggle = track->Owner().AddComponent<Toggle>();
     toggle->SetTargetGraphic(trackImage);
     toggle->SetCheckmark(onImage);
+    track->Owner().AddComponent<SwitchKnob>(toggle, knob);
     return toggle;
 }
 

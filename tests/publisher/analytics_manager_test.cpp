@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "content/publisher_services.h"
 #include "engine/services/analytics_service.h"
 #include "platform/log.h"
@@ -157,6 +160,33 @@ TEST_F(StartUp, ManagersJoinTheFirstSceneInOrderAndSurviveLoadsAsTheySay) {
     });
     EXPECT_EQ(analyticsManagers, 1) << "the first scene's analytics manager went with its scene";
     EXPECT_EQ(Calls("ads.jsonl", "initializeSdk").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AtomicEvent, SubscribersAddedAndRemovedFromManyThreadsAreNeitherLostNorKept) {
+    QuenfallSDK::AtomicEvent<int> event;
+    constexpr int kThreads = 8, kEach = 200;
+    std::atomic<int> calls{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < kEach; ++i) {
+                int id = event.Subscribe([&](int) { ++calls; });
+                // Every other subscriber leaves again at once.
+                if (i % 2) event.Unsubscribe(id);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    event.Raise(1);
+    EXPECT_EQ(calls.load(), kThreads * kEach / 2);
+
+    QuenfallSDK::AtomicEvent<> empty;
+    empty.Raise();  // nobody listening: nothing happens
+    EXPECT_FALSE(empty.HasSubscribers());
 }
 
 }  // namespace
