@@ -101,7 +101,7 @@ TEST_F(SceneManagerFlow, TheHudsRestartButtonReloadsTheLevel) {
     EXPECT_EQ(ProgressionEvents(), std::vector<std::string>{"Start 2"});
 }
 
-TEST_F(SceneManagerFlow, ARestartWhileALoadWaitsForItsSceneLoadsNoSecondCopy) {
+TEST_F(SceneManagerFlow, ARequestWhileALoadWaitsForItsSceneLoadsNoSecondCopy) {
     StoreProgress(3, 3);
     StartMain();
     Manager().ReloadGame();
@@ -110,6 +110,17 @@ TEST_F(SceneManagerFlow, ARestartWhileALoadWaitsForItsSceneLoadsNoSecondCopy) {
     EXPECT_EQ(LoadedLevelScenes(), std::vector<std::string>{"Level3"});
     EXPECT_EQ(builds["Level3"], 2);
     EXPECT_TRUE(log.Contains("A level load is already under way; the restart is ignored", LogLevel::Warning));
+
+    // Next level pressed twice before the scene is in.
+    GameMonitor::Instance()->Win();
+    WinMenu* menu = UIcontroller::Instance()->WinMenu();
+    menu->NextLevel();
+    menu->NextLevel();
+    Frames(4);
+    EXPECT_EQ(LoadedLevelScenes(), std::vector<std::string>{"Level4"});
+    EXPECT_EQ(builds["Level4"], 1);
+    EXPECT_TRUE(log.Contains("A level load is already under way; the new request is ignored", LogLevel::Warning));
+    EXPECT_EQ(ProgressionEvents().back(), "Start 4");
 }
 
 TEST_F(SceneManagerFlow, AnUnknownLevelSceneEndsTheLoadWithoutWaitingForever) {
