@@ -9,7 +9,9 @@
 // - both colliders' objects are told, and so is the object of a collider's body when the collider
 //   sits on a child; the other side is named by its collider;
 // - exact per step: an overlap seen at the end of one step is reported even if it is gone at the
-//   next; hooks come in the creation order of the colliders;
+//   next, and a kinematic body that crosses a trigger between two steps (thin shapes, fast moves;
+//   not a jump of more than 2 units) gets both its enter and its exit in that step; hooks come in
+//   the creation order of the colliders;
 // - disabling a collider or deactivating its object ends its contacts (the other side hears the
 //   exit at the next step); a collider whose object is being removed makes no further contacts,
 //   and neither side hears an exit for it.

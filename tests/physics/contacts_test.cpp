@@ -153,6 +153,37 @@ INSTANTIATE_TEST_SUITE_P(Phases, TunnellingTest,
                          ::testing::Values(Crossing{0.0f}, Crossing{0.03f}, Crossing{0.07f}, Crossing{0.11f},
                                            Crossing{0.15f}, Crossing{0.19f}));
 
+// A paper-thin car and a paper-thin gate: at 0.2 units a step most phases never see them overlap,
+// yet the crossing begins and ends within one step and both are told, enter first.
+TEST(ContactTiming, AnOverlapThatBeginsAndEndsWithinOneStepIsStillReported) {
+    for (float phase : {0.0f, 0.01f, 0.05f, 0.1f, 0.15f, 0.17f}) {
+        SCOPED_TRACE(phase);
+        Engine engine;
+        SceneObject* gate = MakeBox({"Gate", {0, 0, 5.0f}, {1.0f, 1.0f, 0.05f}, Kind::Static, true});
+        SceneObject* car = MakeBox({"Car", {0, 0, phase}, {1.0f, 1.0f, 0.02f}, Kind::Kinematic, false});
+        car->AddComponent<StepMover>()->place = [phase](long long step) { return Vec3(0, 0, phase + 0.2f * float(step)); };
+        Steps(engine, 40);
+        for (SceneObject* side : {gate, car}) {
+            SCOPED_TRACE(side->Name());
+            const ContactLog& log = LogOf(side);
+            ASSERT_EQ(log.events.size(), 2u);
+            EXPECT_EQ(log.events[0].what, "trigger+");
+            EXPECT_EQ(log.events[1].what, "trigger-");
+            EXPECT_LE(log.events[1].step - log.events[0].step, 1);
+        }
+    }
+}
+
+TEST(ContactTiming, AKinematicBodyPlacedFarAwayDoesNotSweepThroughWhatLiesBetween) {
+    Engine engine;
+    SceneObject* gate = MakeBox({"Gate", {0, 0, 5.0f}, {1.0f, 1.0f, 0.05f}, Kind::Static, true});
+    SceneObject* car = MakeBox({"Car", {0, 0, 0}, {1.0f, 1.0f, 0.02f}, Kind::Kinematic, false});
+    Steps(engine, 2);
+    car->GetTransform().SetPosition(Vec3(0, 0, 50.0f));
+    Steps(engine, 2);
+    EXPECT_EQ(LogOf(gate).events.size(), 0u);
+}
+
 // ---- who is told ----
 
 TEST(ContactDelivery, TheBodyObjectHearsOfItsChildCollidersAndTheChildToo) {

@@ -163,6 +163,59 @@ void ContactTracker::Detect(PhysicsWorld& world) {
     order_.resize(current_.size());
     for (size_t i = 0; i < order_.size(); ++i) order_[i] = static_cast<unsigned>(i);
     std::sort(order_.begin(), order_.end(), [this](unsigned a, unsigned b) { return current_[a].key.KeyBefore(current_[b].key); });
+    DetectSweeps(world);
+}
+
+bool ContactTracker::Touching(const PairKey& key) const {
+    auto before = [](const PairKey& a, const PairKey& b) { return a.KeyBefore(b); };
+    if (std::binary_search(previous_.begin(), previous_.end(), key, before)) return true;
+    auto it = std::lower_bound(order_.begin(), order_.end(), key,
+                               [this](unsigned index, const PairKey& k) { return current_[index].key.KeyBefore(k); });
+    return it != order_.end() && current_[*it].key.SameKey(key);
+}
+
+// A fast kinematic body can cross a thin trigger between two steps without overlapping it at
+// either: its parts are swept from where they were to where they are.
+void ContactTracker::DetectSweeps(PhysicsWorld& world) {
+    passedThrough_.clear();
+    struct Collector : btCollisionWorld::ConvexResultCallback {
+        const PhysicsBodyState* mover = nullptr;
+        std::vector<PhysicsColliderState*> hits;
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* record = static_cast<PhysicsObjectRecord*>(static_cast<btCollisionObject*>(proxy->m_clientObject)->getUserPointer());
+            return record && record->body != mover;
+        }
+        btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool) override {
+            int part = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+            if (PhysicsColliderState* c = ColliderOfPart(r.m_hitCollisionObject, part)) hits.push_back(c);
+            return m_closestHitFraction;  // every hit along the way, not only the first
+        }
+    };
+    for (PhysicsBodyState* body : world.Bodies()) {
+        if (!body->moveRecorded || !body->inWorld || !body->builtKinematic) continue;
+        const btTransform& to = body->rb->getWorldTransform();
+        float moved = (to.getOrigin() - body->sweepFrom.getOrigin()).length();
+        if (!(moved > body->thinnest) || moved > kLongestSweep) continue;
+        auto sweep = [&](PhysicsColliderState* part, const PhysicsObjectRecord& partRecord) {
+            if (!part->shape || !part->shape->isConvex()) return;
+            Collector collector;
+            collector.mover = body;
+            world.Bullet().convexSweepTest(static_cast<const btConvexShape*>(part->shape.get()), body->sweepFrom * part->local,
+                                           to * part->local, collector);
+            for (PhysicsColliderState* other : collector.hits) {
+                const PhysicsObjectRecord* otherRecord = other->inWorld ? &other->record : other->body ? &other->body->record : nullptr;
+                if (!otherRecord || !(part->builtTrigger || other->builtTrigger) || !world.PairAllowed(partRecord, *otherRecord)) continue;
+                if (world.LayersIgnored(part->component->Owner().Layer(), other->component->Owner().Layer())) continue;
+                PairKey key{std::min(part->seq, other->seq), std::max(part->seq, other->seq), true};
+                if (Touching(key)) continue;
+                bool known = std::any_of(passedThrough_.begin(), passedThrough_.end(), [&](const PairKey& k) { return k.SameKey(key); });
+                if (!known) passedThrough_.push_back(key);
+            }
+        };
+        for (PhysicsColliderState* part : body->solids) sweep(part, body->record);
+        for (PhysicsColliderState* part : body->triggers) sweep(part, part->record);
+    }
+    std::sort(passedThrough_.begin(), passedThrough_.end(), [](const PairKey& a, const PairKey& b) { return a.KeyBefore(b); });
 }
 
 void ContactTracker::Deliver(PhysicsWorld& world) {
@@ -206,6 +259,22 @@ void ContactTracker::Deliver(PhysicsWorld& world) {
         a = world.FindCollider(key.seqA);
         b = world.FindCollider(key.seqB);
         if (a && b) DeliverSide(*b, *a, key, contact, false, e.enter);
+    }
+
+    // Crossed within the step: it began and ended, so both are told, in that order.
+    for (const PairKey& key : passedThrough_) {
+        PhysicsColliderState* a = world.FindCollider(key.seqA);
+        PhysicsColliderState* b = world.FindCollider(key.seqB);
+        if (!StillTouchable(a) || !StillTouchable(b)) continue;
+        for (bool enter : {true, false}) {
+            a = world.FindCollider(key.seqA);
+            b = world.FindCollider(key.seqB);
+            if (!StillThere(a) || !StillThere(b)) break;
+            DeliverSide(*a, *b, key, nullptr, true, enter);
+            a = world.FindCollider(key.seqA);
+            b = world.FindCollider(key.seqB);
+            if (a && b) DeliverSide(*b, *a, key, nullptr, false, enter);
+        }
     }
 
     previous_.clear();

@@ -16,6 +16,9 @@ struct PhysicsColliderState;
 // Solid shapes closer than this count as touching, so that a resting body does not flicker in
 // and out of contact; trigger overlaps are exact.
 constexpr float kTouchDistance = 0.01f;
+// A kinematic body that moves further than its thinnest shape in one step may jump over a thin
+// trigger: its move is swept. Moves longer than this are placements, not motion.
+constexpr float kLongestSweep = 2.0f;
 
 struct PairKey {
     unsigned long long seqA = 0;  // the older collider
@@ -45,7 +48,11 @@ private:
     void DeliverSide(PhysicsColliderState& self, PhysicsColliderState& other, const PairKey& key,
                      const PairContact* contact, bool selfIsA, bool enter);
 
+    void DetectSweeps(PhysicsWorld& world);
+    bool Touching(const PairKey& key) const;  // at the start or the end of this step
+
     std::vector<PairContact> current_;  // in the order found
+    std::vector<PairKey> passedThrough_;  // trigger pairs crossed within this step, by key
     std::vector<unsigned> order_;       // current_ by key
     std::vector<PairKey> previous_;     // by key
 };

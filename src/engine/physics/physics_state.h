@@ -75,6 +75,9 @@ struct PhysicsBodyState {
     PlacementWatch watch;                       // this object up to the root
     Vec3 builtScale{1.0f};
     Vec3 velocityBeforeStep{0.0f};
+    btTransform sweepFrom = btTransform::getIdentity();  // where a kinematic body was before this step's move
+    float thinnest = 0.0f;      // the smallest extent of its shapes: moving further can jump over things
+    bool moveRecorded = false;  // sweepFrom holds this step's start
     Vec3 lastGoodPosition{0.0f};
     Quat lastGoodRotation{1, 0, 0, 0};
     std::string settingsProblem;  // bad settings found before the owner was known

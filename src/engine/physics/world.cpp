@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/engine.h"
 #include "engine/physics/shapes.h"
@@ -321,6 +322,7 @@ void PhysicsWorld::PhysicsStep(float dt) {
     RefreshPairs();
     contacts_.Detect(*this);
     contacts_.Deliver(*this);
+    for (PhysicsBodyState* b : bodies_) b->moveRecorded = false;
 }
 
 void PhysicsWorld::Prepare() {
@@ -493,6 +495,17 @@ void PhysicsWorld::RebuildBody(PhysicsBodyState& body) {
         c->watch.Record(ct, &t);
     }
     for (PhysicsColliderState* c : body.triggers) c->local = LocalOnBody(*c, t, toBody);
+    body.thinnest = std::numeric_limits<float>::infinity();
+    auto measure = [&](const PhysicsColliderState* c) {
+        btVector3 lo, hi;
+        c->shape->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 size = hi - lo;
+        body.thinnest = std::min({body.thinnest, size.x(), size.y(), size.z()});
+    };
+    for (PhysicsColliderState* c : body.solids) measure(c);
+    for (PhysicsColliderState* c : body.triggers) {
+        if (c->shape) measure(c);
+    }
     body.record.body = &body;
     body.record.collider = nullptr;
     body.record.owner = &body.component->Owner();
@@ -656,6 +669,12 @@ void PhysicsWorld::SyncBody(PhysicsBodyState& body, bool force) {
     }
     btTransform pose(ToBt(rot), ToBt(pos));
     btRigidBody& rb = *body.rb;
+    if (force || !body.placed) {
+        body.moveRecorded = false;  // a placement, not a move
+    } else if (body.builtKinematic && !body.moveRecorded) {
+        body.sweepFrom = rb.getWorldTransform();
+        body.moveRecorded = true;
+    }
     rb.setWorldTransform(pose);
     // A kinematic body's step from here is its velocity; a first placement or a moved dynamic
     // body is a jump, not a motion.

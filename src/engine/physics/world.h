@@ -53,6 +53,7 @@ public:
     // ---- used by the contact tracker and the Bullet callbacks ----
     bool PairAllowed(const PhysicsObjectRecord& a, const PhysicsObjectRecord& b) const;
     PhysicsColliderState* FindCollider(unsigned long long seq) const;
+    const std::vector<PhysicsBodyState*>& Bodies() const { return bodies_; }
     btDiscreteDynamicsWorld& Bullet() { return *world_; }
     long long StepCount() const { return steps_; }
 
