@@ -9,6 +9,26 @@
 namespace {
 using namespace ui_widgets;
 namespace pal = ui_widgets::palette;
+
+Image* Shape(const std::string& name, Transform* parent, Vec2 position, Vec2 size, Color color, float radius) {
+    RectTransform* rect = Place(name, parent, position, size);
+    Image* image = AddPanel(*rect, color, radius, pal::Ink, 0);
+    image->SetRaycastTarget(false);
+    return image;
+}
+
+// A little car seen from above, driving up the road: the picture of what the game is about.
+void DrawCar(Transform* road, Vec2 at, Color body, Color trim) {
+    RectTransform* car = Place("Car", road, at, {210, 330}, {0.5f, 0.0f});
+    for (float x : {-112.0f, 112.0f}) {
+        for (float y : {95.0f, -95.0f}) Shape("Wheel", car, {x, y}, {44, 86}, pal::Ink, 18);
+    }
+    Image* shell = Shape("Body", car, {0, 0}, {210, 330}, body, 70);
+    shell->SetOutline(trim, 8);
+    Shape("Windshield", car, {0, 62}, {158, 78}, Color::Hex(0xbfe7ff), 26);
+    Shape("Roof", car, {0, -22}, {150, 92}, trim, 24);
+    Shape("RearWindow", car, {0, -100}, {140, 44}, Color::Hex(0xbfe7ff), 18);
+}
 }  // namespace
 
 StartMenuButtons* BuildStartMenuCanvas() {
@@ -28,6 +48,8 @@ StartMenuButtons* BuildStartMenuCanvas() {
         RectTransform* stripe = Place("Stripe", road, {0, 110.0f + i * 220.0f}, {26, 120}, {0.5f, 0.0f});
         stripe->Owner().AddComponent<Image>()->SetColor(pal::White);
     }
+    DrawCar(road, {0, 250}, pal::Berry, pal::BerryDark);
+    DrawCar(road, {0, -110}, pal::Sun, pal::Tangerine);
     for (Image* image : canvasRect->Owner().GetComponentsInChildren<Image>()) image->SetRaycastTarget(false);
 
     RectTransform* title = Place("Title", canvasRect, {0, -330}, {1000, 260}, {0.5f, 1.0f});
