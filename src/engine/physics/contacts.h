@@ -42,7 +42,6 @@ public:
     void Detect(PhysicsWorld& world);
     // Tells the behaviours what began and ended since the last delivered step.
     void Deliver(PhysicsWorld& world);
-    const std::vector<PairContact>& Current() const { return current_; }
 
 private:
     void DeliverSide(PhysicsColliderState& self, PhysicsColliderState& other, const PairKey& key,

@@ -123,11 +123,9 @@ struct PhysicsJointState {
     Joint* component;
     PhysicsWorld* world = nullptr;
     std::unique_ptr<btTypedConstraint> constraint;
-    std::unique_ptr<btRigidBody> worldAnchor;  // a fixed body for joints with no connected body
     PhysicsBodyState* bodyA = nullptr;
     PhysicsBodyState* bodyB = nullptr;
     bool inWorld = false;
-    bool dirty = true;
     unsigned warned = 0;
 };
 

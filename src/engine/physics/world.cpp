@@ -199,7 +199,6 @@ void PhysicsWorld::Forget(PhysicsBodyState& body) {
             RemoveJointFromWorld(*j);
             j->constraint.reset();
             j->bodyA = j->bodyB = nullptr;
-            j->dirty = true;
         }
     }
     RemoveBodyFromWorld(body);
@@ -243,10 +242,6 @@ void PhysicsWorld::BodyModeChanged(PhysicsBodyState& body) {
 void PhysicsWorld::ColliderShapeChanged(PhysicsColliderState& collider) {
     collider.shapeDirty = true;
     topologyDirty_ = true;
-}
-
-void PhysicsWorld::ColliderMaterialChanged(PhysicsColliderState& /*collider*/) {
-    // Contact points read the materials when they are made; nothing is cached here.
 }
 
 // ---- settings ----
@@ -313,7 +308,6 @@ void PhysicsWorld::PhysicsStep(float dt) {
         if (b->inWorld && !b->builtKinematic) b->velocityBeforeStep = FromBt(b->rb->getLinearVelocity());
     }
     world_->stepSimulation(dt, 0, dt);
-    ++steps_;
     for (PhysicsBodyState* b : bodies_) {
         // A kinematic body's velocity is what its transform did during this step.
         if (b->inWorld && b->builtKinematic) b->velocityBeforeStep = FromBt(b->rb->getLinearVelocity());

@@ -34,7 +34,6 @@ public:
     void MarkTopologyDirty() { topologyDirty_ = true; }
     void BodyModeChanged(PhysicsBodyState& body);
     void ColliderShapeChanged(PhysicsColliderState& collider);
-    void ColliderMaterialChanged(PhysicsColliderState& collider);
 
     // Brings Bullet up to date with the scene without stepping (before queries too).
     void Prepare();
@@ -55,7 +54,6 @@ public:
     PhysicsColliderState* FindCollider(unsigned long long seq) const;
     const std::vector<PhysicsBodyState*>& Bodies() const { return bodies_; }
     btDiscreteDynamicsWorld& Bullet() { return *world_; }
-    long long StepCount() const { return steps_; }
 
 private:
     void Reconcile();
@@ -90,7 +88,6 @@ private:
     std::array<unsigned, 32> ignoredLayers_{};  // bit b of entry a: layers a and b do not meet
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
     unsigned long long nextSeq_ = 1;
-    long long steps_ = 0;
     bool topologyDirty_ = true;
     bool writeBackOrderDirty_ = true;
     bool jointsDirty_ = true;
