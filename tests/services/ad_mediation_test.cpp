@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/canvas/canvas_system.h"
 #include "engine/services/ad_mediation_service.h"
 #include "platform/ad_mediation.h"
 #include "platform/analytics.h"
@@ -341,6 +342,12 @@ TEST_F(AdOverlay, BannerStripAndDebuggerListTheUnits) {
     SceneObject* banner = FindObject("Ad BANNER unit-2");
     ASSERT_NE(banner, nullptr);
     EXPECT_NEAR(RectTransform::Of(*banner)->ScreenRect().y, 0.0f, 0.5f) << "at the bottom of the screen";
+    CanvasSystem::Get().BuildDrawList();
+    bool drawn = false;
+    for (const auto& item : CanvasSystem::Get().DrawList().items) {
+        drawn = drawn || item.element == banner->GetComponent<Image>()->InstanceId();
+    }
+    EXPECT_TRUE(drawn) << "the banner is drawn";
 
     AdMediation::ShowMediationDebugger();
     engine.RunFrames(1);
