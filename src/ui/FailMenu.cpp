@@ -7,14 +7,14 @@ void FailMenu::Open() {
     ShowBackGround(true);
     ShowIngameUI(false);
     _isOpened = true;
-    SlideTo({0, 0}, false);
+    SlideOpen(false);
 }
 
 void FailMenu::Close() {
     ShowBackGround(false);
     ShowIngameUI(true);
     _isOpened = false;
-    SlideTo(_startPos, false);
+    SlideToRest(false);
 }
 
 void FailMenu::Restart() {

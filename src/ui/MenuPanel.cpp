@@ -10,10 +10,14 @@ void MenuPanel::TakeRestingPlace() {
     if (_rect) _startPos = _rect->AnchoredPosition();
 }
 
-void MenuPanel::SlideTo(Vec2 target, bool unscaledTime) {
+void MenuPanel::SlideOpen(bool unscaledTime) {
     TakeRestingPlace();
-    if (!_rect) return;
-    Tween::AnchoredPosition(*_rect, target, kSlideSeconds, false).SetUpdate(unscaledTime);
+    if (_rect) Tween::AnchoredPosition(*_rect, Vec2(0, 0), kSlideSeconds, false).SetUpdate(unscaledTime);
+}
+
+void MenuPanel::SlideToRest(bool unscaledTime) {
+    TakeRestingPlace();
+    if (_rect) Tween::AnchoredPosition(*_rect, _startPos, kSlideSeconds, false).SetUpdate(unscaledTime);
 }
 
 void MenuPanel::ShowBackGround(bool shown) {

@@ -20,7 +20,9 @@ protected:
     // The menu's own first frame normally comes first; a controller that closes it earlier
     // still finds the resting place where the scene put it.
     void TakeRestingPlace();
-    void SlideTo(Vec2 target, bool unscaledTime);
+    // Open: to the centre, (0, 0). Closed: back to the resting place.
+    void SlideOpen(bool unscaledTime);
+    void SlideToRest(bool unscaledTime);
     // Through the UI controller; without one (a scene set up without it) nothing changes.
     static void ShowBackGround(bool shown);
     static void ShowIngameUI(bool shown);

@@ -15,7 +15,7 @@ void PauseMenu::Open() {
     if (GameMonitor* monitor = GameMonitor::Instance()) monitor->SetIsOnPause(true);
     ShowIngameUI(false);
     ShowBackGround(true);
-    SlideTo({0, 0}, true);
+    SlideOpen(true);
 }
 
 void PauseMenu::Close() {
@@ -24,7 +24,7 @@ void PauseMenu::Close() {
     if (GameMonitor* monitor = GameMonitor::Instance()) monitor->SetIsOnPause(false);
     ShowIngameUI(true);
     ShowBackGround(false);
-    SlideTo(_startPos, true);
+    SlideToRest(true);
 }
 
 void PauseMenu::Resume() { Close(); }

@@ -13,12 +13,12 @@ void WinMenu::Open() {
     ShowIngameUI(false);
     // The monitor has already advanced the stored level: the label shows the level just won.
     if (_levelText) _levelText->SetText(std::to_string(PlayerPrefsWrapper::Level() - 1));
-    SlideTo({0, 0}, false);
+    SlideOpen(false);
 }
 
 void WinMenu::Close() {
     _isOpened = false;
-    SlideTo(_startPos, false);
+    SlideToRest(false);
     ShowIngameUI(true);
     ShowBackGround(false);
 }

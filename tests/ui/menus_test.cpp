@@ -140,6 +140,25 @@ TEST_F(Menus, TheMainMenuButtonLeavesForTheStartMenuWithTheGameStillPaused) {
     EXPECT_EQ(Time::TimeScale(), 1.0f) << "the next main scene's first frame resumes time";
 }
 
+TEST_F(Menus, AMenuClosedBeforeItsOwnFirstFrameStillRestsWhereTheSceneLeftIt) {
+    // The controller made before its menu: its first frame closes the menu first.
+    Scenes::Register("Backwards", [](Scene&) {
+        RectTransform* root = RectTransform::Create("Canvas");
+        root->Owner().AddComponent<Canvas>();
+        RectTransform* ui = RectTransform::Create("UI", root);
+        ui->Owner().AddComponent<UIcontroller>();
+        RectTransform* panel = RectTransform::Create("BackwardsPanel", ui);
+        panel->SetAnchoredPosition({0, 2000});
+        panel->Owner().AddComponent<WinMenu>();
+    });
+    engine.LoadSceneNow("Backwards");
+    Frames(20);
+    WinMenu* menu = FindComponent<WinMenu>();
+    EXPECT_EQ(menu->StartPos(), Vec2(0, 2000));
+    EXPECT_EQ(PanelAt("BackwardsPanel"), Vec2(0, 2000));
+    EXPECT_FALSE(menu->IsOpened());
+}
+
 TEST_F(Menus, ConfettiPlaysEveryEffectUnderTheHolder) {
     StartMain();
     UIeffects* effects = FindComponent<UIeffects>();
