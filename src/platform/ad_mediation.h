@@ -20,7 +20,8 @@
 //                                person; "always" or "never"
 //   revenuePerImpression, network, countryCode   what the revenue and configuration records say
 // The has-user-consent flag is kept across runs in the data folder (services_consent.json), as
-// a real SDK keeps it on the device.
+// a real SDK keeps it on the device. A damaged file counts as no consent (and, for analytics, as
+// submission off) until the game sets the flags again.
 // Notifications come on the main thread, on a later frame than the call that caused them.
 #pragma once
 

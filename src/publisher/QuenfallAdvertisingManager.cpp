@@ -346,7 +346,6 @@ void QuenfallAdvertisingManager::SendILRDToQuenfallDB(const std::string&, const 
         {"time", Time::UnscaledTime()},
         {"applicationIdentifier", AppInfo::Identifier()},
         {"platform", AppInfo::PlatformName()},
-        {"playerId", PlayerID::ID()},
         {"countryCode", configuration.countryCode},
         {"consentDialogState", ConsentDialogStateName(configuration.consentDialogState)},
         {"adFormat", adInfo.AdFormat},
@@ -355,6 +354,8 @@ void QuenfallAdvertisingManager::SendILRDToQuenfallDB(const std::string&, const 
         {"revenue", adInfo.Revenue},
         {"revenuePrecision", adInfo.RevenuePrecision},
     };
+    // The player's id goes with the revenue only where the player allowed advertising tracking.
+    if (AdMediation::HasUserConsent()) record["playerId"] = PlayerID::ID();
     std::string error;
     if (!Files::Append(DataFolder::File("ilrd.jsonl"), record.dump() + "\n", &error)) {
         Log::Error("Ad revenue record: " + error);

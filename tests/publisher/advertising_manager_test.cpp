@@ -300,7 +300,17 @@ TEST_F(AdvertisingManager, InitialisationStartsAttributionAndAdRevenueForwarding
     auto revenue = Records("ilrd.jsonl");
     ASSERT_EQ(revenue.size(), 1u);
     EXPECT_EQ(revenue[0]["adFormat"], "INTER");
+    EXPECT_EQ(revenue[0]["applicationIdentifier"], "game.convoy");
+    EXPECT_FALSE(revenue[0].contains("playerId")) << "no advertising consent, no player id";
     EXPECT_EQ(FileText("ilrd.jsonl").find(kInter), std::string::npos);
+
+    AdMediation::SetHasUserConsent(true);
+    engine.RunSeconds(1.5);  // the first ad closes by itself and the next one loads
+    manager->ShowInterstitialAd();
+    engine.RunFrames(2);
+    revenue = Records("ilrd.jsonl");
+    ASSERT_EQ(revenue.size(), 2u);
+    EXPECT_EQ(revenue[1]["playerId"].get<std::string>().size(), 32u);
 }
 
 TEST_F(AdvertisingManager, SecondManagerDestroysItselfAndTheFirstSurvivesSceneLoads) {

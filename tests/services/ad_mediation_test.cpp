@@ -81,13 +81,13 @@ TEST_F(AdMediationStandIn, ConsentFlagIsKeptAcrossRuns) {
     EXPECT_EQ(file["adHasUserConsent"], true);
 }
 
-TEST_F(AdMediationStandIn, CorruptConsentFileIsOneErrorAndNoConsent) {
+TEST_F(AdMediationStandIn, CorruptConsentFileIsOneErrorAndGrantsNothing) {
     std::ofstream(Files::Join(folder_, "services_consent.json")) << "{\"adHasUserConsent\": tru";
     LogCapture log;
     StartRun();
     EXPECT_FALSE(AdMediation::HasUserConsent());
     EXPECT_FALSE(AdMediation::IsUserConsentSet());
-    EXPECT_TRUE(Analytics::IsEventSubmissionEnabled());
+    EXPECT_FALSE(Analytics::IsEventSubmissionEnabled()) << "a damaged file must not switch a refusal back on";
     int errors = 0;
     for (const auto& e : log.Entries()) errors += e.level == LogLevel::Error && e.text.find("services_consent.json") != std::string::npos;
     EXPECT_EQ(errors, 1);

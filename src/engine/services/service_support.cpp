@@ -218,14 +218,16 @@ ConsentState& Consent() {
                 state.analyticsSubmission = j["analyticsSubmission"].get<bool>();
             }
         } catch (const std::exception& e) {
-            // A half-understood file would grant consent the player never gave: drop it all.
+            // A half-understood file must not grant what the player may have refused: no ad consent
+            // and no analytics submission until the game sets them again.
             state.adConsent.reset();
-            state.analyticsSubmission = true;
+            state.analyticsSubmission = false;
             // Every stand-in rereads the flags at its start; one line per damaged file is enough.
             static std::string reported;
             if (reported == path + '\n' + text) return state;
             reported = path + '\n' + text;
-            Log::Error("Service consent flags: '" + path + "' cannot be read (" + e.what() + "); using the defaults");
+            Log::Error("Service consent flags: '" + path + "' cannot be read (" + e.what() +
+                       "); no ad consent and no analytics submission until they are set again");
         }
     }
     return state;
