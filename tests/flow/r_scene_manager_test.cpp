@@ -219,6 +219,23 @@ TEST_F(SceneManagerFlow, TheInGameLevelButtonsStepTheStoredLevelAndReloadMain) {
     EXPECT_EQ(ProgressionEvents(), (std::vector<std::string>{"Start 4", "Start 4", "Start 3"}));
 }
 
+TEST_F(SceneManagerFlow, ObjectsMovedIntoTheLevelSceneGoWithIt) {
+    StoreProgress(2, 2);
+    StartMain();
+    SceneObject* crate = SceneObject::Create("Crate");
+    Manager().MoveObjectToCurrentScene(crate);
+    EXPECT_EQ(crate->GetScene()->Name(), "Level2");
+    Tap("RestartButton");
+    Frames(3);
+    EXPECT_EQ(Find("Crate"), nullptr) << "unloaded with the level scene it was moved into";
+
+    // Reloading the main scene starts afresh: a new manager, the level loaded with a start event.
+    Manager().ReloadMainScene();
+    Frames(3);
+    EXPECT_EQ(builds["Level2"], 3);
+    EXPECT_EQ(ProgressionEvents(), (std::vector<std::string>{"Start 2", "Start 2"}));
+}
+
 TEST_F(SceneManagerFlow, RestartAsTheFirstLoadStillBringsALevel) {
     Scenes::Register("QuietMain", [](Scene& scene) {
         auto* manager = scene.CreateObject("Manager")->AddComponent<RSceneManager>();
@@ -226,6 +243,11 @@ TEST_F(SceneManagerFlow, RestartAsTheFirstLoadStillBringsALevel) {
     });
     StoreProgress(2, 2);
     engine.LoadSceneNow("QuietMain");
+    SceneObject* crate = SceneObject::Create("Crate");
+    Manager().MoveObjectToCurrentScene(crate);
+    EXPECT_EQ(crate->GetScene()->Name(), "QuietMain");
+    EXPECT_TRUE(log.Contains("MoveObjectToCurrentScene: no level scene is loaded to move the object into",
+                             LogLevel::Error));
     Manager().ReloadGame();
     Frames(3);
     EXPECT_EQ(LoadedLevelScenes(), std::vector<std::string>{"Level2"});
