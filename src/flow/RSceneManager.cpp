@@ -33,7 +33,6 @@ void RSceneManager::OnCreate() {
     }
 }
 
-
 void RSceneManager::SetRandomLevelSelector(LevelSystem* selector) { _randomLevelSelector = selector; }
 
 std::string RSceneManager::ChooseScene(std::string& overlayText) {
