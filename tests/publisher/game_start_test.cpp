@@ -45,4 +45,48 @@ TEST_F(GameStart, FirstRunOfTheGameShowsTheConsentFormTheBannerAndThePrivacyButt
     EXPECT_TRUE(Drawn(Find("Ad BANNER unit-3")));
 }
 
+// Presses one key for one frame.
+class KeyPress : public InputSource {
+public:
+    Key key = Key::Unknown;
+    void Poll(long long, std::vector<InputEvent>& out) override {
+        if (key == Key::Unknown) return;
+        InputEvent down{InputEvent::Type::KeyDown};
+        down.key = key;
+        out.push_back(down);
+        if (!held_) {
+            held_ = true;
+            return;
+        }
+        InputEvent up{InputEvent::Type::KeyUp};
+        up.key = key;
+        out.back() = up;
+        key = Key::Unknown;
+        held_ = false;
+    }
+
+private:
+    bool held_ = false;
+};
+
+TEST_F(GameStart, APlayedLevelLeavesItsStartAndItsEndInTheRecords) {
+    StoredSettings::Reopen();
+    Engine& engine = StartRun();
+    RegisterContent();
+    StartPublisherServices();
+    KeyPress keys;
+    engine.AddInputSource(&keys);
+    engine.LoadSceneNow("Main");
+    engine.RunSeconds(1.0);
+    keys.key = Key::W;  // the debug key that wins the level at once
+    engine.RunSeconds(1.0);
+    engine.RemoveInputSource(&keys);
+
+    std::vector<nlohmann::json> events;
+    for (auto& r : Calls("analytics.jsonl", "progressionEvent")) events.push_back(r["args"]);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (nlohmann::json{{"status", "Start"}, {"progression01", "1"}}));
+    EXPECT_EQ(events[1], (nlohmann::json{{"status", "Complete"}, {"progression01", "1"}, {"score", 0}}));
+}
+
 }  // namespace
