@@ -10,6 +10,7 @@
 
 #include "app/autopilot.h"
 #include "content/content.h"
+#include "backend/headless/headless_backend.h"
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -28,6 +29,8 @@ int main() {
         EngineSettings settings;
         settings.seed = 1;
         Engine engine(settings);
+        HeadlessBackend headless;  // as `convoy --headless` runs
+        engine.SetPresenter(&headless);
         RegisterContent();
         Autopilot autopilot(5);
         engine.AddInputSource(&autopilot);
@@ -43,6 +46,7 @@ int main() {
         simulated = static_cast<double>(frames) * frame;
         results = autopilot.Results();
         engine.RemoveInputSource(&autopilot);
+        engine.SetPresenter(nullptr);
     }
     DataFolder::SetPath("");
     std::filesystem::remove_all(dir);

@@ -434,15 +434,19 @@ void Engine::MoveToScene(SceneObject& object, Scene& scene) {
     scene.roots_.push_back(&object);
 }
 
+// By index rather than by iterator: a visitor may create objects, which appends to these lists.
+static void VisitTree(SceneObject& o, const std::function<void(SceneObject&)>& visit) {
+    if (o.IsPendingRemoval()) return;
+    visit(o);
+    const std::vector<Transform*>& children = o.GetTransform().Children();
+    for (size_t i = 0; i < children.size(); ++i) VisitTree(children[i]->Owner(), visit);
+}
+
 void Engine::ForEachLoadedObject(const std::function<void(SceneObject&)>& visit) const {
-    std::function<void(SceneObject&)> walk = [&](SceneObject& o) {
-        if (o.pendingRemoval_) return;
-        visit(o);
-        for (Transform* c : std::vector<Transform*>(o.transform_->children_)) walk(c->Owner());
-    };
-    for (const auto& scene : scenes_) {
-        if (!scene->IsLoaded()) continue;
-        for (SceneObject* root : std::vector<SceneObject*>(scene->roots_)) walk(*root);
+    for (size_t s = 0; s < scenes_.size(); ++s) {
+        Scene& scene = *scenes_[s];
+        if (!scene.IsLoaded()) continue;
+        for (size_t i = 0; i < scene.roots_.size(); ++i) VisitTree(*scene.roots_[i], visit);
     }
 }
 

@@ -27,6 +27,8 @@ public:
     virtual void RenderFrame() {}
     virtual void PresentFrame() {}   // after the GUI pass
     virtual bool IsHeadless() const { return true; }
+    // Whether anything draws the canvas this frame; when not, the canvas skips its draw list.
+    virtual bool DrawsCanvas() const { return true; }
 };
 
 struct EngineSettings {

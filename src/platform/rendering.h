@@ -106,6 +106,10 @@ public:
     // World point to screen pixels (origin bottom left) and the distance in front of the camera.
     Vec3 WorldToScreenPoint(Vec3 world) const;
 
+protected:
+    // Cameras keep a list of themselves: the main camera is asked for every frame.
+    void EngineCreated() override;
+
 private:
     bool enabled_ = true;
     float fieldOfView_ = 60.0f;

@@ -3,8 +3,13 @@
 // operation may still read an object it has just asked to remove.
 #pragma once
 
+#include <climits>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <typeinfo>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -239,12 +244,36 @@ void DontDestroyOnLoad(SceneObject* object);
 
 // ---- template definitions ----
 
+namespace component_detail {
+// dynamic_cast compares type names as strings on every miss, and component queries miss a lot.
+// Whether a component's dynamic type is a T, and where the T sits in it, never changes, so it is
+// worked out once per (dynamic type, T) pair and remembered.
+template <class T> T* Cast(Component* c) {
+    if constexpr (std::is_same_v<T, Component>) {
+        return c;
+    } else {
+        static constexpr std::ptrdiff_t kNotA = PTRDIFF_MIN;
+        static std::unordered_map<const std::type_info*, std::ptrdiff_t> offsets;
+        const std::type_info* type = &typeid(*c);
+        auto it = offsets.find(type);
+        if (it == offsets.end()) {
+            T* t = dynamic_cast<T*>(c);
+            std::ptrdiff_t offset =
+                t ? reinterpret_cast<const char*>(t) - reinterpret_cast<const char*>(c) : kNotA;
+            it = offsets.emplace(type, offset).first;
+        }
+        if (it->second == kNotA) return nullptr;
+        return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + it->second);
+    }
+}
+}  // namespace component_detail
+
 template <class T> T* Component::GetComponent() const { return owner_->GetComponent<T>(); }
 
 template <class T> T* SceneObject::GetComponent() const {
     for (const auto& c : components_) {
         if (c->IsPendingRemoval()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        if (auto* t = component_detail::Cast<T>(c.get())) return t;
     }
     return nullptr;
 }
@@ -253,7 +282,7 @@ template <class T> std::vector<T*> SceneObject::GetComponents() const {
     std::vector<T*> out;
     for (const auto& c : components_) {
         if (c->IsPendingRemoval()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+        if (auto* t = component_detail::Cast<T>(c.get())) out.push_back(t);
     }
     return out;
 }
@@ -263,7 +292,7 @@ void SceneObject::CollectInChildren(std::vector<T*>& out, bool includeInactive, 
     if (!includeInactive && !activeInHierarchy_) return;
     for (const auto& c : components_) {
         if (c->IsPendingRemoval()) continue;
-        if (auto* t = dynamic_cast<T*>(c.get())) {
+        if (auto* t = component_detail::Cast<T>(c.get())) {
             out.push_back(t);
             if (firstOnly) return;
         }

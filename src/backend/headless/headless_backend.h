@@ -13,6 +13,7 @@ public:
     double FrameTime() const { return frameTime_; }
     long long FramesPresented() const { return presented_; }
     void PresentFrame() override { ++presented_; }
+    bool DrawsCanvas() const override { return false; }
     void SetSize(int width, int height) { width_ = width; height_ = height; }
 
 private:

@@ -269,6 +269,8 @@ void CanvasSystem::RoutePointer() {
 
 void CanvasSystem::BeforeRender() {
     list_.guiLabels.clear();
+    Presenter* presenter = Engine::Current().GetPresenter();
+    if (presenter && !presenter->DrawsCanvas()) return;  // a headless run: nobody looks
     BuildDrawList();
 }
 

@@ -47,23 +47,28 @@ bool Camera::SetClipPlanes(float nearClip, float farClip) {
     return true;
 }
 
+namespace {
+std::vector<Ref<Camera>>& CameraList() {
+    static std::vector<Ref<Camera>> cameras;
+    return cameras;
+}
+}  // namespace
+
+void Camera::EngineCreated() {
+    auto& cameras = CameraList();
+    std::erase_if(cameras, [](const Ref<Camera>& c) { return !c; });
+    cameras.push_back(Ref<Camera>(this));
+}
+
 Camera* Camera::Main() {
-    Engine* engine = Engine::CurrentOrNull();
-    if (!engine) return nullptr;
-    Camera* tagged = nullptr;
     Camera* first = nullptr;
-    engine->ForEachLoadedObject([&](SceneObject& o) {
-        if (tagged || !o.ActiveInHierarchy()) return;
-        for (Camera* c : o.GetComponents<Camera>()) {
-            if (!c->Enabled()) continue;
-            if (!first) first = c;
-            if (o.CompareTag("MainCamera")) {
-                tagged = c;
-                return;
-            }
-        }
-    });
-    return tagged ? tagged : first;
+    for (const Ref<Camera>& ref : CameraList()) {
+        Camera* c = ref.Get();
+        if (!c || !c->Enabled() || c->IsPendingRemoval() || !c->Owner().ActiveInHierarchy()) continue;
+        if (c->Owner().CompareTag("MainCamera")) return c;
+        if (!first) first = c;
+    }
+    return first;
 }
 
 Mat4 Camera::ViewMatrix() const {
