@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
 
     if (!options.checkLevels.empty()) {
         for (const std::string& file : options.checkLevels) {
-            LevelData level;
+            LevelDescription level;
             std::string error;
             if (!LoadLevelFile(file, level, error)) {
                 std::cerr << "convoy: --check-level: " << error << "\n";

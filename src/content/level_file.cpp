@@ -105,7 +105,7 @@ private:
 };
 
 // Road parts and diamonds: one item, or a row of `count` items `step` units apart along z.
-bool ReadRows(Reader& r, const Json& root, const char* key, const LevelData& level,
+bool ReadRows(Reader& r, const Json& root, const char* key, const LevelDescription& level,
               std::vector<LevelItemPlacement>& out) {
     auto it = root.find(key);
     std::string path = std::string("$.") + key;
@@ -131,7 +131,7 @@ bool ReadRows(Reader& r, const Json& root, const char* key, const LevelData& lev
     return true;
 }
 
-bool ReadObstacles(Reader& r, const Json& root, const LevelData& level, std::vector<LevelObstacle>& out) {
+bool ReadObstacles(Reader& r, const Json& root, const LevelDescription& level, std::vector<LevelObstacle>& out) {
     auto it = root.find("obstacles");
     if (it == root.end()) return true;
     if (!it->is_array()) return r.Fail("$.obstacles", "expected an array");
@@ -161,7 +161,7 @@ bool ReadObstacles(Reader& r, const Json& root, const LevelData& level, std::vec
     return true;
 }
 
-bool ReadLevel(Reader& r, const Json& root, LevelData& level) {
+bool ReadLevel(Reader& r, const Json& root, LevelDescription& level) {
     if (!r.Object(root, "$")) return false;
     if (!r.OnlyKeys(root, "$", {"trackLength", "finish", "roadParts", "diamonds", "obstacles", "scenery",
                                 "tutorialHand"})) {
@@ -194,7 +194,7 @@ bool ReadLevel(Reader& r, const Json& root, LevelData& level) {
 const char* ObstacleKindName(ObstacleKind kind) { return kObstacleKindNames[static_cast<int>(kind)]; }
 const char* SceneryThemeName(SceneryTheme theme) { return kThemeNames[static_cast<int>(theme)]; }
 
-bool ParseLevelText(const std::string& text, const std::string& source, LevelData& out, std::string& error) {
+bool ParseLevelText(const std::string& text, const std::string& source, LevelDescription& out, std::string& error) {
     Json root;
     try {
         root = Json::parse(text);
@@ -205,7 +205,7 @@ bool ParseLevelText(const std::string& text, const std::string& source, LevelDat
         error = source + ": not valid JSON: " + (colon == std::string::npos ? what : what.substr(colon));
         return false;
     }
-    LevelData level;
+    LevelDescription level;
     BadField bad;
     Reader reader(bad);
     if (!ReadLevel(reader, root, level)) {
@@ -217,7 +217,7 @@ bool ParseLevelText(const std::string& text, const std::string& source, LevelDat
     return true;
 }
 
-bool LoadLevelFile(const std::string& path, LevelData& out, std::string& error) {
+bool LoadLevelFile(const std::string& path, LevelDescription& out, std::string& error) {
     std::string text;
     if (!Files::ReadAll(path, text)) {
         error = path + ": cannot be read";
@@ -226,7 +226,7 @@ bool LoadLevelFile(const std::string& path, LevelData& out, std::string& error) 
     auto slash = path.find_last_of('/');
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     auto dot = file.rfind('.');
-    LevelData level;
+    LevelDescription level;
     level.name = dot == std::string::npos ? file : file.substr(0, dot);
     if (!ParseLevelText(text, path, level, error)) return false;
     out = std::move(level);

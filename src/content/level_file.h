@@ -32,7 +32,8 @@ struct LevelScenery {
     int trees = 24;   // per side of the road
 };
 
-struct LevelData {
+// One level as its file describes it (the level chooser's LevelData is something else).
+struct LevelDescription {
     std::string name;           // the scene name: the file name without ".json"
     float trackLength = 100;    // the road runs from z = 0 to here
     float finishZ = 100;
@@ -48,6 +49,6 @@ constexpr float kLevelRoadHalfWidth = 1.85f;
 
 // Parses a level from text. On failure returns false with `error` as one line:
 // "SOURCE: $.obstacles[2].kind: expected one of …".
-bool ParseLevelText(const std::string& text, const std::string& source, LevelData& out, std::string& error);
+bool ParseLevelText(const std::string& text, const std::string& source, LevelDescription& out, std::string& error);
 // Reads and parses a file; the level's name is the file name without its extension.
-bool LoadLevelFile(const std::string& path, LevelData& out, std::string& error);
+bool LoadLevelFile(const std::string& path, LevelDescription& out, std::string& error);

@@ -61,7 +61,7 @@ SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, const Me
     return o;
 }
 
-void BuildRoad(Transform& root, const LevelData& level, const Theme& theme) {
+void BuildRoad(Transform& root, const LevelDescription& level, const Theme& theme) {
     float start = -30, end = level.finishZ + 30;
     float length = end - start;
     float mid = (start + end) * 0.5f;
@@ -93,7 +93,7 @@ void BuildRoad(Transform& root, const LevelData& level, const Theme& theme) {
     Piece("Ground", root, Vec3(0), grass);
 }
 
-void BuildTrees(Transform& root, const LevelData& level, const Theme& theme) {
+void BuildTrees(Transform& root, const LevelDescription& level, const Theme& theme) {
     MeshBuilder trees;
     int perSide = level.scenery.trees;
     float span = level.finishZ + 40;
@@ -123,7 +123,7 @@ void BuildTrees(Transform& root, const LevelData& level, const Theme& theme) {
     Piece("Trees", root, Vec3(0), trees);
 }
 
-void BuildFog(Transform& root, const LevelData& level) {
+void BuildFog(Transform& root, const LevelDescription& level) {
     if (!level.scenery.fog) return;
     Template block = Templates::Find(track_templates::kFogBlock);
     for (float z = 0; z < level.finishZ + 30; z += 16.0f) {
@@ -162,7 +162,7 @@ float KindWidth(ObstacleKind kind) {
     }
 }
 
-void BuildTrack(Transform& root, const LevelData& level) {
+void BuildTrack(Transform& root, const LevelDescription& level) {
     for (const auto& p : level.roadParts) Place(track_templates::kRoadPart, root, Vec3(p.x, 0, p.z));
     for (const auto& d : level.diamonds) Place(track_templates::kDiamond, root, Vec3(d.x, 0, d.z));
     for (const auto& o : level.obstacles) {
@@ -182,7 +182,7 @@ void BuildTrack(Transform& root, const LevelData& level) {
     Place(track_templates::kFinish, root, Vec3(0, 0, level.finishZ));
 }
 
-void BuildCamera(Transform& root, SceneObject& car, const LevelData& level, const Theme& theme) {
+void BuildCamera(Transform& root, SceneObject& car, const LevelDescription& level, const Theme& theme) {
     SceneObject* rig = SceneObject::Create("CameraRig", &root);
     rig->GetTransform().SetPosition(car.GetTransform().Position() + Vec3(0, 8.4f, -8.4f));
     SceneObject* cameraObject = SceneObject::Create("Main Camera", &rig->GetTransform());
@@ -201,7 +201,7 @@ void BuildCamera(Transform& root, SceneObject& car, const LevelData& level, cons
     if (auto* compositor = car.GetComponent<CarCompositor>()) compositor->_cameraController = controller;
 }
 
-void BuildLight(Transform& root, const Theme& theme, const LevelData& level) {
+void BuildLight(Transform& root, const Theme& theme, const LevelDescription& level) {
     SceneObject* sun = SceneObject::Create("Sun", &root);
     sun->GetTransform().SetEulerAngles(Vec3(50, 30, 0));
     auto* light = sun->AddComponent<DirectionalLight>();
@@ -213,7 +213,7 @@ void BuildLight(Transform& root, const Theme& theme, const LevelData& level) {
 
 }  // namespace
 
-void BuildLevelScene(Scene& scene, const LevelData& level) {
+void BuildLevelScene(Scene& scene, const LevelDescription& level) {
     Theme theme = ThemeOf(level.scenery.theme);
     SceneObject* rootObject = scene.CreateObject("Level");
     Transform& root = rootObject->GetTransform();
@@ -246,7 +246,7 @@ std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder) {
     }
     std::sort(paths.begin(), paths.end());
     for (const std::string& path : paths) {
-        auto level = std::make_shared<LevelData>();
+        auto level = std::make_shared<LevelDescription>();
         std::string error;
         if (!LoadLevelFile(path, *level, error)) {
             Log::Error(error);

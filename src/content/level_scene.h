@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-struct LevelData;
+struct LevelDescription;
 class Scene;
 
 // Registers every good level file of the folder; returns the one-line errors of the bad ones.
@@ -13,4 +13,4 @@ std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder);
 // The folder the game ships its levels in.
 std::string DefaultLevelsFolder();
 // Builds a level into a scene under construction (tests build levels made in code with it).
-void BuildLevelScene(Scene& scene, const LevelData& level);
+void BuildLevelScene(Scene& scene, const LevelDescription& level);

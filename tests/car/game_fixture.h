@@ -49,8 +49,8 @@ protected:
     }
 
     // A level with nothing on the road but what the test adds, and the finish far away.
-    static LevelData EmptyLevel(float length = 120) {
-        LevelData level;
+    static LevelDescription EmptyLevel(float length = 120) {
+        LevelDescription level;
         level.name = "TestLevel";
         level.trackLength = length;
         level.finishZ = length;
@@ -60,14 +60,14 @@ protected:
     }
 
     // Builds the level as the only scene: no main scene, so nothing ends the game.
-    Scene* LoadLevel(const LevelData& level) {
+    Scene* LoadLevel(const LevelDescription& level) {
         Scenes::Register(level.name, [level](Scene& scene) { BuildLevelScene(scene, level); });
         return engine_->LoadSceneNow(level.name);
     }
 
     // The level as the main scene loads it for stored level 1, with the game monitor and the UI:
     // wins and losses count.
-    void PlayInMain(LevelData level) {
+    void PlayInMain(LevelDescription level) {
         level.name = "Level1";
         Scenes::Register("Level1", [level](Scene& scene) { BuildLevelScene(scene, level); });
         engine_->LoadSceneNow("Main");

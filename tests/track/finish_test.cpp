@@ -32,7 +32,7 @@ protected:
 };
 
 TEST_F(FinishTest, SetsThePassengersOutOneByOneAndWins) {
-    LevelData level = EmptyLevel(40);
+    LevelDescription level = EmptyLevel(40);
     PlayInMain(level);
     PlayerPrefsWrapper::SetDiamonds(10);
     for (int i = 0; i < 4; ++i) Car()->EnablePart();
@@ -96,7 +96,7 @@ TEST_F(FinishTest, SetsThePassengersOutOneByOneAndWins) {
 }
 
 TEST_F(FinishTest, AnEmptyChainWinsTwoSecondsAfterArriving) {
-    LevelData level = EmptyLevel(40);
+    LevelDescription level = EmptyLevel(40);
     PlayInMain(level);
     Car()->EnablePart();
     auto* movement = Car()->GetComponent<CarMovement>();
@@ -113,7 +113,7 @@ TEST_F(FinishTest, AnEmptyChainWinsTwoSecondsAfterArriving) {
 }
 
 TEST_F(FinishTest, ThePauseHoldsTheSequence) {
-    LevelData level = EmptyLevel(40);
+    LevelDescription level = EmptyLevel(40);
     PlayInMain(level);
     for (int i = 0; i < 4; ++i) Car()->EnablePart();
     auto* movement = Car()->GetComponent<CarMovement>();
@@ -135,7 +135,7 @@ TEST_F(FinishTest, FogBlocksTurnStretchAndShiftOnce) {
         TearDown();
         SetUp();
         Random::Seed(seed);
-        LevelData level = EmptyLevel(40);
+        LevelDescription level = EmptyLevel(40);
         LoadLevel(level);
         SceneObject* block = Instantiate(Templates::Find("Track/FogBlock"), Vec3(0, 10, 50), Quat(1, 0, 0, 0));
         Frames(2);
@@ -160,7 +160,7 @@ TEST_F(FinishTest, FogBlocksTurnStretchAndShiftOnce) {
 }
 
 TEST_F(FinishTest, TheTutorialHandSwingsUntilTheFirstPress) {
-    LevelData level = EmptyLevel(60);
+    LevelDescription level = EmptyLevel(60);
     level.tutorialHand = true;
     LoadLevel(level);
     Frames(1);

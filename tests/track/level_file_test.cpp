@@ -21,7 +21,7 @@ const char* kGood = R"({
 })";
 
 TEST(LevelFile, ReadsEveryField) {
-    LevelData level;
+    LevelDescription level;
     std::string error;
     ASSERT_TRUE(ParseLevelText(kGood, "good.json", level, error)) << error;
     EXPECT_FLOAT_EQ(level.trackLength, 120);
@@ -72,7 +72,7 @@ const BadCase kBadCases[] = {
 
 TEST(LevelFile, NamesTheFirstBadField) {
     for (const BadCase& c : kBadCases) {
-        LevelData level;
+        LevelDescription level;
         level.trackLength = 777;
         std::string error;
         EXPECT_FALSE(ParseLevelText(c.text, "bad.json", level, error)) << c.text;
@@ -83,7 +83,7 @@ TEST(LevelFile, NamesTheFirstBadField) {
 }
 
 TEST(LevelFile, AMissingFileIsNamed) {
-    LevelData level;
+    LevelDescription level;
     std::string error;
     EXPECT_FALSE(LoadLevelFile("/nonexistent/Level99.json", level, error));
     EXPECT_EQ(error, "/nonexistent/Level99.json: cannot be read");
@@ -96,7 +96,7 @@ TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
     for (int n = 1; n <= 20; ++n) {
         std::string path = std::string(CONVOY_ASSETS_DIR) + "/levels/Level" + std::to_string(n) + ".json";
         ASSERT_TRUE(fs::exists(path)) << path;
-        LevelData level;
+        LevelDescription level;
         std::string error;
         ASSERT_TRUE(LoadLevelFile(path, level, error)) << error;
         EXPECT_EQ(level.name, "Level" + std::to_string(n));
@@ -106,7 +106,7 @@ TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
         }
         ++found;
     }
-    LevelData first, last;
+    LevelDescription first, last;
     std::string error;
     ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json", first, error));
     ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level20.json", last, error));

@@ -48,7 +48,7 @@ TEST_F(TrackTest, ObstaclesKnockTheNewestPartsOff) {
             TearDown();
             SetUp();
             Random::Seed(seed);
-            LevelData level = EmptyLevel();
+            LevelDescription level = EmptyLevel();
             level.obstacles.push_back({c.kind, 0, 12});
             LoadLevel(level);
             Frames(1);
@@ -88,7 +88,7 @@ TEST_F(TrackTest, ATrailingCarPassesThroughAnObstacle) {
 }
 
 TEST_F(TrackTest, AnEmptyCarHittingAnObstacleLosesTheLevel) {
-    LevelData level = EmptyLevel();
+    LevelDescription level = EmptyLevel();
     level.obstacles.push_back({ObstacleKind::Cylinder, 0, 10});
     PlayInMain(level);
     GameMonitor* monitor = GameMonitor::Instance();
@@ -106,7 +106,7 @@ TEST_F(TrackTest, AnEmptyCarHittingAnObstacleLosesTheLevel) {
 }
 
 TEST_F(TrackTest, RoadPartsAreCollectedByTouchUntilTheGameEnds) {
-    LevelData level = EmptyLevel();
+    LevelDescription level = EmptyLevel();
     // Two side by side, both under the car in the same step; one more further on.
     level.roadParts.push_back({-0.4f, 10});
     level.roadParts.push_back({0.4f, 10});
@@ -129,7 +129,7 @@ TEST_F(TrackTest, RoadPartsAreCollectedByTouchUntilTheGameEnds) {
 }
 
 TEST_F(TrackTest, DiamondsAreCountedWhereverTheyAreTouched) {
-    LevelData level = EmptyLevel();
+    LevelDescription level = EmptyLevel();
     level.diamonds.push_back({0, 10});
     level.diamonds.push_back({0.8f, 11});  // touched by the side of the car
     level.diamonds.push_back({1.8f, 12});  // off the car's line: stays
@@ -153,7 +153,7 @@ TEST_F(TrackTest, TheSideMoverSwingsAboutTheMiddleOfTheRoad) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        LevelData level = EmptyLevel();
+        LevelDescription level = EmptyLevel();
         LevelObstacle o{ObstacleKind::Cylinder, 1.2f, 60};
         o.sideMover = true;
         o.move = c.move;
