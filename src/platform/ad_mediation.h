@@ -18,6 +18,7 @@
 //   autoClose                    "headless" (the default): once the countdown ends the ad
 //                                closes by itself in headless runs, so tests and demos need no
 //                                person; "always" or "never"
+//   bannerRefresh                seconds between the revenue reports of a shown banner
 //   revenuePerImpression, network, countryCode   what the revenue and configuration records say
 // The has-user-consent flag is kept across runs in the data folder (services_consent.json), as
 // a real SDK keeps it on the device. A damaged file counts as no consent (and, for analytics, as
