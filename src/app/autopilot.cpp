@@ -168,7 +168,8 @@ bool Autopilot::AnswerConsent(long long frame, std::vector<InputEvent>& out) {
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
         if (!accept && o.ActiveInHierarchy() && o.Name() == "AcceptButton") accept = o.GetComponent<Button>();
     });
-    if (!accept || !accept->Interactable()) return false;
+    consentUp_ = accept && accept->Interactable();
+    if (!consentUp_) return false;
     if (holding_) {
         Release(out);
         return true;
@@ -183,8 +184,9 @@ void Autopilot::Poll(long long frame, std::vector<InputEvent>& out) {
         releaseNext_ = false;
         return;
     }
-    // A consent form comes first, whatever is under it: a player answers it before playing on.
-    if (frame % 6 == 0 && AnswerConsent(frame, out)) return;
+    // A consent form comes first, whatever is under it: a player lets go of the car, answers the
+    // form and only then plays on.
+    if ((frame % 6 == 0 || consentUp_) && AnswerConsent(frame, out)) return;
     switch (phase_) {
         case Phase::Menus: Menus(frame, out); break;
         case Phase::Driving: Drive(out); break;

@@ -58,6 +58,7 @@ private:
     int levelsToPlay_;
     Phase phase_ = Phase::Menus;
     bool holding_ = false;
+    bool consentUp_ = false;  // a consent form is on screen: nothing else until it is answered
     bool releaseNext_ = false;
     Vec2 pressAt_{0, 0};
     float pressCarX_ = 0;
