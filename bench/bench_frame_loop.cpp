@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 #include "platform/routine.h"
 
@@ -85,8 +86,7 @@ template <class F> double MedianNanosPerItem(F&& run, int rounds, int repeats) {
         auto end = std::chrono::steady_clock::now();
         samples.push_back(std::chrono::duration<double, std::nano>(end - start).count() / (repeats * kCount));
     }
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return Median(samples);
 }
 
 }  // namespace

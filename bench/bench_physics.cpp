@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 #include "engine/physics/world.h"
 #include "platform/physics.h"
@@ -307,11 +308,6 @@ double MicrosPerStep() {
     double start = ThreadMicros();
     for (int i = 0; i < kSteps; ++i) scene->Step();
     return (ThreadMicros() - start) / kSteps;
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "engine/engine.h"
 #include "engine/tween/tween_engine.h"
 #include "platform/tween.h"
@@ -115,11 +116,6 @@ double NanosPerStep() {
     auto end = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(world->values.data());
     return std::chrono::duration<double, std::nano>(end - start).count() / (static_cast<double>(kTweens) * kFrames);
-}
-
-double Median(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
 }
 
 }  // namespace
