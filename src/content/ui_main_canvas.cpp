@@ -182,6 +182,8 @@ UIeffects* BuildConfetti(Scene& scene) {
         SceneObject* burst = SceneObject::Create("Confetti", &holder->GetTransform());
         burst->GetTransform().SetLocalPosition({x, 0, 0});
         AddParticlePreset(*burst, ParticlePreset::Confetti);
+        // The win menu's backdrop and panel would dull it: it is a screen effect, over the menus.
+        burst->GetComponent<ParticleRenderer>()->overCanvas = true;
     }
     return effects;
 }

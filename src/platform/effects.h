@@ -181,6 +181,10 @@ public:
     ParticleShape shape = ParticleShape::Circle;
     ParticleBlend blend = ParticleBlend::Alpha;
     bool enabled = true;
+    // Drawn over the canvas (HUD and menus) instead of among the scene's objects: a screen effect
+    // such as the win confetti, which a menu's dimmed backdrop would otherwise cover. The particles
+    // are still placed and sized in the world and seen through the camera.
+    bool overCanvas = false;
 
     const MaterialHandle& GetSharedMaterial() const { return material_; }
     void SetSharedMaterial(MaterialHandle material);

@@ -581,6 +581,17 @@ void SceneRenderer::DrawShadows(const FrameView& view) {
     glDisable(GL_BLEND);
 }
 
+void SceneRenderer::DrawOverlay(const FrameView& view, const std::vector<Sprite>& sprites,
+                                int framebufferWidth, int framebufferHeight) {
+    if (!view.hasCamera || sprites.empty()) return;
+    static const std::vector<Ribbon> kNoRibbons;
+    glViewport(0, 0, framebufferWidth, framebufferHeight);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_DEPTH_TEST);
+    DrawSprites(view, sprites, kNoRibbons);
+    glBindVertexArray(0);
+}
+
 void SceneRenderer::DrawSprites(const FrameView& view, const std::vector<Sprite>& sprites,
                                 const std::vector<Ribbon>& ribbons) {
     if (sprites.empty() && ribbons.empty()) return;

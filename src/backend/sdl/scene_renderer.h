@@ -47,6 +47,11 @@ public:
     // Sprites and ribbons are drawn last, blended, in world space.
     void Draw(const FrameView& view, const std::vector<Sprite>& sprites,
               const std::vector<Ribbon>& ribbons, int framebufferWidth, int framebufferHeight);
+    // Sprites seen through the camera of `view` but drawn over whatever the frame holds already
+    // (after the canvas): no depth test, so neither the scene nor a menu panel hides them.
+    void DrawOverlay(const FrameView& view, const std::vector<Sprite>& sprites, int framebufferWidth,
+                     int framebufferHeight);
+    // Draws since the last Draw, overlays included.
     int DrawCalls() const { return drawCalls_; }
     int DrawnItems() const { return drawnItems_; }
     size_t CachedMeshes() const { return meshes_.size(); }

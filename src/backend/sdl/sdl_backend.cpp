@@ -269,7 +269,9 @@ void SdlBackend::RenderFrame() {
     engine->System<RenderWorld>().Gather(view_, drawableWidth_, drawableHeight_);
     CollectEffectsRenderData(effects_);
     sprites_.clear();
+    overCanvasSprites_.clear();
     for (const ParticleRenderBatch& batch : effects_.particleBatches) {
+        std::vector<Sprite>& into = batch.overCanvas ? overCanvasSprites_ : sprites_;
         for (const ParticleRenderItem& p : batch.particles) {
             Sprite s;
             s.position = p.position;
@@ -278,7 +280,7 @@ void SdlBackend::RenderFrame() {
             s.rotationDegrees = p.rotation;
             s.shape = ShapeOf(batch.shape);
             s.additive = batch.blend == ParticleBlend::Additive;
-            sprites_.push_back(s);
+            into.push_back(s);
         }
     }
     ribbons_.resize(effects_.trails.size());
@@ -291,6 +293,11 @@ void SdlBackend::RenderFrame() {
     scene_->Draw(view_, sprites_, ribbons_, drawableWidth_, drawableHeight_);
     painter_->Begin(drawableWidth_, drawableHeight_);
     PaintCanvasItems(*painter_, CanvasDrawList::Current().items);
+    if (!overCanvasSprites_.empty()) {
+        // The canvas queued so far goes down first, so these land on top of it.
+        painter_->End();
+        scene_->DrawOverlay(view_, overCanvasSprites_, drawableWidth_, drawableHeight_);
+    }
 }
 
 void SdlBackend::PresentFrame() {

@@ -91,5 +91,6 @@ private:
     FrameView view_;
     EffectsRenderData effects_;
     std::vector<Sprite> sprites_;
+    std::vector<Sprite> overCanvasSprites_;
     std::vector<Ribbon> ribbons_;
 };

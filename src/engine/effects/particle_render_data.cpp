@@ -24,6 +24,7 @@ void CollectEffectsRenderData(EffectsRenderData& out) {
         if (renderer) {
             batch.shape = renderer->shape;
             batch.blend = renderer->blend;
+            batch.overCanvas = renderer->overCanvas;
             material = renderer->GetMaterialColor();
         }
         batch.particles.reserve(effect.Particles().size());

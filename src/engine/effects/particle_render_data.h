@@ -30,6 +30,7 @@ struct ParticleRenderBatch {
     const ParticleEffect* effect = nullptr;  // identity only
     ParticleShape shape = ParticleShape::Circle;
     ParticleBlend blend = ParticleBlend::Alpha;  // Additive: add colour x alpha, never darken
+    bool overCanvas = false;  // drawn after the canvas items, over every menu and the HUD
     std::vector<ParticleRenderItem> particles;   // oldest first
 };
 
