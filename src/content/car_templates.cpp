@@ -16,6 +16,7 @@
 #include "car/CarUiController.h"
 #include "car/WheelTrail.h"
 #include "content/character_templates.h"
+#include "content/drive_animation_brake.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/mesh_builder.h"
@@ -192,6 +193,7 @@ void BuildMainCar(SceneObject& root) {
     for (SceneObject* p : parts) compositor->_carParts.emplace_back(p);
     root.AddComponent<PartPickuper>()->_compositor = compositor;
     SetupCarAnimator(*root.AddComponent<Animator>());
+    root.AddComponent<DriveAnimationBrake>();
     auto* shadow = root.AddComponent<BlobShadow>();
     shadow->radius = 0.85f;
     shadow->stretch = 1.7f;
@@ -246,6 +248,7 @@ void BuildNextCar(SceneObject& root) {
     for (SceneObject* p : parts) compositor->_carParts.emplace_back(p);
     root.AddComponent<NextCarMovement>();
     SetupCarAnimator(*root.AddComponent<Animator>());
+    root.AddComponent<DriveAnimationBrake>();
     auto* shadow = root.AddComponent<BlobShadow>();
     shadow->radius = 0.75f;
     shadow->stretch = 1.5f;
