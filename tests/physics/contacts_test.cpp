@@ -130,7 +130,7 @@ struct Crossing {
 
 class TunnellingTest : public ::testing::TestWithParam<Crossing> {};
 
-// The car drives 0.2 units a step; a road part 0.3 units deep is never jumped over, whatever the phase.
+// The car drives 0.2 units a step; a road part of 0.3 units depth is never jumped over, whatever the phase.
 TEST_P(TunnellingTest, AFastCarThroughAThinRoadPartStillReports) {
     Engine engine;
     SceneObject* part = MakeBox({"RoadPart", {0, 0, 5.0f}, {1.0f, 0.3f, 0.3f}, Kind::Static, true});
