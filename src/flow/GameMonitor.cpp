@@ -7,19 +7,13 @@
 #include "platform/time.h"
 #include "publisher/QuenfallAnalyticsManager.h"
 #include "storage/PlayerPrefsWrapper.h"
+#include "toolkit/SingletonRule.h"
 #include "ui/FailMenu.h"
 #include "ui/UIcontroller.h"
 #include "ui/UIeffects.h"
 #include "ui/WinMenu.h"
 
-void GameMonitor::OnCreate() {
-    GameMonitor* registered = _instance.Get();
-    if (registered && registered != this) {
-        Destroy(&Owner());
-        return;
-    }
-    _instance = this;
-}
+void GameMonitor::OnCreate() { ClaimSingleton(_instance, *this); }
 
 void GameMonitor::SetUi(UIcontroller* ui) { _ui = ui; }
 

@@ -9,6 +9,7 @@
 #include "storage/PlayerPrefsWrapper.h"
 #include "toolkit/REnum.h"
 #include "toolkit/ShowFPS.h"
+#include "toolkit/SingletonRule.h"
 
 namespace {
 constexpr float kOverlaySeconds = 100.0f;
@@ -21,12 +22,7 @@ void RSceneManager::OnCreate() {
         PlayerPrefsWrapper::SetMaxLevelReached(_debugLevel);
         PlayerPrefsWrapper::SetLevel(_debugLevel);
     }
-    RSceneManager* registered = _instance.Get();
-    if (registered && registered != this) {
-        Destroy(&Owner());
-        return;
-    }
-    _instance = this;
+    if (!ClaimSingleton(_instance, *this)) return;
     if (LOAD_LEVEL_) {
         StartRoutine(LoadAppropriateScene());
         ShowFPS::AddOrReplaceValue("After start curutinu", "", kOverlaySeconds);

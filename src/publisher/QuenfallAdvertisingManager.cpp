@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/time.h"
 #include "publisher/PlayerID.h"
+#include "toolkit/SingletonRule.h"
 
 namespace QuenfallSDK {
 
@@ -64,12 +65,7 @@ void QuenfallAdvertisingManager::UnsubscribeRewardedVideoLoaded(int id) { Reward
 // ---- lifecycle ----
 
 void QuenfallAdvertisingManager::OnCreate() {
-    QuenfallAdvertisingManager* other = Registered().Get();
-    if (other && other != this) {
-        Destroy(&Owner());
-    } else {
-        Registered().Reset(this);
-    }
+    ClaimSingleton(Registered(), *this);
     DontDestroyOnLoad(&Owner());
     RegisterMethod("LoadInterstitial", [this] { LoadInterstitial(); });
     RegisterMethod("LoadRewardedAd", [this] { LoadRewardedAd(); });

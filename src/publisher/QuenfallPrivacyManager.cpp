@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/stored_settings.h"
 #include "publisher/QuenfallPrivacyUIManager.h"
+#include "toolkit/SingletonRule.h"
 
 namespace QuenfallSDK {
 
@@ -16,14 +17,7 @@ Ref<QuenfallPrivacyManager>& Registered() {
 
 QuenfallPrivacyManager* QuenfallPrivacyManager::Instance() { return Registered().Get(); }
 
-void QuenfallPrivacyManager::OnCreate() {
-    QuenfallPrivacyManager* other = Registered().Get();
-    if (other && other != this) {
-        Destroy(&Owner());
-        return;
-    }
-    Registered().Reset(this);
-}
+void QuenfallPrivacyManager::OnCreate() { ClaimSingleton(Registered(), *this); }
 
 void QuenfallPrivacyManager::OnStart() {
     if (Registered().Get() != this) return;

@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/templates.h"
 #include "publisher/QuenfallPrivacyManager.h"
+#include "toolkit/SingletonRule.h"
 
 namespace QuenfallSDK {
 
@@ -33,14 +34,7 @@ QuenfallPrivacyUIManager* QuenfallPrivacyUIManager::Instance() {
     return Registered().Get();
 }
 
-void QuenfallPrivacyUIManager::OnCreate() {
-    QuenfallPrivacyUIManager* other = Registered().Get();
-    if (other && other != this && !other->Owner().IsPendingRemoval()) {
-        Destroy(&Owner());
-        return;
-    }
-    Registered().Reset(this);
-}
+void QuenfallPrivacyUIManager::OnCreate() { ClaimSingleton(Registered(), *this, true); }
 
 void QuenfallPrivacyUIManager::OnStart() {
     SetAdvertisingTrackingSettings();

@@ -1,6 +1,7 @@
 #include "toolkit/AudioManager.h"
 
 #include "toolkit/REnum.h"
+#include "toolkit/SingletonRule.h"
 
 namespace {
 Ref<AudioManager>& InstanceSlot() {
@@ -12,14 +13,11 @@ Ref<AudioManager>& InstanceSlot() {
 AudioManager* AudioManager::Instance() { return InstanceSlot().Get(); }
 
 void AudioManager::OnCreate() {
-    AudioManager* live = Instance();
-    if (live && live != this) {
+    if (!ClaimSingleton(InstanceSlot(), *this)) {
         // A second manager from a scene loaded later: the first one keeps the music going.
         _duplicate = true;
-        Destroy(&Owner());
         return;
     }
-    InstanceSlot().Reset(this);
     DontDestroyOnLoad(&Owner());
     for (Sound& s : sounds) {
         auto* source = Owner().AddComponent<AudioSource>();

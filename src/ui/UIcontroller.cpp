@@ -1,17 +1,11 @@
 #include "ui/UIcontroller.h"
 
+#include "toolkit/SingletonRule.h"
 #include "ui/FailMenu.h"
 #include "ui/InGameUI.h"
 #include "ui/WinMenu.h"
 
-void UIcontroller::OnCreate() {
-    UIcontroller* registered = _instance.Get();
-    if (registered && registered != this) {
-        Destroy(&Owner());
-        return;
-    }
-    _instance = this;
-}
+void UIcontroller::OnCreate() { ClaimSingleton(_instance, *this); }
 
 void UIcontroller::OnStart() {
     _menus.clear();
