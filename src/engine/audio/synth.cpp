@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
 
 #include "platform/audio.h"
 #include "platform/math.h"
@@ -181,8 +182,12 @@ SharedAudioClip ByName(const std::string& name) {
     static const std::pair<const char*, SharedAudioClip (*)()> table[] = {
         {"Theme", Theme}, {"Success", Success}, {"Win", Win}, {"Jump", Jump}, {"SuperJump", SuperJump}, {"Fail", Fail},
     };
+    // Clips never change once made, and each scene load asks for the whole table again: make
+    // each one once.
+    static std::map<std::string, SharedAudioClip> made;
+    if (auto it = made.find(name); it != made.end()) return it->second;
     for (const auto& [n, make] : table) {
-        if (name == n) return make();
+        if (name == n) return made[name] = make();
     }
     return nullptr;
 }
