@@ -135,7 +135,10 @@ void Engine::RunSeconds(double seconds, double rawDelta) {
 }
 
 void Engine::StartPending() {
-    if (pendingStart_.empty()) return;
+    // Inactive behaviours (switched-off car parts) wait here for long; walk them only when
+    // something may have changed.
+    if (pendingStart_.empty() || !startCandidates_) return;
+    startCandidates_ = false;
     // Behaviours created by an OnStart start on the next frame.
     size_t count = pendingStart_.size();
     std::vector<Ref<Behaviour>> waiting;
@@ -211,6 +214,7 @@ void Engine::RegisterComponent(Component& component) {
         behaviours_.push_back(b);
         runnableFlags_.push_back(0);
         pendingStart_.push_back(Ref<Behaviour>(b));
+        startCandidates_ = true;
     }
     if (constructionDepth_ > 0) {
         nursery_.push_back(&component);

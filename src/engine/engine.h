@@ -175,6 +175,8 @@ private:
     void Awaken(std::vector<Component*>& created);
     void CompactBehaviours();
     void ForgetBehaviour(Behaviour& b);
+    // A behaviour may start on the next pass: one was created or became active.
+    void NoteStartCandidate() { startCandidates_ = true; }
     void SetRunnable(const Behaviour& b, bool runnable) {
         if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b)
             runnableFlags_[b.dispatchIndex_] = runnable;
@@ -212,6 +214,7 @@ private:
     // Whether behaviours_[i] receives hooks, kept apart so dispatch touches only running objects.
     std::vector<uint8_t> runnableFlags_;
     std::vector<Ref<Behaviour>> pendingStart_;  // creation order
+    bool startCandidates_ = false;  // nothing changed since the last pass: the pass can be skipped
     bool behavioursDirty_ = false;
     std::vector<Ref<SceneObject>> pendingRemovals_;
     std::vector<Ref<Component>> pendingComponentRemovals_;

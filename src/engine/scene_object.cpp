@@ -32,6 +32,7 @@ void Behaviour::EngineActivated(bool active) {
     hooksActive_ = shouldRun;
     UpdateRunnable();
     if (shouldRun) {
+        if (!started_) Engine::Current().NoteStartCandidate();
         Engine::Guard("OnEnable", *this, [&] { OnEnable(); });
     } else {
         Engine::Guard("OnDisable", *this, [&] { OnDisable(); });
