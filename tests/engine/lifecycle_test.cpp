@@ -109,6 +109,19 @@ TEST(Lifecycle, AnInactiveBehaviourStartsOnTheFirstFrameItIsActive) {
     EXPECT_TRUE(j.Has("c.OnStart"));
 }
 
+TEST(Lifecycle, ABehaviourDisabledBeforeItsFirstFrameStartsWhenEnabledMuchLater) {
+    Journal j;  // outlives the engine, whose teardown still writes to it
+    Engine engine;
+    auto* r = SceneObject::Create("Part")->AddComponent<Recorder>(&j, "r");
+    r->SetEnabled(false);
+    engine.RunFrames(30);
+    EXPECT_FALSE(j.Has("r.OnStart"));
+    r->SetEnabled(true);
+    engine.RunFrame(1.0 / 60);
+    EXPECT_TRUE(j.Has("r.OnStart"));
+    EXPECT_EQ(r->frameCount, 1);
+}
+
 TEST(Lifecycle, AnExceptionInAHookIsLoggedAndTheLoopGoesOn) {
     struct Thrower : Behaviour {
         int frames = 0;
