@@ -77,10 +77,12 @@ struct TweenyTweens {
     }
 };
 
-void BM_EngineFloatTweens(benchmark::State& state) {
+// 600 frames of fresh tweens; making and dropping them is left out of the timing.
+template <class World>
+void BM_FloatTweens(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto world = std::make_unique<EngineTweens>();
+        auto world = std::make_unique<World>();
         state.ResumeTiming();
         world->Frames();
         benchmark::DoNotOptimize(world->values.data());
@@ -90,22 +92,8 @@ void BM_EngineFloatTweens(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kTweens * kFrames);
 }
-BENCHMARK(BM_EngineFloatTweens)->Unit(benchmark::kMillisecond);
-
-void BM_TweenyFloatTweens(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto world = std::make_unique<TweenyTweens>();
-        state.ResumeTiming();
-        world->Frames();
-        benchmark::DoNotOptimize(world->values.data());
-        state.PauseTiming();
-        world.reset();
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kTweens * kFrames);
-}
-BENCHMARK(BM_TweenyFloatTweens)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatTweens<EngineTweens>)->Name("BM_EngineFloatTweens")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FloatTweens<TweenyTweens>)->Name("BM_TweenyFloatTweens")->Unit(benchmark::kMillisecond);
 
 // Nanoseconds per tween step of one round on fresh tweens.
 template <class World>
