@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <thread>
 
 #include "app/autopilot.h"
@@ -10,6 +11,7 @@
 #include "app/data_commands.h"
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/audio_output.h"
+#include "backend/sdl/rumble_output.h"
 #include "backend/sdl/sdl_backend.h"
 #include "content/content.h"
 #include "content/level_file.h"
@@ -51,6 +53,8 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
     engine.SetPresenter(&window);
     engine.AddInputSource(&window);
     SdlAudioOutput& audio = SdlAudioOutput::Start(engine);
+    // Offscreen nobody holds the device, so nothing is asked of it.
+    std::unique_ptr<SdlRumble> rumble = window.Offscreen() ? nullptr : std::make_unique<SdlRumble>();
     // The picture kept for --screenshot: only the last frame when the count is known, else each
     // frame, since a closed window or a quit ends the run without warning.
     const bool wantPicture = !options.screenshot.empty();
