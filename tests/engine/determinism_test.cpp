@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "platform/input.h"
@@ -52,6 +54,16 @@ TEST(Determinism, TheSameSeedAndInputGiveTheSameLogByteForByte) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_NE(a.find("\"level\":\"debug\""), std::string::npos) << "the file holds every level";
+
+    // Each line is one JSON object with the game time, the frame, the level and the text.
+    std::istringstream lines(a);
+    std::string first;
+    std::getline(lines, first);
+    auto line = nlohmann::json::parse(first);
+    EXPECT_TRUE(line.contains("time") && line["time"].is_number());
+    EXPECT_TRUE(line.contains("frame") && line["frame"].is_number_integer());
+    EXPECT_TRUE(line.contains("level") && line["level"].is_string());
+    EXPECT_TRUE(line.contains("text") && line["text"].is_string());
 }
 
 TEST(Random, DrawsStayInTheirIntervals) {

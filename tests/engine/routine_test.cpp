@@ -182,3 +182,25 @@ TEST(DelayedCalls, ByMethodNameCountScaledTimeAndCanBeCancelled) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Routines, ARealTimeDelayResumesOnTheMainThreadAfterItsMillisecondsEvenWhilePaused) {
+    struct Delayed : Behaviour {
+        double resumedAt = -1;
+        Routine R() {
+            co_await WaitRealMilliseconds(100);
+            resumedAt = Time::UnscaledTime();
+        }
+    };
+    Engine engine;
+    auto* d = SceneObject::Create("Delay")->AddComponent<Delayed>();
+    Time::SetTimeScale(0.0f);
+    d->StartRoutine(d->R());
+    engine.RunFrames(5);  // 0.083 s
+    EXPECT_LT(d->resumedAt, 0);
+    engine.RunFrames(2);
+    EXPECT_NEAR(d->resumedAt, 0.1, 1e-4);
+}
+
+}  // namespace
