@@ -809,16 +809,16 @@ void PhysicsWorld::BuildJoint(PhysicsJointState& j) {
     };
     btRigidBody& rbA = *j.bodyA->rb;
     btTransform worldA = rbA.getWorldTransform();
+    // Both kinds join A to B (or to the world) at A's frame, placed where it stands now in B.
+    auto joinAt = [&]<class Constraint>(const btTransform& frameA) {
+        if (!j.bodyB) return std::make_unique<Constraint>(rbA, frameA);
+        btTransform frameB = j.bodyB->rb->getWorldTransform().inverse() * worldA * frameA;
+        return std::make_unique<Constraint>(rbA, *j.bodyB->rb, frameA, frameB);
+    };
     if (auto* hinge = dynamic_cast<HingeJoint*>(&joint)) {
         const HingeJointSettings& s = hinge->settings_;
-        btTransform frameA = frameFor(s.axis, btVector3(0, 0, 1));  // a hinge turns about its frame's z
-        std::unique_ptr<btHingeConstraint> c;
-        if (j.bodyB) {
-            btTransform frameB = j.bodyB->rb->getWorldTransform().inverse() * worldA * frameA;
-            c = std::make_unique<btHingeConstraint>(rbA, *j.bodyB->rb, frameA, frameB);
-        } else {
-            c = std::make_unique<btHingeConstraint>(rbA, frameA);
-        }
+        // A hinge turns about its frame's z.
+        auto c = joinAt.template operator()<btHingeConstraint>(frameFor(s.axis, btVector3(0, 0, 1)));
         float lower = degrees(s.lowerLimit, -45.0f);
         float upper = degrees(s.upperLimit, 45.0f);
         if (lower > upper) std::swap(lower, upper);
@@ -826,14 +826,8 @@ void PhysicsWorld::BuildJoint(PhysicsJointState& j) {
         j.constraint = std::move(c);
     } else if (auto* cone = dynamic_cast<ConeTwistJoint*>(&joint)) {
         const ConeTwistJointSettings& s = cone->settings_;
-        btTransform frameA = frameFor(s.twistAxis, btVector3(1, 0, 0));  // a cone twists about its frame's x
-        std::unique_ptr<btConeTwistConstraint> c;
-        if (j.bodyB) {
-            btTransform frameB = j.bodyB->rb->getWorldTransform().inverse() * worldA * frameA;
-            c = std::make_unique<btConeTwistConstraint>(rbA, *j.bodyB->rb, frameA, frameB);
-        } else {
-            c = std::make_unique<btConeTwistConstraint>(rbA, frameA);
-        }
+        // A cone twists about its frame's x.
+        auto c = joinAt.template operator()<btConeTwistConstraint>(frameFor(s.twistAxis, btVector3(1, 0, 0)));
         auto span = [&](float v, float fallback) { return std::clamp(std::abs(degrees(v, fallback)), 0.0f, math::kPi); };
         c->setLimit(span(s.swingLimit1, 45.0f), span(s.swingLimit2, 45.0f), span(s.twistLimit, 20.0f));
         j.constraint = std::move(c);
