@@ -256,6 +256,7 @@ TEST_F(PrivacyScreens, SecondManagersDestroyThemselvesAndNeverReplaceTheFirst) {
     QuenfallPrivacyUIManager* ui = QuenfallPrivacyUIManager::Instance();
     ASSERT_NE(privacy, nullptr);
     ASSERT_NE(ui, nullptr);
+    Ref<QuenfallPrivacyUIManager> firstUi(ui);
     Ref<SceneObject> extraPrivacy(SceneObject::Create("Extra privacy"));
     extraPrivacy->AddComponent<QuenfallPrivacyManager>();
     SceneObject* extraUi = Instantiate(Resources::Load(QuenfallPrivacyUIManager::TemplatePath));
@@ -266,13 +267,13 @@ TEST_F(PrivacyScreens, SecondManagersDestroyThemselvesAndNeverReplaceTheFirst) {
     EXPECT_EQ(QuenfallPrivacyManager::Instance(), privacy);
     EXPECT_EQ(QuenfallPrivacyUIManager::Instance(), ui);
 
-    // The screens do not survive a scene load; the next request makes new ones.
+    // The screens do not survive a scene load; the next request makes new ones. A freed
+    // manager's address may be reused by the new one, so the old one is told apart by its Ref.
     engine.LoadSceneNow("Menu");
     engine.RunFrames(1);
     EXPECT_EQ(QuenfallPrivacyManager::Instance(), privacy);
-    QuenfallPrivacyUIManager* again = QuenfallPrivacyUIManager::Instance();
-    ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, ui);
+    EXPECT_FALSE(firstUi);
+    ASSERT_NE(QuenfallPrivacyUIManager::Instance(), nullptr);
 }
 
 TEST_F(PrivacyScreens, TemplateWithoutTheScreensIsAnErrorNotACrash) {
