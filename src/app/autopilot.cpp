@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "assembly/CarCompositor.h"
 #include "assembly/CarDecompositor.h"
 #include "car/CarMovement.h"
+#include "engine/engine.h"
 #include "flow/GameMonitor.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
@@ -120,9 +122,15 @@ CarCompositor* FindMainCar() {
 
 }  // namespace
 
+Autopilot::~Autopilot() {
+    if (Engine* engine = Engine::CurrentOrNull(); engine && loadListener_ >= 0) engine->UnsubscribeSceneLoaded(loadListener_);
+}
+
 std::string Autopilot::SummaryLine(const AutopilotLevelResult& r) {
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.2f", r.seconds);
     return r.scene + " " + (r.won ? "won" : "lost") + " diamonds " + std::to_string(r.diamonds) + " parts " +
-           std::to_string(r.parts);
+           std::to_string(r.parts) + " seconds " + seconds;
 }
 
 void Autopilot::Release(std::vector<InputEvent>& out) {
@@ -179,6 +187,11 @@ bool Autopilot::AnswerConsent(long long frame, std::vector<InputEvent>& out) {
 }
 
 void Autopilot::Poll(long long frame, std::vector<InputEvent>& out) {
+    // The driver only looks for a new car now and then; the load tells exactly when a level began.
+    if (loadListener_ < 0) {
+        loadListener_ = Scenes::SubscribeLoaded(
+            [this](Scene&, LoadSceneMode) { lastLoadTime_ = Engine::Current().GetClock().unscaledTime; });
+    }
     if (releaseNext_) {
         out.push_back({InputEvent::Type::PointerUp, pressAt_});
         releaseNext_ = false;
@@ -203,6 +216,7 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
         carId_ = car->InstanceId();
         scene_ = car->Owner().GetScene() ? car->Owner().GetScene()->Name() : "?";
         diamondsAtStart_ = PlayerPrefsWrapper::Diamonds();
+        levelStartTime_ = lastLoadTime_;
         partsAtFinish_ = -1;
         car_ = car;
         SurveyRoad();
@@ -235,6 +249,7 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
         result.won = monitor->IsGameWinned();
         result.diamonds = PlayerPrefsWrapper::Diamonds() - diamondsAtStart_;
         result.parts = partsAtFinish_ >= 0 ? partsAtFinish_ : SwitchedOnParts(*car);
+        result.seconds = Engine::Current().GetClock().unscaledTime - levelStartTime_;
         results_.push_back(result);
         if (reporter_) reporter_(result);
         endedFrame_ = Time::FrameCount();

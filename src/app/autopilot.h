@@ -16,6 +16,7 @@ struct AutopilotLevelResult {
     bool won = false;
     int diamonds = 0;  // earned in the level
     int parts = 0;     // switched on across the chain when the car reached the finish (or was lost)
+    double seconds = 0;  // simulated time from the level scene's load to the level's end
 };
 
 class Button;
@@ -37,6 +38,9 @@ public:
 
     // `levels` > 0 asks the engine to quit once that many levels have ended.
     explicit Autopilot(int levels = 0) : levelsToPlay_(levels) {}
+    ~Autopilot() override;
+    Autopilot(const Autopilot&) = delete;
+    Autopilot& operator=(const Autopilot&) = delete;
     void Poll(long long frame, std::vector<InputEvent>& out) override;
 
     // Called with each ended level, in order.
@@ -69,6 +73,9 @@ private:
     Vec2 lastSeenButton_{-1, -1};
     long long endedFrame_ = 0;
     int diamondsAtStart_ = 0;
+    int loadListener_ = -1;
+    double lastLoadTime_ = 0;   // when the newest scene finished loading: a level starts there
+    double levelStartTime_ = 0;
     int partsAtFinish_ = -1;
     std::string scene_;
     unsigned long long carId_ = 0;

@@ -39,6 +39,9 @@ TEST(Autopilot, WinsTheFirstLevelFromTheStartMenu) {
         EXPECT_EQ(PlayerPrefsWrapper::MaxLevelReached(), 2);
         EXPECT_EQ(PlayerPrefsWrapper::Diamonds(), result.diamonds) << "every diamond of the run came from the level";
         EXPECT_GT(result.diamonds, 0);
+        // The level's own time: the track takes seconds to drive, and the run began before it, at the start menu.
+        EXPECT_GT(result.seconds, 10.0);
+        EXPECT_LT(result.seconds, engine.GetClock().unscaledTime);
         engine.RemoveInputSource(&autopilot);
     }
     // The settings are stored, not just held: a new engine on the same folder reads them back.
@@ -49,6 +52,13 @@ TEST(Autopilot, WinsTheFirstLevelFromTheStartMenu) {
     }
     DataFolder::SetPath("");
     std::filesystem::remove_all(dir);
+}
+
+TEST(Autopilot, SummaryLineGivesTheLevelsSimulatedSeconds) {
+    AutopilotLevelResult won{"Level3", true, 4, 12, 20.6};
+    EXPECT_EQ(Autopilot::SummaryLine(won), "Level3 won diamonds 4 parts 12 seconds 20.60");
+    AutopilotLevelResult lost{"Level13", false, 0, 0, 4.6333333};
+    EXPECT_EQ(Autopilot::SummaryLine(lost), "Level13 lost diamonds 0 parts 0 seconds 4.63");
 }
 
 }  // namespace
