@@ -25,11 +25,7 @@
 
 namespace {
 
-constexpr float kCarHalfWidth = 0.65f;
 constexpr float kBorder = 1.85f;
-constexpr float kSpeed = 10.0f;       // units per second: 0.2 per 0.02 s step
-constexpr float kLookAhead = 28.0f;   // about what a player sees of the road ahead
-constexpr float kSteerRate = 4.0f;    // the car closes on its target x at this rate per second
 
 // Half the width across the road of what an object shows, from its meshes as placed.
 float VisibleHalfWidth(SceneObject& object) {
@@ -50,58 +46,27 @@ float VisibleHalfWidth(SceneObject& object) {
 
 }  // namespace
 
+Autopilot::Autopilot(int levels, std::unique_ptr<SteeringPolicy> policy)
+    : levelsToPlay_(levels), policy_(policy ? std::move(policy) : MakeSteeringPolicy("oracle")) {}
+
 void Autopilot::SurveyRoad() {
     road_.clear();
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
         if (!o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
         Vec3 p = o.GetTransform().Position();
         if (o.CompareTag("OnRoadPart")) {
-            road_.push_back({Thing::RoadPart, p.x, p.z, 0.5f, &o, nullptr});
+            road_.push_back({RoadThing::RoadPart, p.x, p.z, 0.5f, &o, nullptr});
         } else if (o.GetComponent<ObstacleAbstract>() || o.GetComponent<ObstacleCylinder>()) {
-            road_.push_back({Thing::Obstacle, p.x, p.z, VisibleHalfWidth(o), &o, o.GetComponent<ObstacleSideMover>()});
+            road_.push_back({RoadThing::Obstacle, p.x, p.z, VisibleHalfWidth(o), &o, o.GetComponent<ObstacleSideMover>()});
         } else if (o.GetComponent<Diamond>()) {
-            road_.push_back({Thing::Gem, p.x, p.z, 0.4f, &o, nullptr});
+            road_.push_back({RoadThing::Gem, p.x, p.z, 0.4f, &o, nullptr});
         }
     });
-    std::sort(road_.begin(), road_.end(), [](const Thing& l, const Thing& r) { return l.z < r.z; });
+    std::sort(road_.begin(), road_.end(), [](const RoadThing& l, const RoadThing& r) { return l.z < r.z; });
+    policy_->BeginLevel(road_);
 }
 
 namespace {
-
-// Where the car would be `t` seconds from now when steered towards `target` from `x0`.
-float CarXAt(float x0, float target, float t) { return target + (x0 - target) * std::exp(-kSteerRate * t); }
-
-float ThingXAt(const Autopilot::Thing& thing, float t) {
-    if (!thing.mover || !thing.mover->_move) return thing.x;
-    return 2.0f * thing.mover->Dir() * std::sin(thing.mover->SideSpeed() * (Time::GameTime() + t));
-}
-
-// Scores holding the pointer for one target x over the road ahead: obstacles outweigh all.
-float Score(float target, float x0, float z0, float lastTarget, const std::vector<const Autopilot::Thing*>& things) {
-    using Thing = Autopilot::Thing;
-    float score = -0.3f * std::abs(target - lastTarget) - 0.05f * std::abs(target);
-    for (const Thing* seen : things) {
-        const Thing& thing = *seen;
-        float dz = thing.z - z0;
-        if (thing.kind == Thing::Obstacle) {
-            // The car's length passes the obstacle over a stretch of time, not at one moment.
-            for (float lead = -1.6f; lead <= 1.6f; lead += 0.8f) {
-                float t = std::max(0.0f, (dz + lead) / kSpeed);
-                float gap = std::abs(CarXAt(x0, target, t) - ThingXAt(thing, t));
-                float clearance = gap - (kCarHalfWidth + thing.halfWidth);
-                if (clearance < 0.35f) score -= (1000.0f + 200.0f * (0.35f - clearance)) / (1.0f + t);
-            }
-            continue;
-        }
-        if (dz < -0.5f) continue;
-        float t = std::max(0.0f, dz / kSpeed);
-        float gap = std::abs(CarXAt(x0, target, t) - thing.x);
-        float reach = kCarHalfWidth + thing.halfWidth;
-        // Aim at the middle of a thing: a touch at the very edge is easily missed.
-        if (gap < reach) score += (thing.kind == Thing::RoadPart ? 40.0f : 8.0f) * (1.0f - 0.5f * gap / reach) / (1.0f + t);
-    }
-    return score;
-}
 
 int SwitchedOnParts(CarCompositor& car) {
     CarDecompositor* decompositor = car.Decompositor();
@@ -218,6 +183,9 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
         diamondsAtStart_ = PlayerPrefsWrapper::Diamonds();
         levelStartTime_ = lastLoadTime_;
         partsAtFinish_ = -1;
+        partsSeen_ = SwitchedOnParts(*car);
+        knockOffs_ = 0;
+        endZ_ = car->GetTransform().Position().z;
         car_ = car;
         SurveyRoad();
         phase_ = Phase::Driving;
@@ -241,22 +209,19 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
         return;
     }
     auto* movement = car->GetComponent<CarMovement>();
+    bool driving = movement && movement->Interactable();
+    if (driving && !monitor->IsGameEnded()) {
+        CountKnockOffs(*car);
+        endZ_ = car->GetTransform().Position().z;
+    }
     if (partsAtFinish_ < 0 && movement && !movement->Interactable()) partsAtFinish_ = SwitchedOnParts(*car);
     if (monitor->IsGameEnded()) {
         Release(out);
-        AutopilotLevelResult result;
-        result.scene = scene_;
-        result.won = monitor->IsGameWinned();
-        result.diamonds = PlayerPrefsWrapper::Diamonds() - diamondsAtStart_;
-        result.parts = partsAtFinish_ >= 0 ? partsAtFinish_ : SwitchedOnParts(*car);
-        result.seconds = Engine::Current().GetClock().unscaledTime - levelStartTime_;
-        results_.push_back(result);
-        if (reporter_) reporter_(result);
-        endedFrame_ = Time::FrameCount();
+        EndLevel(*car);
         phase_ = Phase::Ended;
         return;
     }
-    if (!movement || !movement->Interactable()) {
+    if (!driving || !policy_->Steers()) {
         Release(out);
         return;
     }
@@ -266,37 +231,46 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
     if (!holding_) {
         pressAt_ = Vec2(w * 0.5f, h * 0.35f);
         pressCarX_ = p.x;
-        lastTarget_ = p.x;
+        policy_->Pressed(p.x);
         out.push_back({InputEvent::Type::PointerDown, pressAt_});
         holding_ = true;
         pointerX_ = pressAt_.x;
         return;
     }
-    // The stretch of road a player sees ahead: what is still there of it.
-    std::vector<const Thing*> things;
-    for (const Thing& thing : road_) {
-        if (thing.z < p.z - 1.5f) continue;
-        if (thing.z > p.z + kLookAhead) break;
-        SceneObject* o = thing.object.Get();
-        if (!o || o->IsPendingRemoval() || !o->ActiveInHierarchy()) continue;
-        things.push_back(&thing);
-    }
-    float best = lastTarget_, bestScore = -std::numeric_limits<float>::max();
-    for (int i = 0; i <= 24; ++i) {
-        float target = -kBorder + 2.0f * kBorder * static_cast<float>(i) / 24.0f;
-        float s = Score(target, p.x, p.z, lastTarget_, things);
-        if (s > bestScore) {
-            bestScore = s;
-            best = target;
-        }
-    }
-    lastTarget_ = best;
-    float wanted = pressAt_.x + (best - pressCarX_) * (w / 4.0f) / kBorder;
+    float target = policy_->Target(DriveView{p, road_, Time::FrameCount()});
+    float wanted = pressAt_.x + (target - pressCarX_) * (w / 4.0f) / kBorder;
     // A finger slides; it does not jump across the screen.
-    float maxStep = 14.0f * w / 540.0f;
+    float maxStep = policy_->FingerStep() * w / 540.0f;
     pointerX_ += math::Clamp(wanted - pointerX_, -maxStep, maxStep);
     pointerX_ = math::Clamp(pointerX_, 0.0f, w - 1.0f);
     out.push_back({InputEvent::Type::PointerMove, Vec2(pointerX_, pressAt_.y)});
+}
+
+// Parts only leave the chain by knocks while the car drives: the finish takes them off later.
+void Autopilot::CountKnockOffs(CarCompositor& car) {
+    int parts = SwitchedOnParts(car);
+    if (parts < partsSeen_) knockOffs_ += partsSeen_ - parts;
+    partsSeen_ = parts;
+}
+
+void Autopilot::EndLevel(CarCompositor& car) {
+    GameMonitor* monitor = GameMonitor::Instance();
+    AutopilotLevelResult result;
+    result.scene = scene_;
+    result.won = monitor->IsGameWinned();
+    result.diamonds = PlayerPrefsWrapper::Diamonds() - diamondsAtStart_;
+    result.parts = partsAtFinish_ >= 0 ? partsAtFinish_ : SwitchedOnParts(car);
+    result.seconds = Engine::Current().GetClock().unscaledTime - levelStartTime_;
+    for (const RoadThing& thing : road_) {
+        if (thing.kind != RoadThing::Gem) continue;
+        ++result.gemsPlaced;
+        if (!thing.StillThere()) ++result.gemsTaken;
+    }
+    result.knockOffs = knockOffs_;
+    result.endZ = endZ_;
+    results_.push_back(result);
+    if (reporter_) reporter_(result);
+    endedFrame_ = Time::FrameCount();
 }
 
 void Autopilot::AfterLevel(long long frame, std::vector<InputEvent>& out) {

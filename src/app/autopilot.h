@@ -2,12 +2,15 @@
 // and diamonds ahead of the car, buttons on the screen) and moves the pointer through the same
 // input layer as a person: it presses play on the start menu, accepts a consent form if one is
 // shown, holds and drags the pointer to steer, and presses the next-level or try-again button.
+// How it steers is its steering policy's business (steering.h); this is the hand and the eyes.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/steering.h"
 #include "engine/input_state.h"
 #include "platform/object.h"
 
@@ -17,27 +20,20 @@ struct AutopilotLevelResult {
     int diamonds = 0;  // earned in the level
     int parts = 0;     // switched on across the chain when the car reached the finish (or was lost)
     double seconds = 0;  // simulated time from the level scene's load to the level's end
+    int gemsPlaced = 0;  // diamonds lying on the road when the level started
+    int gemsTaken = 0;   // of those, the ones collected
+    int knockOffs = 0;   // parts knocked off the chain
+    float endZ = 0;      // where the car was when the level was decided: at the finish or at the loss
 };
 
 class Button;
 class CarCompositor;
-class ObstacleSideMover;
-class SceneObject;
 
 class Autopilot : public InputSource {
 public:
-    // What the road holds, seen once when a level starts: road parts, diamonds and obstacles
-    // stay where they are (a swinging obstacle's path is seen from its swing), so each frame
-    // only asks whether a thing is still there.
-    struct Thing {
-        enum Kind { RoadPart, Obstacle, Gem } kind;
-        float x, z, halfWidth;
-        Ref<SceneObject> object;
-        Ref<ObstacleSideMover> mover;
-    };
-
-    // `levels` > 0 asks the engine to quit once that many levels have ended.
-    explicit Autopilot(int levels = 0) : levelsToPlay_(levels) {}
+    // `levels` > 0 asks the engine to quit once that many levels have ended. Without a policy
+    // the oracle steers.
+    explicit Autopilot(int levels = 0, std::unique_ptr<SteeringPolicy> policy = nullptr);
     ~Autopilot() override;
     Autopilot(const Autopilot&) = delete;
     Autopilot& operator=(const Autopilot&) = delete;
@@ -58,8 +54,11 @@ private:
     bool AnswerConsent(long long frame, std::vector<InputEvent>& out);
     void Release(std::vector<InputEvent>& out);
     void SurveyRoad();
+    void CountKnockOffs(CarCompositor& car);
+    void EndLevel(CarCompositor& car);
 
     int levelsToPlay_;
+    std::unique_ptr<SteeringPolicy> policy_;
     Phase phase_ = Phase::Menus;
     bool holding_ = false;
     bool consentUp_ = false;  // a consent form is on screen: nothing else until it is answered
@@ -67,7 +66,6 @@ private:
     Vec2 pressAt_{0, 0};
     float pressCarX_ = 0;
     float pointerX_ = 0;
-    float lastTarget_ = 0;
     long long lastClickFrame_ = -1000;
     long long resumeAfter_ = 0;
     Vec2 lastSeenButton_{-1, -1};
@@ -77,10 +75,13 @@ private:
     double lastLoadTime_ = 0;   // when the newest scene finished loading: a level starts there
     double levelStartTime_ = 0;
     int partsAtFinish_ = -1;
+    int partsSeen_ = 0;
+    int knockOffs_ = 0;
+    float endZ_ = 0;
     std::string scene_;
     unsigned long long carId_ = 0;
     Ref<CarCompositor> car_;
-    std::vector<Thing> road_;
+    std::vector<RoadThing> road_;
     std::vector<AutopilotLevelResult> results_;
     std::function<void(const AutopilotLevelResult&)> reporter_;
 };

@@ -1,0 +1,59 @@
+// How the autopilot's player steers. The driver (autopilot.h) answers forms, presses buttons and
+// holds the finger on the screen; a steering policy decides, frame by frame, where that player
+// wants the car. Policies differ in what they see and how well they act on it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/object.h"
+
+class ObstacleSideMover;
+class SceneObject;
+
+// One thing on the road, seen once when a level starts: road parts, diamonds and obstacles stay
+// where they are (a swinging obstacle's path is seen from its swing), so each frame only asks
+// whether a thing is still there.
+struct RoadThing {
+    enum Kind { RoadPart, Obstacle, Gem } kind;
+    float x, z, halfWidth;
+    Ref<SceneObject> object;
+    Ref<ObstacleSideMover> mover;
+
+    bool StillThere() const;
+    // Where the thing is across the road now, a swinging obstacle included.
+    float CurrentX() const;
+};
+
+// The road as the driver hands it to a policy on a driving frame.
+struct DriveView {
+    Vec3 car;                             // the main car's position
+    const std::vector<RoadThing>& road;   // everything surveyed at the level start, nearest first
+    long long frame;
+};
+
+class SteeringPolicy {
+public:
+    virtual ~SteeringPolicy() = default;
+    // False for a player who never touches the screen while driving.
+    virtual bool Steers() const { return true; }
+    // A new level has started; its road is surveyed.
+    virtual void BeginLevel(const std::vector<RoadThing>&) {}
+    // The finger went down with the car at `carX`.
+    virtual void Pressed(float carX) = 0;
+    // Where the player wants the car this frame, in world x.
+    virtual float Target(const DriveView& view) = 0;
+    // How far the finger slides in one frame, in pixels of a 540-pixel-wide screen.
+    virtual float FingerStep() const { return 14.0f; }
+};
+
+// The policies by name: "oracle" sees the whole road ahead and every swing exactly (tests and
+// demos); "novice", "casual", "expert" play like people; "straight" never touches the screen.
+// `seed` feeds a policy's own noise, apart from the engine's random source. Returns none for an
+// unknown name.
+std::unique_ptr<SteeringPolicy> MakeSteeringPolicy(const std::string& name, unsigned long long seed = 0);
+const std::vector<std::string>& SteeringPolicyNames();
+// The profiles that model people, the ones a level is rated with.
+const std::vector<std::string>& PeopleProfileNames();
