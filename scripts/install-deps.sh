@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libopenal-dev
-  libbullet-dev libglm-dev nlohmann-json3-dev libsqlite3-dev sqlite3
+  libbullet-dev libglm-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libdouble-conversion-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libtweeny-dev libstb-dev
   libgles-dev libegl-dev mesa-utils xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   mono-mcs

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/atomic_shared_ptr.h"
+
 namespace QuenfallSDK {
 
 template <class... Args>
@@ -52,7 +54,7 @@ private:
         }
     }
 
-    std::atomic<std::shared_ptr<const List>> list_;
+    AtomicSharedPtr<const List> list_;
     std::atomic<int> nextId_{1};
 };
 

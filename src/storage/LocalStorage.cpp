@@ -16,11 +16,6 @@ template <> struct Kind<int32_t> {
     static int32_t From(const Value& v) { return static_cast<int32_t>(v.integer); }
     static Value To(int32_t v) { return Value::Int32(v); }
 };
-template <> struct Kind<std::string> {
-    static constexpr Value::Kind kind = Value::Kind::String;
-    static std::string From(const Value& v) { return v.text; }
-    static Value To(std::string v) { return Value::String(std::move(v)); }
-};
 }  // namespace
 
 const std::string& LocalStorage::StoredDataPath() {

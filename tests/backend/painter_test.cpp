@@ -42,10 +42,10 @@ Ink InkOf(const FrameImage& image, float threshold = 0.25f) {
 class PainterTest : public WindowTest {
 protected:
     const FrameImage& Paint(std::function<void(Painter&)> paint) {
-        return Render([this, paint](Scene& scene) {
+        return Render([paint](Scene& scene) {
             AddCamera(scene);
             SceneObject* o = scene.CreateObject("Painter");
-            o->AddComponent<PaintDuringGui>([this, paint] { paint(window_->Painter2D()); });
+            o->AddComponent<PaintDuringGui>([paint] { paint(window_->Painter2D()); });
         });
     }
 };

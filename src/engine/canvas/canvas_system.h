@@ -84,7 +84,6 @@ private:
     bool scrolling_ = false;
     Vec2 pressPosition_{0, 0};
     Vec2 lastPosition_{0, 0};
-    bool pointerWasDown_ = false;
 };
 
 // Screen pixels (origin bottom left) to draw-list pixels (origin top left), and back.

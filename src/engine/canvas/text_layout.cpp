@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/text.h"
+
 namespace {
 
 TextMeasureFn& MeasureSlot() {
@@ -44,11 +46,9 @@ bool ParseHexColor(const std::string& s, Color& out) {
 }
 
 bool ParseSize(const std::string& s, float& out) {
-    if (s.empty()) return false;
-    char* end = nullptr;
-    float v = std::strtof(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !(v > 0.0f) || v > 10000.0f) return false;
-    out = v;
+    auto v = TextToFloat(s);
+    if (!v || !(*v > 0.0f) || *v > 10000.0f) return false;
+    out = *v;
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/services/ad_mediation_service.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace {
 const char* const kProgressionNames[] = {"Undefined", "Start", "Complete", "Fail"};
@@ -182,11 +183,8 @@ int Analytics::GetRemoteConfigsValueAsInt(const std::string& key, int defaultVal
 
 float Analytics::GetRemoteConfigsValueAsFloat(const std::string& key, float defaultValue) {
     auto text = GetRemoteConfigsValueAsString(key);
-    if (!text || text->empty()) return defaultValue;
-    float value = 0;
-    const char* end = text->data() + text->size();
-    auto [ptr, ec] = std::from_chars(text->data(), end, value);
-    return (ec == std::errc() && ptr == end) ? value : defaultValue;
+    if (!text) return defaultValue;
+    return TextToFloat(*text).value_or(defaultValue);
 }
 
 bool Analytics::GetRemoteConfigsValueAsBool(const std::string& key, bool defaultValue) {

@@ -1,6 +1,5 @@
-#include <charconv>
-
 #include "engine/storage/nrbf_records.h"
+#include "platform/text.h"
 
 namespace binary_format {
 
@@ -30,19 +29,12 @@ const char* KindName(Value::Kind kind) {
 }
 
 std::string Describe(const Value& v) {
-    char buffer[64];
     switch (v.kind) {
         case Value::Kind::Null: return "null";
         case Value::Kind::Boolean: return v.integer ? "true" : "false";
         case Value::Kind::UInt64: return std::to_string(static_cast<uint64_t>(v.integer));
-        case Value::Kind::Single: {
-            auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v.real));
-            return std::string(buffer, r.ptr);
-        }
-        case Value::Kind::Double: {
-            auto r = std::to_chars(buffer, buffer + sizeof buffer, v.real);
-            return std::string(buffer, r.ptr);
-        }
+        case Value::Kind::Single: return FloatToText(static_cast<float>(v.real));
+        case Value::Kind::Double: return DoubleToText(v.real);
         case Value::Kind::Decimal: return v.text;
         case Value::Kind::String: return "\"" + v.text + "\"";
         case Value::Kind::Object: return "Object(" + (v.node ? v.node->typeName : std::string()) + ")";
