@@ -1,5 +1,6 @@
 #include "platform/input.h"
 
+#include "engine/canvas/canvas_system.h"
 #include "engine/engine.h"
 
 namespace {
@@ -44,3 +45,9 @@ bool Input::KeyReleased(Key key) { return Index(key) < State().keyReleased.size(
 
 int Screen::Width() { return Engine::Current().ScreenWidth(); }
 int Screen::Height() { return Engine::Current().ScreenHeight(); }
+
+Rect Screen::SafeArea() {
+    Engine& engine = Engine::Current();
+    if (auto* canvas = engine.FindSystem<CanvasSystem>()) return canvas->SafeArea();
+    return {0, 0, static_cast<float>(engine.ScreenWidth()), static_cast<float>(engine.ScreenHeight())};
+}

@@ -29,16 +29,6 @@
 #include "platform/math.h"
 #include "platform/scene_object.h"
 
-// An axis-aligned rectangle; which way y runs is said where it is used.
-struct Rect {
-    float x = 0, y = 0, width = 0, height = 0;
-    float XMax() const { return x + width; }
-    float YMax() const { return y + height; }
-    Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
-    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
-    bool operator==(const Rect&) const = default;
-};
-
 // Listeners of a UI event. A listener added with an owner is skipped once the owner is removed,
 // so a button never calls into a removed behaviour. A listener that throws gives an error line;
 // the others still run.
@@ -124,25 +114,33 @@ private:
     bool applying_ = false;
 };
 
-// The root of a UI tree: fits itself to the screen and scales canvas units to pixels.
-// scale = width ratio^(1 - match) × height ratio^match, the ratios of screen to reference size.
+// The root of a UI tree. It covers the whole screen and scales canvas units to pixels so that the
+// whole reference area fits inside its fit area, whichever side is the limit:
+// scale = min(fit width / reference width, fit height / reference height). On any other shape the
+// canvas is longer than the reference area one way; elements anchored to an edge stay on it.
 class Canvas : public Behaviour {
 public:
+    // The part of the screen the reference area is fitted into.
+    enum class FitArea {
+        SafeArea,     // clear of banners: menus, forms and the HUD are whole and reachable
+        WholeScreen,  // what draws over the screen's edge itself, such as the banners
+    };
+
     Vec2 ReferenceResolution() const { return referenceResolution_; }
     void SetReferenceResolution(Vec2 v);
-    // 0 matches the width, 1 the height, in between a blend.
-    float MatchWidthOrHeight() const { return match_; }
-    void SetMatchWidthOrHeight(float match) {
-        if (std::isfinite(match)) match_ = math::Clamp01(match);
-    }
+    FitArea GetFitArea() const { return fitArea_; }
+    void SetFitArea(FitArea area) { fitArea_ = area; }
     // Canvases with a higher sort order draw later (on top) and take pointer presses first;
     // equal orders keep the order in which the canvases were created.
     int SortOrder() const { return sortOrder_; }
     void SetSortOrder(int order) { sortOrder_ = order; }
-    // Screen pixels per canvas unit at the current screen size.
+    // Screen pixels per canvas unit at the current screen size and safe area.
     float ScaleFactor() const;
     // The canvas's own rectangle: the whole screen, in canvas units.
     RectTransform& GetRectTransform() const;
+    // A child rectangle kept on the screen's safe area (made on first use): the parent for what a
+    // player must see whole, while backdrops under the canvas itself still fill the screen.
+    RectTransform& SafeArea();
     // Fits the rectangle to the screen now (the engine does it every frame before input and drawing).
     void Fit();
 
@@ -151,8 +149,9 @@ protected:
 
 private:
     Vec2 referenceResolution_{1080, 1920};
-    float match_ = 0.5f;
+    FitArea fitArea_ = FitArea::SafeArea;
     int sortOrder_ = 0;
+    Ref<RectTransform> safeArea_;
 };
 
 // Something drawn on a canvas. Whether it catches the pointer is its raycast target flag: a

@@ -36,4 +36,7 @@ class Screen {
 public:
     static int Width();
     static int Height();
+    // The part of the screen nothing of the system or the ads covers (pixels, origin bottom left):
+    // the whole screen unless a banner shows. Set by the canvas layout at the start of each frame.
+    static Rect SafeArea();
 };

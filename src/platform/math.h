@@ -30,6 +30,16 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
+// An axis-aligned rectangle; which way y runs is said where it is used.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+    float XMax() const { return x + width; }
+    float YMax() const { return y + height; }
+    Vec2 Center() const { return {x + width * 0.5f, y + height * 0.5f}; }
+    bool Contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }
+    bool operator==(const Rect&) const = default;
+};
+
 namespace math {
 
 constexpr float kPi = 3.14159265358979323846f;

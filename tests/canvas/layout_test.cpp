@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas_test_support.h"
+#include "platform/input.h"
 #include "platform/tween.h"
 
 namespace {
@@ -13,24 +14,70 @@ void ExpectRect(const Rect& actual, const Rect& expected, const char* what) {
     EXPECT_NEAR(actual.height, expected.height, tolerance) << what;
 }
 
-TEST(CanvasScale, MatchesWidthOrHeightByTheFactor) {
+// The whole 1080 x 1920 reference area fits, whichever side of the screen is the limit.
+TEST(CanvasScale, FitsTheReferenceAreaWhicheverSideIsTheLimit) {
     struct Case {
         int width, height;
-        float match, expected;
+        float expected;
     };
     const Case cases[] = {
-        {1080, 1920, 0.5f, 1.0f},    {540, 960, 0.5f, 0.5f},    {1080, 1080, 0.0f, 1.0f},
-        {1080, 1080, 1.0f, 0.5625f}, {1080, 1080, 0.5f, 0.75f}, {2160, 1920, 0.0f, 2.0f},
-        {0, 0, 0.5f, 1.0f},  // a window minimised to nothing keeps a usable scale
+        {1080, 1920, 1.0f},  {540, 960, 0.5f},      {1080, 2340, 1.0f},   // taller than 9:16: the width
+        {1280, 720, 0.375f}, {2400, 1080, 0.5625f}, {1024, 768, 0.4f},    // wide: the height
+        {1080, 1080, 0.5625f},
+        {0, 0, 1.0f},  // a window minimised to nothing keeps a usable scale
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " match " + std::to_string(c.match));
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         Engine engine;
         engine.SetScreenSize(c.width, c.height);
         Canvas* canvas = MakeCanvas();
-        canvas->SetMatchWidthOrHeight(c.match);
         EXPECT_NEAR(canvas->ScaleFactor(), c.expected, 1e-5f);
+        engine.RunFrame(1.0 / 60);
+        const Vec2 size = canvas->GetRectTransform().Size();
+        if (c.width > 0) {
+            EXPECT_GE(size.x, 1080.0f - 1e-2f);
+            EXPECT_GE(size.y, 1920.0f - 1e-2f);
+        }
     }
+}
+
+// A banner drawn over the bottom edge: the game's canvases fit above it, backdrops still fill the
+// screen, and the whole screen comes back when it goes.
+TEST(CanvasSafeArea, ABannerOverTheBottomEdgeKeepsTheSafeAreaAboveIt) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* overlay = MakeCanvas("Overlay");
+    overlay->SetFitArea(Canvas::FitArea::WholeScreen);
+    RectTransform* banner =
+        Element("Banner", &overlay->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {1080, 170}});
+    CanvasSystem::Get().ReserveScreenEdge(*banner);
+    Canvas* game = MakeCanvas("Game");
+    RectTransform* backdrop = RectTransform::Create("Backdrop", &game->GetRectTransform());
+    backdrop->Stretch();
+    RectTransform* button =
+        Element("Button", &game->SafeArea(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {600, 200}});
+    engine.RunFrame(1.0 / 60);
+
+    ExpectRect(Screen::SafeArea(), {0, 85, 540, 875}, "safe area above the 85-pixel banner");
+    const float scale = 875.0f / 1920.0f;
+    EXPECT_NEAR(game->ScaleFactor(), scale, 1e-5f) << "the reference area fits the safe area";
+    EXPECT_NEAR(overlay->ScaleFactor(), 0.5f, 1e-5f) << "the banner's own canvas fits the whole screen";
+    ExpectRect(backdrop->ScreenRect(), {0, 0, 540, 960}, "backdrop");
+    ExpectRect(button->ScreenRect(), {270 - 300 * scale, 85, 600 * scale, 200 * scale}, "button on the banner's top");
+
+    banner->Owner().SetActive(false);
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(Screen::SafeArea(), {0, 0, 540, 960}, "no banner");
+    ExpectRect(button->ScreenRect(), {120, 0, 300, 100}, "button at the bottom");
+
+    // A top banner on a landscape screen: the strip comes off the top instead.
+    banner->Owner().SetActive(true);
+    banner->SetAnchors({0.5f, 1}, {0.5f, 1});
+    banner->SetPivot({0.5f, 1});
+    engine.SetScreenSize(1280, 720);
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(Screen::SafeArea(), {0, 0, 1280, 720 - 170 * 0.375f}, "below a top banner");
+    EXPECT_NEAR(game->ScaleFactor(), (720 - 170 * 0.375f) / 1920.0f, 1e-5f);
 }
 
 // Anchors and pivots of a HUD-like layout, on a phone screen and on a square one.
@@ -42,8 +89,9 @@ TEST(RectTransformLayout, AnchorsAndPivotsGiveTheScreenRectangles) {
     const Screen screens[] = {
         // scale 0.5: the canvas is 1080 x 1920 units
         {540, 960, {450, 870, 70, 70}, {25, 50, 490, 860}, {70, 50, 400, 30}, {450, 870, 70, 10}},
-        // scale 0.75: the canvas is 1440 x 1440 units, corners follow the screen's corners
-        {1080, 1080, {945, 945, 105, 105}, {37.5f, 75, 1005, 930}, {240, 75, 600, 45}, {945, 945, 105, 15}},
+        // scale 0.5625: the canvas is 1920 x 1920 units, corners follow the screen's corners
+        {1080, 1080, {978.75f, 978.75f, 78.75f, 78.75f}, {28.125f, 56.25f, 1023.75f, 967.5f}, {315, 56.25f, 450, 33.75f},
+         {978.75f, 978.75f, 78.75f, 11.25f}},
     };
     for (const Screen& s : screens) {
         SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height));
@@ -72,7 +120,7 @@ TEST(RectTransformLayout, AResizedScreenMovesAnchoredElementsWithItsCorners) {
     engine.RunFrame(1.0 / 60);
     engine.SetScreenSize(1080, 1080);
     engine.RunFrame(1.0 / 60);
-    ExpectRect(corner->ScreenRect(), {945, 945, 105, 105}, "after the resize");
+    ExpectRect(corner->ScreenRect(), {978.75f, 978.75f, 78.75f, 78.75f}, "after the resize");
     EXPECT_EQ(corner->AnchoredPosition(), Vec2(-40, -40));
 }
 
@@ -180,7 +228,6 @@ TEST(RectTransformLayout, ValuesThatAreNotNumbersLeaveTheLayoutAsItWas) {
         [&] { bar->SetPivot({0, INFINITY}); },
         [&] { bar->SetSizeDelta({NAN, NAN}); },
         [&] { bar->SetAnchoredPosition({0, -INFINITY}); },
-        [&] { canvas->SetMatchWidthOrHeight(NAN); },
         [&] { canvas->SetReferenceResolution({0, 1920}); },
     };
     for (const auto& attempt : attempts) attempt();

@@ -49,14 +49,25 @@ void Canvas::SetReferenceResolution(Vec2 v) {
 }
 
 float Canvas::ScaleFactor() const {
-    float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
-    if (!(w > 0.0f) || !(h > 0.0f)) return 1.0f;
-    float logW = std::log2(w / referenceResolution_.x);
-    float logH = std::log2(h / referenceResolution_.y);
-    return std::exp2(logW + (logH - logW) * match_);
+    Rect area = fitArea_ == FitArea::SafeArea
+                    ? Screen::SafeArea()
+                    : Rect{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+    if (!(area.width > 0.0f) || !(area.height > 0.0f)) return 1.0f;
+    return std::min(area.width / referenceResolution_.x, area.height / referenceResolution_.y);
 }
 
 RectTransform& Canvas::GetRectTransform() const { return *RectTransform::Of(Owner()); }
+
+RectTransform& Canvas::SafeArea() {
+    if (!safeArea_) {
+        RectTransform* area = RectTransform::Create("SafeArea", &GetRectTransform());
+        area->SetPivot({0.5f, 0.5f});
+        area->SetSizeDelta({0, 0});
+        safeArea_ = area;
+        Fit();
+    }
+    return *safeArea_;
+}
 
 void Canvas::Fit() {
     RectTransform* rt = RectTransform::Of(Owner());
@@ -82,6 +93,11 @@ void Canvas::Fit() {
     if (rt->SizeDelta() != size || rt->AnchorMin() != rt->AnchorMax()) {
         rt->anchorMin_ = rt->anchorMax_ = Vec2(0.5f);
         rt->SetSizeDelta(size);
+    }
+    if (RectTransform* area = safeArea_.Get(); area && w > 0.0f && h > 0.0f) {
+        Rect safe = Screen::SafeArea();
+        Vec2 min(safe.x / w, safe.y / h), max(safe.XMax() / w, safe.YMax() / h);
+        if (area->AnchorMin() != min || area->AnchorMax() != max) area->SetAnchors(min, max);
     }
 }
 

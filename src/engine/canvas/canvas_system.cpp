@@ -98,15 +98,54 @@ std::vector<Canvas*> CanvasSystem::RootCanvases() const {
     return roots;
 }
 
-void CanvasSystem::Layout() {
+void CanvasSystem::LayOut(Canvas& canvas) {
     std::function<void(Transform&)> walk = [&](Transform& t) {
         if (auto* rt = dynamic_cast<RectTransform*>(&t)) rt->ApplyLayout();
         for (Transform* child : t.Children()) walk(*child);
     };
-    for (Canvas* c : RootCanvases()) {
-        c->Fit();
-        walk(c->Owner().GetTransform());
+    canvas.Fit();
+    walk(canvas.Owner().GetTransform());
+}
+
+void CanvasSystem::Layout() {
+    const std::vector<Canvas*> roots = RootCanvases();
+    for (Canvas* c : roots) {
+        if (c->GetFitArea() == Canvas::FitArea::WholeScreen) LayOut(*c);
     }
+    MeasureReservedEdges();
+    for (Canvas* c : roots) {
+        if (c->GetFitArea() == Canvas::FitArea::SafeArea) LayOut(*c);
+    }
+}
+
+void CanvasSystem::ReserveScreenEdge(RectTransform& element) {
+    std::erase_if(reservations_, [](const Ref<RectTransform>& r) { return !r; });
+    reservations_.push_back(Ref<RectTransform>(&element));
+}
+
+void CanvasSystem::MeasureReservedEdges() {
+    std::erase_if(reservations_, [](const Ref<RectTransform>& r) { return !r; });
+    const float h = static_cast<float>(Engine::Current().ScreenHeight());
+    // Within a pixel of the edge counts as on it: the element's rectangle is rounded nowhere.
+    constexpr float kOnEdge = 1.0f;
+    float bottom = 0, top = 0;
+    for (const auto& ref : reservations_) {
+        RectTransform* rt = ref.Get();
+        if (!rt || rt->Owner().IsPendingRemoval() || !rt->Owner().ActiveInHierarchy()) continue;
+        Rect r = rt->ScreenRect();
+        if (r.y <= kOnEdge) bottom = std::max(bottom, r.YMax());
+        else if (r.YMax() >= h - kOnEdge) top = std::max(top, h - r.y);
+    }
+    reservedBottom_ = bottom;
+    reservedTop_ = top;
+}
+
+Rect CanvasSystem::SafeArea() const {
+    const Engine& engine = Engine::Current();
+    const float w = static_cast<float>(engine.ScreenWidth()), h = static_cast<float>(engine.ScreenHeight());
+    // Whatever the edges reserve, a sliver of screen stays to lay out in.
+    const float bottom = std::min(reservedBottom_, h * 0.5f), top = std::min(reservedTop_, h * 0.5f);
+    return {0, bottom, w, std::max(0.0f, h - bottom - top)};
 }
 
 void CanvasSystem::CollectFrom(Transform& t, std::optional<DrawRect> clip, Press press, std::vector<Visible>& out) {

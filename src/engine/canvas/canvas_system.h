@@ -24,8 +24,14 @@ public:
 
     // Root canvases (not inside another canvas) that are active, in draw order.
     std::vector<Canvas*> RootCanvases() const;
-    // Fits every root canvas and lays its rectangles out.
+    // Fits every root canvas and lays its rectangles out: those fitted to the whole screen first,
+    // then the safe area from what they reserve, then the canvases fitted to the safe area.
     void Layout();
+    // An element drawn over an edge of the screen (a banner): while it is active, the safe area
+    // keeps clear of the strip between that edge and the element's far side.
+    void ReserveScreenEdge(RectTransform& element);
+    // Pixels, origin bottom left; the whole screen when nothing reserves an edge.
+    Rect SafeArea() const;
     // The element a press at this screen point (pixels, origin bottom left) would reach: the
     // topmost catching graphic's selectable, or none when nothing interactive is there.
     Selectable* SelectableAt(Vec2 point);
@@ -70,7 +76,13 @@ private:
     const std::vector<DrawTextLine>& LinesOf(const TextLabel& label, const struct TextLayoutSettings& settings);
     std::unordered_map<unsigned long long, CachedText> textCache_;
 
+    void LayOut(Canvas& canvas);
+    void MeasureReservedEdges();
+
     std::vector<Ref<Canvas>> canvases_;
+    std::vector<Ref<RectTransform>> reservations_;
+    // Pixels the reservations take from the bottom and the top of the screen.
+    float reservedBottom_ = 0, reservedTop_ = 0;
     std::vector<Ref<Selectable>> selectables_;
     CanvasDrawList list_;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/canvas/canvas_system.h"
 #include "engine/services/ad_mediation_service.h"
 #include "platform/canvas.h"
 #include "platform/scenes.h"
@@ -93,6 +94,8 @@ public:
         if (visible.empty()) return true;
         if (!EnsureCanvas()) return false;
         for (const ViewAd& ad : visible) {
+            // Until an ad fills it a banner has nothing to show: it appears whole or not at all.
+            if (!ad.loaded) continue;
             bool mrec = ad.format == "MREC";
             Vec2 anchor = AnchorOf(ad.position);
             Vec2 size = mrec ? Vec2(600, 500) : Vec2(1080, 170);
@@ -101,7 +104,9 @@ public:
             Panel(*rect, ad.background)->SetRaycastTarget(false);
             RectTransform* text = FillParent("Ad Banner Text", rect);
             Color ink = (ad.background.r + ad.background.g + ad.background.b) > 1.5f ? Color::Black() : Color::White();
-            Label(*text, ad.loaded ? (mrec ? "Ad (stand-in)" : "Banner ad (stand-in)") : "", 48, ink);
+            Label(*text, mrec ? "Ad (stand-in)" : "Banner ad (stand-in)", 48, ink);
+            // The game lays its screens out above a banner, never under it.
+            if (!mrec) CanvasSystem::Get().ReserveScreenEdge(*rect);
             banners_.emplace_back(&rect->Owner());
         }
         return true;
@@ -123,7 +128,9 @@ private:
         if (canvasRoot_) return true;
         if (!Scenes::ActiveScene()) return false;  // nothing loaded yet: nowhere to draw
         RectTransform* root = RectTransform::Create("Ad Overlay");
-        root->Owner().AddComponent<Canvas>()->SetSortOrder(kOverlaySortOrder);
+        Canvas* canvas = root->Owner().AddComponent<Canvas>();
+        canvas->SetSortOrder(kOverlaySortOrder);
+        canvas->SetFitArea(Canvas::FitArea::WholeScreen);
         DontDestroyOnLoad(&root->Owner());
         canvasRoot_ = root;
         return true;
