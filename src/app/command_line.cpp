@@ -38,8 +38,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     app.add_option("--input", o.inputFile, "Scripted pointer and key events, one per line: frame event args")
         ->check(CLI::ExistingFile);
     app.add_option("--seed", o.seed, "The engine random seed");
-    app.add_option("--data-dir", o.dataDir, "The persistent data folder");
-    app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
+    auto* dataDirOpt = app.add_option("--data-dir", o.dataDir, "The persistent data folder");
+    auto* logOpt = app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
     app.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG at exit (window backend)");
     auto* levelsOpt = app.add_option("--levels", levels, "With --autopilot: stop after N levels have ended")
                           ->check(CLI::Range(1, 1000000));
@@ -64,6 +64,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
         std::string what = e.what();
         return {false, 2, "convoy: " + what + " (see convoy --help)", true};
     }
+    // An empty name would quietly mean the default folder, or no log at all.
+    if (dataDirOpt->count() && o.dataDir.empty()) return {false, 2, "convoy: --data-dir: the folder name is empty", true};
+    if (logOpt->count() && o.logFile.empty()) return {false, 2, "convoy: --log: the file name is empty", true};
     if (framesOpt->count()) o.frames = frames;
     if (secondsOpt->count()) o.seconds = seconds;
     if (levelsOpt->count()) {

@@ -107,9 +107,12 @@ int main(int argc, char** argv) {
         (parsed.toStderr ? std::cerr : std::cout) << parsed.message << "\n";
         return parsed.exitCode;
     }
-    if (!options.logFile.empty() && !Log::OpenFile(options.logFile)) {
-        std::cerr << "convoy: --log: cannot write '" << options.logFile << "'\n";
-        return 2;
+    if (!options.logFile.empty()) {
+        std::string error;
+        if (!Log::OpenFile(options.logFile, &error)) {
+            std::cerr << "convoy: --log: " << error << "\n";
+            return 2;
+        }
     }
     if (!options.dataDir.empty()) DataFolder::SetPath(options.dataDir);
     if (options.showData || !options.setLocal.empty()) {

@@ -1,6 +1,8 @@
 #include "platform/log.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.h"
+#include "platform/files.h"
 
 namespace {
 struct LogState {
@@ -54,9 +57,18 @@ void Log::Info(const std::string& text) { Write(LogLevel::Info, text); }
 void Log::Warning(const std::string& text) { Write(LogLevel::Warning, text); }
 void Log::Error(const std::string& text) { Write(LogLevel::Error, text); }
 
-bool Log::OpenFile(const std::string& path) {
+bool Log::OpenFile(const std::string& path, std::string* error) {
+    // Checked before opening: truncating a device or a kernel file is not ours to do.
+    std::string reason;
+    if (!Files::IsOrdinaryFilePath(path, &reason)) {
+        if (error) *error = reason;
+        return false;
+    }
     auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-    if (!*file) return false;
+    if (!*file) {
+        if (error) *error = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
     State().file = std::move(file);
     return true;
 }

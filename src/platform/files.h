@@ -32,5 +32,9 @@ public:
     static bool Append(const std::string& path, std::string_view contents, std::string* error = nullptr);
     static bool CreateFolders(const std::string& path, std::string* error = nullptr);
     static bool Remove(const std::string& path, std::string* error = nullptr);
+    // True when a write to `path` would land in an ordinary file: an existing regular file, or a
+    // new one in an existing folder, on a real file system. A folder, a device, a pipe or a
+    // kernel pseudo-file is refused with a reason naming the path.
+    static bool IsOrdinaryFilePath(const std::string& path, std::string* error = nullptr);
     static std::string Join(const std::string& folder, const std::string& name);
 };

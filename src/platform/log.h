@@ -23,8 +23,9 @@ public:
     static void Error(const std::string& text);
     static void Write(LogLevel level, const std::string& text);
 
-    // Every line of every level as a JSON object, one a line. Returns false if it cannot be opened.
-    static bool OpenFile(const std::string& path);
+    // Every line of every level as a JSON object, one a line, in an ordinary file (replaced).
+    // False when it is no such file or cannot be opened; `error` then says why, naming the path.
+    static bool OpenFile(const std::string& path, std::string* error = nullptr);
     static void CloseFile();
     static void SetStderrLevel(LogLevel minimum);
     static const char* LevelName(LogLevel level);

@@ -8,6 +8,10 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include "platform/log.h"
 
@@ -59,6 +63,32 @@ std::string FolderOf(const std::string& path) {
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// The kernel's own file systems look like files but a write there changes kernel state or
+// vanishes; nothing of ours belongs there.
+bool OnKernelFileSystem(const std::string& path) {
+#if defined(__linux__)
+    struct statfs fs;
+    if (::statfs(path.c_str(), &fs) != 0) return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+        case PROC_SUPER_MAGIC:
+        case SYSFS_MAGIC:
+        case DEBUGFS_MAGIC:
+        case TRACEFS_MAGIC:
+        case SECURITYFS_MAGIC:
+        case CGROUP_SUPER_MAGIC:
+        case CGROUP2_SUPER_MAGIC:
+        case BPF_FS_MAGIC:
+        case DEVPTS_SUPER_MAGIC:
+        case EFIVARFS_MAGIC:
+        case PSTOREFS_MAGIC: return true;
+        default: return false;
+    }
+#else
+    (void)path;
+    return false;
+#endif
 }
 }  // namespace
 
@@ -194,6 +224,39 @@ bool Files::CreateFolders(const std::string& path, std::string* error) {
 bool Files::Remove(const std::string& path, std::string* error) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         SetError(error, Reason("cannot remove", path, errno));
+        return false;
+    }
+    return true;
+}
+
+bool Files::IsOrdinaryFilePath(const std::string& path, std::string* error) {
+    if (path.empty()) {
+        SetError(error, "the file name is empty");
+        return false;
+    }
+    struct stat st;
+    std::string where = path;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            SetError(error, "'" + path + "' is a folder, not a file");
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            SetError(error, "'" + path + "' is a device, pipe or socket, not an ordinary file");
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        SetError(error, Reason("cannot open", path, errno));
+        return false;
+    } else {
+        where = FolderOf(path);
+        if (::stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            SetError(error, "cannot open '" + path + "': its folder '" + where + "' does not exist");
+            return false;
+        }
+    }
+    if (OnKernelFileSystem(where)) {
+        SetError(error, "'" + path + "' is a kernel pseudo-file, not an ordinary file");
         return false;
     }
     return true;

@@ -1,0 +1,73 @@
+// The folder and file names the program is given on its command line, run as a person runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include "platform/files.h"
+#include "platform/log.h"
+#include "temp_data_folder.h"
+
+namespace {
+std::string Program() { return std::string(CONVOY_BINARY_DIR) + "/src/convoy"; }
+
+struct Outcome {
+    int code;
+    std::string err;
+};
+
+// `args` is handed to the shell as it stands, so a test can pass an empty argument as ''. The
+// default data folder is inside the scratch folder, so a run that falls back on it stays there.
+Outcome Convoy(const TempDataFolder& scratch, const std::string& args) {
+    std::string err = scratch.File("err.txt");
+    std::string command = "cd '" + scratch.Path() + "' && XDG_DATA_HOME='" + scratch.File("default") + "' '" +
+                          Program() + "' " + args + " >/dev/null 2>'" + err + "'";
+    int status = std::system(command.c_str());
+    Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ""};
+    Files::ReadAll(err, run.err);
+    Files::Remove(err);
+    return run;
+}
+
+class CommandLinePaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Files::Exists(Program())) GTEST_SKIP() << "the convoy program is not built";
+    }
+    TempDataFolder scratch_;
+};
+}  // namespace
+
+TEST_F(CommandLinePaths, AnEmptyNameOrALogThatIsNoOrdinaryFileIsOneLineAndExitTwo) {
+    ASSERT_TRUE(Files::CreateFolders(scratch_.File("a-folder")));
+    struct Case {
+        const char* args;
+        const char* reason;
+    } cases[] = {
+        {"--headless --frames 1 --data-dir ''", "--data-dir: the folder name is empty"},
+        {"--show-data --data-dir ''", "--data-dir: the folder name is empty"},
+        {"--headless --frames 1 --data-dir d --log ''", "--log: the file name is empty"},
+        {"--headless --frames 1 --data-dir d --log a-folder", "'a-folder' is a folder"},
+        {"--headless --frames 1 --data-dir d --log /dev/null", "'/dev/null' is a device, pipe or socket"},
+        {"--headless --frames 1 --data-dir d --log /proc/self/comm", "'/proc/self/comm' is a kernel pseudo-file"},
+        {"--headless --frames 1 --data-dir d --log /sys/kernel/new.jsonl", "is a kernel pseudo-file"},
+        {"--headless --frames 1 --data-dir d --log no-such-folder/log.jsonl", "its folder 'no-such-folder' does not exist"},
+    };
+    for (const auto& c : cases) {
+        Outcome run = Convoy(scratch_, c.args);
+        EXPECT_EQ(run.code, 2) << c.args << ": " << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.args << ": " << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
+    }
+    EXPECT_FALSE(Files::Exists(scratch_.File("d"))) << "a refused run makes no data folder";
+    EXPECT_FALSE(Files::Exists(scratch_.File("default"))) << "nor falls back on the default one";
+}
+
+TEST_F(CommandLinePaths, ALogInAnOrdinaryFileReplacesWhatWasThere) {
+    ASSERT_TRUE(Files::WriteAtomic(scratch_.File("run.jsonl"), "old text that is no JSON\n"));
+    Outcome run = Convoy(scratch_, "--headless --frames 60 --data-dir d --log run.jsonl");
+    ASSERT_EQ(run.code, 0) << run.err;
+    std::string text;
+    ASSERT_TRUE(Files::ReadAll(scratch_.File("run.jsonl"), text));
+    EXPECT_EQ(text.find("old text"), std::string::npos);
+    EXPECT_NE(text.find("\"frame\""), std::string::npos) << text;
+}
