@@ -210,14 +210,24 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
     }
     auto* movement = car->GetComponent<CarMovement>();
     bool driving = movement && movement->Interactable();
-    if (driving && !monitor->IsGameEnded()) {
-        CountKnockOffs(*car);
+    // A car still driving when the game ends has just lost its last parts: they count too.
+    if (driving) CountKnockOffs(*car);
+    if (driving && !monitor->IsGameEnded()) endZ_ = car->GetTransform().Position().z;
+    if (partsAtFinish_ < 0 && movement && !movement->Interactable()) {
+        partsAtFinish_ = SwitchedOnParts(*car);
         endZ_ = car->GetTransform().Position().z;
+        if (endAtFinish_ && !monitor->IsGameEnded()) {
+            // From the finish on nothing can reach the car: what is left of the level is the
+            // passengers' show, each of them worth the diamond they will be paid.
+            Release(out);
+            EndLevel(*car, true);
+            phase_ = Phase::Ended;
+            return;
+        }
     }
-    if (partsAtFinish_ < 0 && movement && !movement->Interactable()) partsAtFinish_ = SwitchedOnParts(*car);
     if (monitor->IsGameEnded()) {
         Release(out);
-        EndLevel(*car);
+        EndLevel(*car, false);
         phase_ = Phase::Ended;
         return;
     }
@@ -253,12 +263,12 @@ void Autopilot::CountKnockOffs(CarCompositor& car) {
     partsSeen_ = parts;
 }
 
-void Autopilot::EndLevel(CarCompositor& car) {
+void Autopilot::EndLevel(CarCompositor& car, bool atFinish) {
     GameMonitor* monitor = GameMonitor::Instance();
     AutopilotLevelResult result;
     result.scene = scene_;
-    result.won = monitor->IsGameWinned();
-    result.diamonds = PlayerPrefsWrapper::Diamonds() - diamondsAtStart_;
+    result.won = atFinish || monitor->IsGameWinned();
+    result.diamonds = PlayerPrefsWrapper::Diamonds() - diamondsAtStart_ + (atFinish ? car.TotalCaharcters() : 0);
     result.parts = partsAtFinish_ >= 0 ? partsAtFinish_ : SwitchedOnParts(car);
     result.seconds = Engine::Current().GetClock().unscaledTime - levelStartTime_;
     for (const RoadThing& thing : road_) {

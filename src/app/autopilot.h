@@ -43,6 +43,9 @@ public:
     void SetReporter(std::function<void(const AutopilotLevelResult&)> reporter) { reporter_ = std::move(reporter); }
     const std::vector<AutopilotLevelResult>& Results() const { return results_; }
     static std::string SummaryLine(const AutopilotLevelResult& result);
+    // Ends each level when the car stops at the finish, counted as won, instead of after the
+    // passengers' show: for rating levels, where only the outcome counts.
+    void SetEndAtFinish(bool value) { endAtFinish_ = value; }
 
 private:
     enum class Phase { Menus, Driving, Ended };
@@ -55,9 +58,11 @@ private:
     void Release(std::vector<InputEvent>& out);
     void SurveyRoad();
     void CountKnockOffs(CarCompositor& car);
-    void EndLevel(CarCompositor& car);
+    // `atFinish`: the car has just stopped at the finish, and the passengers aboard are paid.
+    void EndLevel(CarCompositor& car, bool atFinish);
 
     int levelsToPlay_;
+    bool endAtFinish_ = false;
     std::unique_ptr<SteeringPolicy> policy_;
     Phase phase_ = Phase::Menus;
     bool holding_ = false;

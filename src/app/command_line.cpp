@@ -1,8 +1,11 @@
 #include "app/command_line.h"
 
+#include <algorithm>
+
 #include <CLI/CLI.hpp>
 
 #include "app/data_commands.h"
+#include "app/steering.h"
 
 namespace {
 bool ParseSize(const std::string& text, int& width, int& height) {
@@ -54,6 +57,22 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
                                        "Write one integer into the local data file, then exit")
                             ->type_name("KEY=INT");
 
+    std::vector<std::string> profiles;
+    auto* profileOpt = app.add_option("--profile", profiles,
+                                      "Who steers: oracle, novice, casual, expert or straight (with --autopilot one, "
+                                      "with --rate-levels one or more)")
+                           ->delimiter(',');
+    auto* rateOpt = app.add_option("--rate-levels", o.rateFiles,
+                                   "Play level files headless (every shipped level when none is named) and rate them")
+                        ->expected(0, -1);
+    auto* seedsOpt = app.add_option("--seeds", o.seeds, "With --rate-levels: plays per level and profile (default 20)")
+                         ->check(CLI::Range(1, 10000));
+    auto* jsonOpt = app.add_flag("--json", o.json, "With --rate-levels: the rating as JSON");
+    auto* plotOpt = app.add_option("--plot", o.plot, "With --rate-levels: draw the win rates into an SVG file");
+    auto* jobsOpt = app.add_option("--jobs", o.jobs,
+                                   "With --rate-levels: plays at once (default: one per processor this run may use)")
+                        ->check(CLI::Range(1, 256));
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -72,6 +91,31 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     if (levelsOpt->count()) {
         if (!o.autopilot) return {false, 2, "convoy: --levels needs --autopilot", true};
         o.levels = levels;
+    }
+    o.rateLevels = rateOpt->count() > 0;
+    // The option given alone reads as one empty name.
+    std::erase(o.rateFiles, std::string());
+    for (auto* only : {seedsOpt, jsonOpt, plotOpt, jobsOpt}) {
+        if (only->count() && !o.rateLevels) return {false, 2, "convoy: " + only->get_name() + " needs --rate-levels", true};
+    }
+    if (profileOpt->count()) {
+        const auto& known = SteeringPolicyNames();
+        for (const std::string& name : profiles) {
+            if (std::find(known.begin(), known.end(), name) == known.end()) {
+                std::string list;
+                for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
+                return {false, 2, "convoy: --profile: no profile named '" + name + "' (there are " + list + ")", true};
+            }
+        }
+        if (o.rateLevels) {
+            o.rateProfiles = profiles;
+        } else if (!o.autopilot) {
+            return {false, 2, "convoy: --profile needs --autopilot or --rate-levels", true};
+        } else if (profiles.size() != 1) {
+            return {false, 2, "convoy: --profile: the autopilot steers with one profile", true};
+        } else {
+            o.profile = profiles.front();
+        }
     }
     std::string localKey;
     int localValue = 0;

@@ -23,6 +23,14 @@ struct RunOptions {
     bool showData = false;   // print the data folder's contents and exit
     std::string setLocal;    // KEY=INT into the local data file, then exit
     std::vector<std::string> checkLevels;  // level files to check, then exit
+    std::string profile = "oracle";        // who steers with --autopilot
+    bool rateLevels = false;               // rate level files (all shipped ones when none is named), then exit
+    std::vector<std::string> rateFiles;
+    int seeds = 20;
+    std::vector<std::string> rateProfiles;
+    bool json = false;
+    std::string plot;
+    int jobs = 0;
 };
 
 struct ParseOutcome {

@@ -9,6 +9,7 @@
 #include "app/autopilot.h"
 #include "app/command_line.h"
 #include "app/data_commands.h"
+#include "app/rating.h"
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/audio_output.h"
 #include "backend/sdl/rumble_output.h"
@@ -135,6 +136,21 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Before any engine exists: the rating forks its plays, each starting from a clean process.
+    if (options.rateLevels) {
+        RatingRequest request;
+        request.files = options.rateFiles;
+        request.seeds = options.seeds;
+        request.profiles = options.rateProfiles;
+        request.json = options.json;
+        request.plot = options.plot;
+        request.jobs = options.jobs;
+        Log::SetStderrLevel(LogLevel::Error);
+        int code = RateLevels(request, std::cout, std::cerr);
+        Log::CloseFile();
+        return code;
+    }
+
     EngineSettings settings;
     settings.seed = options.seed;
     settings.screenWidth = options.width;
@@ -184,7 +200,7 @@ int main(int argc, char** argv) {
     if (options.headless && !options.screenshot.empty()) {
         std::cerr << "convoy: --screenshot needs the window; no picture is saved in a headless run\n";
     }
-    Autopilot autopilot(options.levels.value_or(0));
+    Autopilot autopilot(options.levels.value_or(0), MakeSteeringPolicy(options.profile, options.seed));
     if (options.autopilot) {
         autopilot.SetReporter([](const AutopilotLevelResult& result) {
             std::cout << Autopilot::SummaryLine(result) << std::endl;

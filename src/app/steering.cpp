@@ -3,6 +3,7 @@
 #include "platform/scene_object.h"
 
 std::unique_ptr<SteeringPolicy> MakeOraclePolicy();
+std::unique_ptr<SteeringPolicy> MakePeoplePolicy(const std::string& name, unsigned long long seed);
 
 namespace {
 
@@ -26,18 +27,18 @@ float RoadThing::CurrentX() const {
     return o ? o->GetTransform().Position().x : x;
 }
 
-std::unique_ptr<SteeringPolicy> MakeSteeringPolicy(const std::string& name, unsigned long long) {
+std::unique_ptr<SteeringPolicy> MakeSteeringPolicy(const std::string& name, unsigned long long seed) {
     if (name == "oracle") return MakeOraclePolicy();
     if (name == "straight") return std::make_unique<StraightPolicy>();
-    return nullptr;
+    return MakePeoplePolicy(name, seed);
 }
 
 const std::vector<std::string>& SteeringPolicyNames() {
-    static const std::vector<std::string> names{"oracle", "straight"};
+    static const std::vector<std::string> names{"oracle", "novice", "casual", "expert", "straight"};
     return names;
 }
 
 const std::vector<std::string>& PeopleProfileNames() {
-    static const std::vector<std::string> names{"straight"};
+    static const std::vector<std::string> names{"novice", "casual", "expert", "straight"};
     return names;
 }

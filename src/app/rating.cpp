@@ -1,0 +1,630 @@
+#include "app/rating.h"
+
+#include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
+
+#include "app/autopilot.h"
+#include "backend/headless/headless_backend.h"
+#include "content/content.h"
+#include "content/level_scene.h"
+#include "engine/engine.h"
+#include "platform/files.h"
+#include "platform/log.h"
+#include "platform/scenes.h"
+#include "storage/PlayerPrefsWrapper.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+constexpr const char* kLeadInScene = "RatingLeadIn";
+// The rated level is played as the first level, which the main scene loads without asking the
+// level chooser: the scene the player gets is the file's own.
+constexpr const char* kRatedScene = "Level1";
+
+// A player reaches a level after menus and earlier levels, at any game time; swinging obstacles
+// swing on game time, so each seed starts the level somewhere else in a swing (up to 6.3 s).
+int LeadInFrames(unsigned long long seed) { return static_cast<int>((seed * 2654435761ull) % 378ull); }
+
+RatedPlay Play(const LevelDescription& level, const std::string& profile, unsigned long long seed,
+               const std::string& dataFolder, long long frameLimit);
+
+}  // namespace
+
+RatedPlay PlayRatedLevel(const LevelDescription& level, const std::string& profile, unsigned long long seed,
+                         const std::string& dataFolder) {
+    return Play(level, profile, seed, dataFolder, -1);
+}
+
+namespace {
+
+RatedPlay Play(const LevelDescription& level, const std::string& profile, unsigned long long seed,
+               const std::string& dataFolder, long long frameLimit) {
+    RatedPlay play;
+    DataFolder::SetPath(dataFolder);
+    {
+        EngineSettings settings;
+        settings.seed = seed;
+        Engine engine(settings);
+        HeadlessBackend backend;
+        engine.SetPresenter(&backend);
+        RegisterContent();
+        Scenes::Register(kLeadInScene, [](Scene&) {});
+        Scenes::Register(kRatedScene, [level](Scene& scene) { BuildLevelScene(scene, level); });
+        PlayerPrefsWrapper::SetLevel(1);
+        PlayerPrefsWrapper::SetMaxLevelReached(1);
+        PlayerPrefsWrapper::SetDiamonds(0);
+
+        Autopilot autopilot(1, MakeSteeringPolicy(profile, seed));
+        autopilot.SetEndAtFinish(true);
+        engine.AddInputSource(&autopilot);
+        engine.LoadSceneNow(kLeadInScene);
+        for (int i = LeadInFrames(seed); i > 0; --i) engine.RunFrame(kFrame);
+        engine.LoadSceneNow("Main");
+        // Far more than the drive takes: a car that never reaches its end is stuck.
+        long long cap = frameLimit >= 0 ? frameLimit : static_cast<long long>((level.finishZ / 10.0f + 30.0f) / kFrame);
+        for (long long f = 0; f < cap && autopilot.Results().empty(); ++f) engine.RunFrame(kFrame);
+        if (!autopilot.Results().empty()) {
+            const AutopilotLevelResult& r = autopilot.Results().front();
+            play.finished = true;
+            play.won = r.won;
+            play.seconds = r.seconds;
+            play.diamonds = r.diamonds;
+            play.gemsTaken = r.gemsTaken;
+            play.gemsPlaced = r.gemsPlaced;
+            play.parts = r.parts;
+            play.knockOffs = r.knockOffs;
+            play.endZ = r.endZ;
+        }
+        engine.RemoveInputSource(&autopilot);
+        engine.SetPresenter(nullptr);
+    }
+    DataFolder::SetPath("");
+    return play;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+}  // namespace
+
+RatingRow SumUp(const std::string& level, const std::string& profile, const std::vector<RatedPlay>& plays) {
+    RatingRow row;
+    row.level = level;
+    row.profile = profile;
+    row.plays = static_cast<int>(plays.size());
+    std::vector<double> seconds, diamonds;
+    std::map<int, int> losses;
+    double parts = 0, gems = 0, knocks = 0;
+    for (const RatedPlay& p : plays) {
+        row.gemsPlaced = std::max(row.gemsPlaced, p.gemsPlaced);
+        if (!p.finished) {
+            ++row.unfinished;
+            continue;
+        }
+        gems += p.gemsTaken;
+        knocks += p.knockOffs;
+        diamonds.push_back(p.diamonds);
+        if (p.won) {
+            ++row.wins;
+            seconds.push_back(p.seconds);
+            parts += p.parts;
+        } else {
+            ++losses[static_cast<int>(std::lround(p.endZ))];
+        }
+    }
+    if (row.plays > 0) {
+        row.winRate = static_cast<double>(row.wins) / row.plays;
+        row.gemsTaken = gems / row.plays;
+        row.knockOffs = knocks / row.plays;
+    }
+    if (row.wins > 0) row.parts = parts / row.wins;
+    row.medianSeconds = Median(seconds);
+    row.medianDiamonds = Median(diamonds);
+    int most = 0;
+    for (const auto& [z, count] : losses) {
+        // Ties go to the nearer loss: the first place a player meets.
+        if (count > most) {
+            most = count;
+            row.lossZ = z;
+        }
+    }
+    return row;
+}
+
+namespace {
+
+std::optional<int> LevelNumber(const std::string& name) {
+    if (name.size() <= 5 || name.compare(0, 5, "Level") != 0) return std::nullopt;
+    int n = 0;
+    for (size_t i = 5; i < name.size(); ++i) {
+        if (name[i] < '0' || name[i] > '9' || n > 100000) return std::nullopt;
+        n = n * 10 + (name[i] - '0');
+    }
+    return n;
+}
+
+std::string Percent(double rate) { return std::to_string(static_cast<int>(std::lround(rate * 100))) + "%"; }
+
+std::string Fixed(double value, int decimals) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.*f", decimals, value);
+    return text;
+}
+
+// The rows of one profile over the numbered levels, in level order.
+std::vector<std::pair<int, const RatingRow*>> Numbered(const std::vector<RatingRow>& rows, const std::string& profile) {
+    std::vector<std::pair<int, const RatingRow*>> found;
+    for (const RatingRow& row : rows) {
+        if (row.profile != profile) continue;
+        if (auto n = LevelNumber(row.level)) found.emplace_back(*n, &row);
+    }
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return found;
+}
+
+bool HasProfile(const std::vector<RatingRow>& rows, const std::string& profile) {
+    return std::any_of(rows.begin(), rows.end(), [&](const RatingRow& r) { return r.profile == profile; });
+}
+
+CurveCheck Check(bool holds, const std::string& goal, const std::string& found) {
+    return {"CURVE " + goal + ": " + (holds ? "holds" : "FAILS") + " (" + found + ")", holds, true};
+}
+
+}  // namespace
+
+std::vector<CurveCheck> CheckCurve(const std::vector<RatingRow>& rows) {
+    std::vector<CurveCheck> checks;
+    if (HasProfile(rows, "straight")) {
+        const RatingRow* worst = nullptr;
+        for (const RatingRow& row : rows) {
+            auto n = LevelNumber(row.level);
+            if (row.profile != "straight" || (n && *n < 2)) continue;
+            if (!worst || row.winRate > worst->winRate) worst = &row;
+        }
+        if (worst) {
+            checks.push_back(Check(worst->wins == 0, "straight wins no level from Level2 on",
+                                   worst->wins == 0 ? "no wins" : "wins " + Percent(worst->winRate) + " of " + worst->level));
+        }
+    }
+    if (HasProfile(rows, "casual")) {
+        auto casual = Numbered(rows, "casual");
+        const RatingRow* lowest = nullptr;
+        for (const auto& [n, row] : casual) {
+            if (n >= 1 && n <= 5 && (!lowest || row->winRate < lowest->winRate)) lowest = row;
+        }
+        if (lowest) {
+            checks.push_back(Check(lowest->winRate >= 0.95 - 1e-9, "casual wins at least 95% of Levels 1-5",
+                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level));
+        }
+        for (const auto& [n, row] : casual) {
+            if (n != 40) continue;
+            checks.push_back(Check(row->winRate >= 0.5 - 1e-9 && row->winRate <= 0.7 + 1e-9,
+                                   "casual wins 50-70% of Level40", Percent(row->winRate)));
+        }
+        int largest = -1;
+        std::string where;
+        for (size_t i = 1; i < casual.size(); ++i) {
+            if (casual[i].first != casual[i - 1].first + 1) continue;
+            int step = static_cast<int>(std::lround(std::abs(casual[i].second->winRate - casual[i - 1].second->winRate) * 100));
+            if (step > largest) {
+                largest = step;
+                where = casual[i - 1].second->level + " to " + casual[i].second->level;
+            }
+        }
+        if (largest >= 0) {
+            checks.push_back(Check(largest <= 15, "casual changes by at most 15 points from one level to the next",
+                                   "largest " + std::to_string(largest) + " points, " + where));
+        }
+    }
+    if (HasProfile(rows, "expert")) {
+        const RatingRow* lowest = nullptr;
+        const RatingRow* poorest = nullptr;
+        const RatingRow* richest = nullptr;
+        for (const RatingRow& row : rows) {
+            if (row.profile != "expert") continue;
+            if (!lowest || row.winRate < lowest->winRate) lowest = &row;
+            if (!poorest || row.medianDiamonds < poorest->medianDiamonds) poorest = &row;
+            if (!richest || row.medianDiamonds > richest->medianDiamonds) richest = &row;
+        }
+        checks.push_back(Check(lowest->winRate >= 0.9 - 1e-9, "expert wins at least 90% of every level",
+                               "lowest " + Percent(lowest->winRate) + " on " + lowest->level));
+        checks.push_back(Check(poorest->medianDiamonds >= 15 && richest->medianDiamonds <= 40,
+                               "every level pays an expert 15-40 diamonds",
+                               "median " + Fixed(poorest->medianDiamonds, 0) + " on " + poorest->level + " to " +
+                                   Fixed(richest->medianDiamonds, 0) + " on " + richest->level));
+    }
+    int failing = 0;
+    for (const CurveCheck& c : checks) failing += c.holds ? 0 : 1;
+    if (checks.empty()) {
+        checks.push_back({"CURVE no goal applies to the profiles rated", true, false});
+    } else {
+        checks.push_back({failing == 0 ? "CURVE all " + std::to_string(checks.size()) + " goals hold"
+                                       : "CURVE " + std::to_string(failing) + " of " + std::to_string(checks.size()) +
+                                             " goals fail",
+                          failing == 0, true});
+    }
+    return checks;
+}
+
+void WriteRatingTable(std::ostream& out, const std::vector<RatingRow>& rows) {
+    char line[256];
+    std::snprintf(line, sizeof line, "%-12s %-9s %5s %8s %13s %7s %10s %7s\n", "level", "profile", "wins", "time s",
+                  "diamonds", "parts", "knock-offs", "loss z");
+    out << line;
+    for (const RatingRow& r : rows) {
+        std::string gems = Fixed(r.gemsTaken, 1) + "/" + std::to_string(r.gemsPlaced);
+        std::string loss = r.lossZ ? std::to_string(*r.lossZ) : "-";
+        std::string time = r.wins ? Fixed(r.medianSeconds, 1) : "-";
+        std::string parts = r.wins ? Fixed(r.parts, 1) : "-";
+        std::snprintf(line, sizeof line, "%-12s %-9s %5s %8s %13s %7s %10s %7s\n", r.level.c_str(), r.profile.c_str(),
+                      Percent(r.winRate).c_str(), time.c_str(), gems.c_str(), parts.c_str(),
+                      Fixed(r.knockOffs, 1).c_str(), loss.c_str());
+        out << line;
+        if (r.unfinished) out << "  " << r.level << " " << r.profile << ": " << r.unfinished << " plays never ended\n";
+    }
+}
+
+namespace {
+
+std::string JsonText(const std::string& text) {
+    std::string out = "\"";
+    for (char c : text) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+void WriteRatingJson(std::ostream& out, const std::vector<RatingRow>& rows, const std::vector<CurveCheck>& curve,
+                     int seeds) {
+    out << "{\n  \"seeds\": " << seeds << ",\n  \"rows\": [";
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const RatingRow& r = rows[i];
+        out << (i ? ",\n" : "\n") << "    {\"level\": " << JsonText(r.level) << ", \"profile\": " << JsonText(r.profile)
+            << ", \"plays\": " << r.plays << ", \"wins\": " << r.wins << ", \"winRate\": " << Fixed(r.winRate, 3)
+            << ", \"medianSeconds\": " << (r.wins ? Fixed(r.medianSeconds, 2) : "null")
+            << ", \"gemsTaken\": " << Fixed(r.gemsTaken, 2) << ", \"gemsPlaced\": " << r.gemsPlaced
+            << ", \"medianDiamonds\": " << Fixed(r.medianDiamonds, 1)
+            << ", \"partsAtFinish\": " << (r.wins ? Fixed(r.parts, 2) : "null")
+            << ", \"knockOffs\": " << Fixed(r.knockOffs, 2)
+            << ", \"lossZ\": " << (r.lossZ ? std::to_string(*r.lossZ) : "null")
+            << ", \"unfinished\": " << r.unfinished << "}";
+    }
+    out << "\n  ],\n  \"curve\": [";
+    for (size_t i = 0; i < curve.size(); ++i) {
+        out << (i ? ",\n" : "\n") << "    {\"line\": " << JsonText(curve[i].line)
+            << ", \"holds\": " << (curve[i].holds ? "true" : "false") << "}";
+    }
+    out << "\n  ]\n}\n";
+}
+
+std::string RatingPlot(const std::vector<RatingRow>& rows) {
+    std::vector<std::string> levels, profiles;
+    for (const RatingRow& r : rows) {
+        if (std::find(levels.begin(), levels.end(), r.level) == levels.end()) levels.push_back(r.level);
+        if (std::find(profiles.begin(), profiles.end(), r.profile) == profiles.end()) profiles.push_back(r.profile);
+    }
+    const double left = 48, top = 28, width = 640, height = 240, legend = 28;
+    double step = levels.size() > 1 ? width / static_cast<double>(levels.size() - 1) : 0;
+    auto X = [&](size_t i) { return left + step * static_cast<double>(i); };
+    auto Y = [&](double rate) { return top + height * (1.0 - rate); };
+    std::string svg;
+    auto add = [&](const std::string& s) { svg += s; };
+    add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + Fixed(left + width + 24, 0) + "\" height=\"" +
+        Fixed(top + height + 40 + legend, 0) + "\" font-family=\"sans-serif\" font-size=\"11\">\n");
+    add("<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n");
+    add("<text x=\"" + Fixed(left, 0) + "\" y=\"16\" font-size=\"13\">Win rate per level</text>\n");
+    for (int pct = 0; pct <= 100; pct += 25) {
+        double y = Y(pct / 100.0);
+        add("<line x1=\"" + Fixed(left, 1) + "\" y1=\"" + Fixed(y, 1) + "\" x2=\"" + Fixed(left + width, 1) + "\" y2=\"" +
+            Fixed(y, 1) + "\" stroke=\"#dddddd\"/>\n");
+        add("<text x=\"" + Fixed(left - 6, 1) + "\" y=\"" + Fixed(y + 4, 1) + "\" text-anchor=\"end\">" +
+            std::to_string(pct) + "%</text>\n");
+    }
+    for (size_t i = 0; i < levels.size(); ++i) {
+        auto n = LevelNumber(levels[i]);
+        bool label = levels.size() <= 12 || !n || *n == 1 || *n % 5 == 0;
+        if (!label) continue;
+        add("<text x=\"" + Fixed(X(i), 1) + "\" y=\"" + Fixed(top + height + 16, 1) + "\" text-anchor=\"middle\">" +
+            (n ? std::to_string(*n) : levels[i]) + "</text>\n");
+    }
+    static const char* const kColours[] = {"#e84118", "#0097e6", "#44bd32", "#8c7ae6", "#e1b12c", "#273c75"};
+    for (size_t p = 0; p < profiles.size(); ++p) {
+        const char* colour = kColours[p % 6];
+        std::string points;
+        for (size_t i = 0; i < levels.size(); ++i) {
+            for (const RatingRow& r : rows) {
+                if (r.level != levels[i] || r.profile != profiles[p]) continue;
+                points += (points.empty() ? "" : " ") + Fixed(X(i), 1) + "," + Fixed(Y(r.winRate), 1);
+            }
+        }
+        add("<polyline fill=\"none\" stroke=\"" + std::string(colour) + "\" stroke-width=\"2\" points=\"" + points +
+            "\"/>\n");
+        double lx = left + static_cast<double>(p) * 110;
+        double ly = top + height + 34;
+        add("<line x1=\"" + Fixed(lx, 1) + "\" y1=\"" + Fixed(ly, 1) + "\" x2=\"" + Fixed(lx + 20, 1) + "\" y2=\"" +
+            Fixed(ly, 1) + "\" stroke=\"" + colour + "\" stroke-width=\"2\"/>\n");
+        add("<text x=\"" + Fixed(lx + 26, 1) + "\" y=\"" + Fixed(ly + 4, 1) + "\">" + profiles[p] + "</text>\n");
+    }
+    add("</svg>\n");
+    return svg;
+}
+
+bool LevelNameLess(const std::string& a, const std::string& b) {
+    auto na = LevelNumber(a), nb = LevelNumber(b);
+    if (na && nb) return *na < *nb;
+    if (na || nb) return na.has_value();
+    return a < b;
+}
+
+std::vector<std::string> ShippedLevelFiles() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(DefaultLevelsFolder(), ec)) {
+        if (entry.path().extension() == ".json") files.push_back(entry.path().string());
+    }
+    std::sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return LevelNameLess(std::filesystem::path(a).stem().string(), std::filesystem::path(b).stem().string());
+    });
+    return files;
+}
+
+namespace {
+
+struct Job {
+    size_t level;
+    size_t profile;
+    unsigned long long seed;
+};
+
+int ProcessorsAllowed() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return 1;
+}
+
+std::string Encode(const RatedPlay& p) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%d %d %.17g %d %d %d %d %d %.9g\n", p.finished, p.won, p.seconds, p.diamonds,
+                  p.gemsTaken, p.gemsPlaced, p.parts, p.knockOffs, static_cast<double>(p.endZ));
+    return text;
+}
+
+bool Decode(const std::string& text, RatedPlay& p) {
+    int finished = 0, won = 0;
+    double endZ = 0;
+    if (std::sscanf(text.c_str(), "%d %d %lg %d %d %d %d %d %lg", &finished, &won, &p.seconds, &p.diamonds,
+                    &p.gemsTaken, &p.gemsPlaced, &p.parts, &p.knockOffs, &endZ) != 9) {
+        return false;
+    }
+    p.finished = finished != 0;
+    p.won = won != 0;
+    p.endZ = static_cast<float>(endZ);
+    return true;
+}
+
+// Plays run in child processes, each forked for one play: the engine keeps class-wide state
+// (singletons, the message bus, the random source), and a fresh process per play keeps one
+// play from leaking into the next, so results never depend on how plays are spread over cores.
+class PlayPool {
+public:
+    PlayPool(int slots, std::string scratch) : slots_(slots), scratch_(std::move(scratch)) {}
+
+    // Runs every job; `done` is called in the parent with each finished job's index.
+    bool Run(const std::vector<Job>& jobs, const std::vector<LevelDescription>& levels,
+             const std::vector<std::string>& profiles, std::vector<RatedPlay>& results,
+             const std::function<void(size_t)>& done, std::string& error) {
+        results.assign(jobs.size(), RatedPlay{});
+        size_t next = 0;
+        while (next < jobs.size() || !running_.empty()) {
+            while (next < jobs.size() && static_cast<int>(running_.size()) < slots_) {
+                if (!Start(next, jobs[next], levels, profiles, error)) return false;
+                ++next;
+            }
+            if (!Collect(results, done, error)) return false;
+        }
+        return true;
+    }
+
+private:
+    struct Child {
+        pid_t pid;
+        int fd;
+        size_t job;
+        std::string text;
+    };
+
+    bool Start(size_t index, const Job& job, const std::vector<LevelDescription>& levels,
+               const std::vector<std::string>& profiles, std::string& error) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            error = std::string("cannot start a play: ") + std::strerror(errno);
+            return false;
+        }
+        std::fflush(nullptr);
+        pid_t pid = fork();
+        if (pid < 0) {
+            error = std::string("cannot start a play: ") + std::strerror(errno);
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        if (pid == 0) {
+            close(fds[0]);
+            std::string folder = scratch_ + "/play-" + std::to_string(index);
+            RatedPlay play = PlayRatedLevel(levels[job.level], profiles[job.profile], job.seed, folder);
+            std::string text = Encode(play);
+            ssize_t written = write(fds[1], text.data(), text.size());
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+            _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+        }
+        close(fds[1]);
+        running_.push_back({pid, fds[0], index, {}});
+        return true;
+    }
+
+    bool Collect(std::vector<RatedPlay>& results, const std::function<void(size_t)>& done, std::string& error) {
+        std::vector<pollfd> watched;
+        for (const Child& c : running_) watched.push_back({c.fd, POLLIN, 0});
+        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
+            error = std::string("waiting for plays: ") + std::strerror(errno);
+            return false;
+        }
+        for (size_t i = watched.size(); i-- > 0;) {
+            if (!watched[i].revents) continue;
+            Child& c = running_[i];
+            char buffer[512];
+            ssize_t got = read(c.fd, buffer, sizeof buffer);
+            if (got > 0) {
+                c.text.append(buffer, static_cast<size_t>(got));
+                continue;
+            }
+            close(c.fd);
+            int status = 0;
+            waitpid(c.pid, &status, 0);
+            // A play that died says nothing; it counts as a level that never ended.
+            RatedPlay play;
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && Decode(c.text, play)) results[c.job] = play;
+            done(c.job);
+            running_.erase(running_.begin() + static_cast<long>(i));
+        }
+        return true;
+    }
+
+    int slots_;
+    std::string scratch_;
+    std::vector<Child> running_;
+};
+
+class ProgressBar {
+public:
+    ProgressBar(std::ostream& err, size_t total) : err_(err), total_(total), tty_(isatty(STDERR_FILENO)) {}
+    void Advance() {
+        ++done_;
+        int shown = static_cast<int>(done_ * 40 / std::max<size_t>(1, total_));
+        if (shown == shown_ && done_ != total_) return;
+        shown_ = shown;
+        if (!tty_ && done_ != total_ && shown % 10 != 0) return;
+        err_ << (tty_ ? "\r" : "") << "rating [" << std::string(static_cast<size_t>(shown), '#')
+             << std::string(static_cast<size_t>(40 - shown), '.') << "] " << done_ << "/" << total_ << " plays"
+             << (tty_ ? "" : "\n") << std::flush;
+        if (tty_ && done_ == total_) err_ << "\n";
+    }
+
+private:
+    std::ostream& err_;
+    size_t total_;
+    bool tty_;
+    size_t done_ = 0;
+    int shown_ = -1;
+};
+
+std::string ScratchFolder(std::string& error) {
+    // Stored settings are written through on every diamond; in memory that costs nothing.
+    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/convoy-rating-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (!mkdtemp(name.data())) {
+        error = "cannot make a scratch folder in " + base + ": " + std::strerror(errno);
+        return {};
+    }
+    return name.data();
+}
+
+}  // namespace
+
+int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& err) {
+    std::vector<std::string> files = request.files.empty() ? ShippedLevelFiles() : request.files;
+    if (files.empty()) {
+        err << "convoy: --rate-levels: no level files in " << DefaultLevelsFolder() << "\n";
+        return 2;
+    }
+    std::vector<std::string> profiles = request.profiles.empty() ? PeopleProfileNames() : request.profiles;
+    std::vector<LevelDescription> levels;
+    for (const std::string& file : files) {
+        LevelDescription level;
+        std::string error;
+        if (!LoadLevelFile(file, level, error)) {
+            err << "convoy: --rate-levels: " << error << "\n";
+            return 2;
+        }
+        levels.push_back(std::move(level));
+    }
+    std::vector<Job> jobs;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        for (size_t p = 0; p < profiles.size(); ++p) {
+            for (int s = 1; s <= request.seeds; ++s) jobs.push_back({l, p, static_cast<unsigned long long>(s)});
+        }
+    }
+    std::string error;
+    std::string scratch = ScratchFolder(error);
+    if (scratch.empty()) {
+        err << "convoy: --rate-levels: " << error << "\n";
+        return 2;
+    }
+    // What the game makes once per run (its synthesised sounds, the first scene builds) is made
+    // here, before the plays fork, so no play makes it again.
+    Play(levels.front(), profiles.front(), 1, scratch + "/warm-up", 30);
+    int slots = request.jobs > 0 ? request.jobs : ProcessorsAllowed();
+    ProgressBar progress(err, jobs.size());
+    std::vector<RatedPlay> results;
+    PlayPool pool(slots, scratch);
+    bool ran = pool.Run(jobs, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    if (!ran) {
+        err << "convoy: --rate-levels: " << error << "\n";
+        return 2;
+    }
+
+    std::vector<RatingRow> rows;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        for (size_t p = 0; p < profiles.size(); ++p) {
+            std::vector<RatedPlay> plays;
+            for (size_t j = 0; j < jobs.size(); ++j) {
+                if (jobs[j].level == l && jobs[j].profile == p) plays.push_back(results[j]);
+            }
+            rows.push_back(SumUp(levels[l].name, profiles[p], plays));
+        }
+    }
+    std::vector<CurveCheck> curve = CheckCurve(rows);
+    if (!request.plot.empty()) {
+        std::string svg = RatingPlot(rows);
+        if (!Files::WriteAtomic(request.plot, svg, &error)) {
+            err << "convoy: --plot: " << error << "\n";
+            return 2;
+        }
+    }
+    if (request.json) {
+        WriteRatingJson(out, rows, curve, request.seeds);
+    } else {
+        WriteRatingTable(out, rows);
+        for (const CurveCheck& c : curve) out << c.line << "\n";
+    }
+    return 0;
+}

@@ -1,0 +1,204 @@
+// Players as people play: they see only the road the camera shows, and less of it the less
+// practised they are; they act a moment after they decide; their aim wanders; they drift back to
+// the middle of the road when nothing asks them to be elsewhere; and they guess where a swinging
+// obstacle is going instead of knowing it. Levels are rated by these, not by the oracle.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+
+#include "app/steering.h"
+#include "platform/time.h"
+
+namespace {
+
+constexpr float kCarHalfWidth = 0.65f;
+constexpr float kBorder = 1.85f;
+constexpr float kSpeed = 10.0f;     // units per second: 0.2 per 0.02 s step
+constexpr float kSteerRate = 4.0f;  // the car closes on its target x at this rate per second
+constexpr float kFrame = 1.0f / 60.0f;
+// The default portrait camera (540x960: 8.4 up and 8.4 behind the car, pitched down 38 degrees,
+// a 43 degree field of view) meets the road about 20 units ahead of the car at the top of the
+// screen. A fixed figure, not the live camera, so a rating does not move with the screen's shape
+// or a change to the camera.
+constexpr float kCameraShows = 20.0f;
+// A swing takes about five seconds there and back; a practised player has that feel, not the
+// swing's exact speed.
+constexpr float kFeltSwingSpeed = 1.25f;
+constexpr float kSwingReach = 2.0f;
+
+enum class Foresight {
+    Now,       // a swinging obstacle will be where it is now
+    Drift,     // it keeps going the way it goes, for a moment
+    Swing,     // it swings back and forth about the middle
+};
+
+struct Profile {
+    float reaction;      // seconds from a decision to the finger acting on it
+    float lookAhead;     // units of road ahead the player takes in
+    float glance;        // seconds between decisions
+    float lapse;         // chance that a glance changes nothing: the player was not looking
+    float aimNoise;      // how far the aim wanders, in units across the road (standard deviation)
+    float centring;      // pull towards the middle of the road, per unit off centre
+    float margin;        // room the player wants between the car and an obstacle
+    float fingerStep;    // pixels per frame on a 540-pixel-wide screen
+    Foresight foresight;
+};
+
+// Draws a player's own noise: independent of the engine's random source, so two players on the
+// same seed meet the same road, and the same from one standard library to another.
+class Noise {
+public:
+    explicit Noise(uint64_t seed) : bits_(seed) {}
+    float Uniform() { return static_cast<float>(bits_() >> 40) / static_cast<float>(1 << 24); }
+    float Normal() {
+        float u = std::max(Uniform(), 1e-7f), v = Uniform();
+        return std::sqrt(-2.0f * std::log(u)) * std::cos(6.2831853f * v);
+    }
+
+private:
+    std::mt19937_64 bits_;
+};
+
+float CarXAt(float x0, float target, float t) { return target + (x0 - target) * std::exp(-kSteerRate * t); }
+
+class PeoplePolicy : public SteeringPolicy {
+public:
+    PeoplePolicy(const Profile& profile, uint64_t seed) : p_(profile), noise_(seed) {}
+
+    void BeginLevel(const std::vector<RoadThing>& road) override {
+        seenX_.assign(road.size(), std::numeric_limits<float>::quiet_NaN());
+        seenVx_.assign(road.size(), 0.0f);
+        pending_.clear();
+        nextGlance_ = 0;
+    }
+
+    void Pressed(float carX) override {
+        aim_ = carX;
+        acting_ = carX;
+        pending_.clear();
+    }
+
+    float Target(const DriveView& view) override {
+        Watch(view);
+        if (view.frame >= nextGlance_) {
+            nextGlance_ = view.frame + std::max(1, static_cast<int>(std::lround(p_.glance / kFrame)));
+            if (noise_.Uniform() >= p_.lapse) {
+                aim_ = std::clamp(Decide(view) + p_.aimNoise * noise_.Normal(), -kBorder, kBorder);
+                pending_.push_back({view.frame + static_cast<long long>(std::lround(p_.reaction / kFrame)), aim_});
+            }
+        }
+        while (!pending_.empty() && pending_.front().at <= view.frame) {
+            acting_ = pending_.front().x;
+            pending_.erase(pending_.begin());
+        }
+        return acting_;
+    }
+
+    float FingerStep() const override { return p_.fingerStep; }
+
+private:
+    struct Decision {
+        long long at;
+        float x;
+    };
+
+    // Swinging obstacles are watched as they move: their speed across the road is what the
+    // player has seen of it, frame to frame.
+    void Watch(const DriveView& view) {
+        for (size_t i = 0; i < view.road.size() && i < seenX_.size(); ++i) {
+            const RoadThing& thing = view.road[i];
+            if (thing.z > view.car.z + p_.lookAhead) break;
+            if (!thing.mover) continue;
+            float x = thing.CurrentX();
+            if (!std::isnan(seenX_[i])) seenVx_[i] = (x - seenX_[i]) / kFrame;
+            seenX_[i] = x;
+        }
+    }
+
+    float GuessX(size_t i, const RoadThing& thing, float t) const {
+        if (!thing.mover) return thing.x;
+        float x = std::isnan(seenX_[i]) ? thing.CurrentX() : seenX_[i];
+        float vx = seenVx_[i];
+        switch (p_.foresight) {
+            case Foresight::Now: return x;
+            case Foresight::Drift: return std::clamp(x + vx * std::min(t, 0.5f), -kSwingReach, kSwingReach);
+            case Foresight::Swing: {
+                float phase = std::atan2(x * kFeltSwingSpeed, vx);
+                return kSwingReach * std::sin(phase + kFeltSwingSpeed * t);
+            }
+        }
+        return x;
+    }
+
+    float Decide(const DriveView& view) {
+        const Vec3& car = view.car;
+        float best = aim_, bestScore = -std::numeric_limits<float>::max();
+        for (int k = 0; k <= 24; ++k) {
+            float target = -kBorder + 2.0f * kBorder * static_cast<float>(k) / 24.0f;
+            float score = -0.3f * std::abs(target - aim_) - p_.centring * std::abs(target);
+            for (size_t i = 0; i < view.road.size(); ++i) {
+                const RoadThing& thing = view.road[i];
+                float dz = thing.z - car.z;
+                if (dz < -1.5f) continue;
+                if (dz > p_.lookAhead) break;
+                if (!thing.StillThere()) continue;
+                score += Weigh(i, thing, dz, car.x, target);
+            }
+            if (score > bestScore) {
+                bestScore = score;
+                best = target;
+            }
+        }
+        return best;
+    }
+
+    float Weigh(size_t i, const RoadThing& thing, float dz, float x0, float target) const {
+        if (thing.kind == RoadThing::Obstacle) {
+            float penalty = 0;
+            for (float lead = -1.6f; lead <= 1.6f; lead += 0.8f) {
+                float t = std::max(0.0f, (dz + lead) / kSpeed);
+                float gap = std::abs(CarXAt(x0, target, t) - GuessX(i, thing, t));
+                float clearance = gap - (kCarHalfWidth + thing.halfWidth);
+                if (clearance < p_.margin) penalty += (1000.0f + 200.0f * (p_.margin - clearance)) / (1.0f + t);
+            }
+            return -penalty;
+        }
+        if (dz < -0.5f) return 0;
+        float t = std::max(0.0f, dz / kSpeed);
+        float gap = std::abs(CarXAt(x0, target, t) - thing.x);
+        float reach = kCarHalfWidth + thing.halfWidth;
+        if (gap >= reach) return 0;
+        return (thing.kind == RoadThing::RoadPart ? 40.0f : 8.0f) * (1.0f - 0.5f * gap / reach) / (1.0f + t);
+    }
+
+    Profile p_;
+    Noise noise_;
+    float aim_ = 0;
+    float acting_ = 0;
+    long long nextGlance_ = 0;
+    std::vector<Decision> pending_;
+    std::vector<float> seenX_;
+    std::vector<float> seenVx_;
+};
+
+// Tuned so that the three players stand apart on the shipped levels: the expert misses little
+// that the camera shows, the casual player sees less and acts later, the novice is often late,
+// looks close in front of the car and sometimes not at all.
+const Profile kNovice{0.45f, 0.55f * kCameraShows, 0.25f, 0.15f, 0.30f, 0.6f, 0.20f, 9.0f, Foresight::Now};
+const Profile kCasual{0.30f, 0.80f * kCameraShows, 0.15f, 0.05f, 0.20f, 0.3f, 0.30f, 11.0f, Foresight::Drift};
+const Profile kExpert{0.18f, 1.00f * kCameraShows, 0.08f, 0.00f, 0.08f, 0.1f, 0.35f, 14.0f, Foresight::Swing};
+
+}  // namespace
+
+std::unique_ptr<SteeringPolicy> MakePeoplePolicy(const std::string& name, unsigned long long seed) {
+    // Each profile draws from its own stream for the same seed.
+    uint64_t salt = 0;
+    for (char c : name) salt = salt * 131 + static_cast<unsigned char>(c);
+    uint64_t mixed = seed * 0x9E3779B97F4A7C15ull ^ salt;
+    if (name == "novice") return std::make_unique<PeoplePolicy>(kNovice, mixed);
+    if (name == "casual") return std::make_unique<PeoplePolicy>(kCasual, mixed);
+    if (name == "expert") return std::make_unique<PeoplePolicy>(kExpert, mixed);
+    return nullptr;
+}

@@ -1,0 +1,206 @@
+// Rating levels: plays by the player profiles, summed up per level, and the curve checked.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+#include "app/rating.h"
+#include "app/steering.h"
+#include "content/level_file.h"
+
+namespace {
+
+std::string Scratch(const std::string& name) {
+    return (std::filesystem::temp_directory_path() / ("convoy-rating-test-" + std::to_string(::getpid()) + "-" + name))
+        .string();
+}
+
+LevelDescription Parse(const char* text, const char* name) {
+    LevelDescription level;
+    level.name = name;
+    std::string error;
+    EXPECT_TRUE(ParseLevelText(text, name, level, error)) << error;
+    return level;
+}
+
+// Parts to pick up at the start, then a kerb across the middle lane: a player who steers around
+// it gets home, one who drives on straight loses everything on it.
+const char* kKerbInTheMiddle = R"({
+  "trackLength": 60,
+  "scenery": {"fog": false, "trees": 0},
+  "roadParts": [{"x": 0, "z": 6, "count": 3, "step": 3}],
+  "diamonds": [{"x": 1.3, "z": 30, "count": 3, "step": 1.5}],
+  "obstacles": [{"kind": "Porebrik", "x": -0.2, "z": 30, "width": 2.6},
+                {"kind": "Porebrik", "x": -0.2, "z": 31, "width": 2.6}]
+})";
+
+TEST(RatedPlay, SameSeedSamePlayAndProfilesMeetTheSameRoad) {
+    LevelDescription level = Parse(kKerbInTheMiddle, "Kerb");
+    RatedPlay a = PlayRatedLevel(level, "casual", 3, Scratch("a"));
+    RatedPlay b = PlayRatedLevel(level, "casual", 3, Scratch("b"));
+    ASSERT_TRUE(a.finished);
+    EXPECT_EQ(a.won, b.won);
+    EXPECT_EQ(a.seconds, b.seconds);
+    EXPECT_EQ(a.diamonds, b.diamonds);
+    EXPECT_EQ(a.knockOffs, b.knockOffs);
+    EXPECT_EQ(a.endZ, b.endZ);
+    EXPECT_EQ(a.gemsPlaced, 3);
+
+    RatedPlay expert = PlayRatedLevel(level, "expert", 3, Scratch("c"));
+    EXPECT_TRUE(expert.won) << "the lane beside the kerb is wide open";
+    EXPECT_EQ(expert.knockOffs, 0);
+    EXPECT_EQ(expert.gemsTaken, 3) << "the diamonds lie in the open lane";
+    EXPECT_GT(expert.diamonds, expert.gemsTaken) << "the passengers aboard are paid at the finish";
+    EXPECT_NEAR(expert.seconds, 6.0, 1.0) << "60 units at 10 a second, from the level's load to the finish";
+
+    RatedPlay straight = PlayRatedLevel(level, "straight", 3, Scratch("d"));
+    ASSERT_TRUE(straight.finished);
+    EXPECT_FALSE(straight.won);
+    EXPECT_NEAR(straight.endZ, 29, 2) << "lost on the kerb";
+    EXPECT_EQ(straight.knockOffs, 6) << "the three pickups' parts, knocked off before the car was thrown";
+}
+
+TEST(RatingRow, SumsUpWinsTimesAndTheCommonestLoss) {
+    auto Win = [](double seconds, int parts) {
+        RatedPlay p;
+        p.finished = p.won = true;
+        p.seconds = seconds;
+        p.parts = parts;
+        p.gemsPlaced = 10;
+        p.gemsTaken = 8;
+        p.diamonds = 12;
+        return p;
+    };
+    auto Loss = [](float z) {
+        RatedPlay p;
+        p.finished = true;
+        p.endZ = z;
+        p.gemsPlaced = 10;
+        p.gemsTaken = 2;
+        p.knockOffs = 6;
+        p.diamonds = 2;
+        return p;
+    };
+    RatedPlay stuck;
+    stuck.gemsPlaced = 10;
+    RatingRow row = SumUp("Level7", "casual",
+                          {Win(20, 10), Win(22, 14), Win(30, 12), Loss(40.2f), Loss(70.4f), Loss(39.6f), stuck});
+    EXPECT_EQ(row.plays, 7);
+    EXPECT_EQ(row.wins, 3);
+    EXPECT_EQ(row.unfinished, 1);
+    EXPECT_NEAR(row.winRate, 3.0 / 7, 1e-9) << "a play that never ended is no win";
+    EXPECT_DOUBLE_EQ(row.medianSeconds, 22) << "the time of the wins only";
+    EXPECT_DOUBLE_EQ(row.parts, 12);
+    EXPECT_EQ(row.gemsPlaced, 10);
+    EXPECT_NEAR(row.gemsTaken, (3 * 8 + 3 * 2) / 7.0, 1e-9);
+    EXPECT_NEAR(row.knockOffs, 18 / 7.0, 1e-9);
+    ASSERT_TRUE(row.lossZ.has_value());
+    EXPECT_EQ(*row.lossZ, 40) << "two of three losses at z = 40";
+    EXPECT_FALSE(SumUp("Level7", "expert", {Win(20, 10)}).lossZ.has_value());
+}
+
+RatingRow Row(const std::string& level, const std::string& profile, double rate, double diamonds = 20) {
+    RatingRow r;
+    r.level = level;
+    r.profile = profile;
+    r.plays = 20;
+    r.wins = static_cast<int>(rate * 20 + 0.5);
+    r.winRate = rate;
+    r.medianDiamonds = diamonds;
+    return r;
+}
+
+std::vector<std::string> Failing(const std::vector<RatingRow>& rows) {
+    std::vector<std::string> lines;
+    for (const CurveCheck& c : CheckCurve(rows)) {
+        if (!c.holds) lines.push_back(c.line);
+    }
+    return lines;
+}
+
+TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
+    std::vector<RatingRow> good;
+    for (int n = 1; n <= 40; ++n) {
+        std::string level = "Level" + std::to_string(n);
+        double casual = n <= 5 ? 1.0 : 1.0 - 0.4 * (n - 5) / 35.0;
+        good.push_back(Row(level, "casual", casual));
+        good.push_back(Row(level, "expert", 0.95, 25));
+        good.push_back(Row(level, "straight", n == 1 ? 1.0 : 0.0));
+    }
+    ASSERT_TRUE(Failing(good).empty()) << Failing(good).front();
+    EXPECT_EQ(CheckCurve(good).back().line, "CURVE all 6 goals hold");
+
+    struct Case {
+        std::string level, profile;
+        double rate, diamonds;
+        std::string failing;  // the start of the one line that must fail
+    };
+    const Case cases[] = {
+        {"Level2", "straight", 0.05, 20, "CURVE straight wins no level from Level2 on: FAILS (wins 5% of Level2)"},
+        {"Level3", "casual", 0.9, 20, "CURVE casual wins at least 95% of Levels 1-5: FAILS (lowest 90% on Level3)"},
+        {"Level40", "casual", 0.48, 20, "CURVE casual wins 50-70% of Level40: FAILS (48%)"},
+        {"Level40", "casual", 0.74, 20, "CURVE casual wins 50-70% of Level40: FAILS (74%)"},
+        {"Level20", "casual", 0.5, 20, "CURVE casual changes by at most 15 points"},
+        {"Level9", "expert", 0.85, 25, "CURVE expert wins at least 90% of every level: FAILS (lowest 85% on Level9)"},
+        {"Level9", "expert", 0.95, 14, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 14 on Level9"},
+        {"Level9", "expert", 0.95, 41, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 25"},
+    };
+    for (const Case& c : cases) {
+        std::vector<RatingRow> rows = good;
+        for (RatingRow& r : rows) {
+            if (r.level == c.level && r.profile == c.profile) r = Row(c.level, c.profile, c.rate, c.diamonds);
+        }
+        std::vector<std::string> failing = Failing(rows);
+        ASSERT_EQ(failing.size(), 2u) << c.failing << ": one goal and the summary line";
+        EXPECT_EQ(failing[0].rfind(c.failing, 0), 0u) << failing[0];
+        EXPECT_EQ(failing[1], "CURVE 1 of 6 goals fail");
+    }
+}
+
+TEST(Curve, OnlyTheGoalsTheRatedLevelsReach) {
+    std::vector<CurveCheck> checks = CheckCurve({Row("Level7", "novice", 0.5), Row("Level7", "straight", 0)});
+    ASSERT_EQ(checks.size(), 2u);
+    EXPECT_EQ(checks[0].line, "CURVE straight wins no level from Level2 on: holds (no wins)");
+    EXPECT_EQ(CheckCurve({Row("Level7", "novice", 0.5)}).back().line, "CURVE no goal applies to the profiles rated");
+}
+
+TEST(RatingReport, TableJsonAndPlotCarryEveryRow) {
+    std::vector<RatingRow> rows{Row("Level1", "casual", 1.0), Row("Level1", "expert", 1.0),
+                                Row("Level2", "casual", 0.8), Row("Level2", "expert", 0.95)};
+    rows[2].lossZ = 57;
+    std::ostringstream table;
+    WriteRatingTable(table, rows);
+    EXPECT_NE(table.str().find("Level2       casual      80%"), std::string::npos) << table.str();
+    EXPECT_NE(table.str().find(" 57\n"), std::string::npos) << table.str();
+    std::ostringstream json;
+    WriteRatingJson(json, rows, CheckCurve(rows), 20);
+    EXPECT_NE(json.str().find("\"level\": \"Level2\", \"profile\": \"casual\", \"plays\": 20, \"wins\": 16, \"winRate\": 0.800"),
+              std::string::npos)
+        << json.str();
+    EXPECT_NE(json.str().find("\"lossZ\": 57"), std::string::npos);
+    std::string svg = RatingPlot(rows);
+    EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
+    EXPECT_EQ(std::count(svg.begin(), svg.end(), '\n') > 0, true);
+    size_t lines = 0;
+    for (size_t at = svg.find("<polyline"); at != std::string::npos; at = svg.find("<polyline", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << "one line per profile";
+}
+
+TEST(RatingOrder, LevelsByTheirNumbers) {
+    std::vector<std::string> names{"Level10", "Level2", "zigzag", "Level1", "alpha"};
+    std::sort(names.begin(), names.end(), LevelNameLess);
+    EXPECT_EQ(names, (std::vector<std::string>{"Level1", "Level2", "Level10", "alpha", "zigzag"}));
+    std::vector<std::string> shipped = ShippedLevelFiles();
+    ASSERT_FALSE(shipped.empty());
+    EXPECT_NE(shipped.front().find("Level1.json"), std::string::npos);
+}
+
+TEST(SteeringPolicies, EveryNameMakesOneAndUnknownNamesNone) {
+    for (const std::string& name : SteeringPolicyNames()) EXPECT_NE(MakeSteeringPolicy(name, 1), nullptr) << name;
+    EXPECT_EQ(MakeSteeringPolicy("wizard", 1), nullptr);
+    EXPECT_FALSE(MakeSteeringPolicy("straight")->Steers());
+    EXPECT_TRUE(MakeSteeringPolicy("novice")->Steers());
+}
+
+}  // namespace
