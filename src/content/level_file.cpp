@@ -3,9 +3,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include <nlohmann/json.hpp>
-
-#include "platform/files.h"
+#include "platform/json_file.h"
 #include "platform/text.h"
 
 namespace {
@@ -35,7 +33,7 @@ public:
         for (auto it = object.begin(); it != object.end(); ++it) {
             bool known = false;
             for (const char* key : allowed) known = known || it.key() == key;
-            if (!known) return Fail(path + "." + it.key(), "unknown field");
+            if (!known) return Fail(JsonPathKey(path, it.key()), "unknown field");
         }
         return true;
     }
@@ -48,13 +46,13 @@ public:
     bool Number(const Json& object, const std::string& path, const char* key, float lo, float hi, float& out,
                 bool required) {
         auto it = object.find(key);
-        std::string where = path + "." + key;
+        std::string where = JsonPathKey(path, key);
         if (it == object.end()) return !required || Fail(where, "missing");
         if (!it->is_number()) return Fail(where, "expected a number");
         double v = it->get<double>();
         if (!std::isfinite(v) || v < lo || v > hi) {
             return Fail(where, "expected a number from " + FloatToText(lo) + " to " + FloatToText(hi) + ", got " +
-                                   it->dump());
+                                   JsonShown(*it));
         }
         out = static_cast<float>(v);
         return true;
@@ -63,12 +61,12 @@ public:
     bool Integer(const Json& object, const std::string& path, const char* key, int lo, int hi, int& out) {
         auto it = object.find(key);
         if (it == object.end()) return true;
-        std::string where = path + "." + key;
+        std::string where = JsonPathKey(path, key);
         if (!it->is_number_integer()) return Fail(where, "expected a whole number");
         long long v = it->get<long long>();
         if (v < lo || v > hi) {
             return Fail(where, "expected a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                                   ", got " + it->dump());
+                                   ", got " + JsonShown(*it));
         }
         out = static_cast<int>(v);
         return true;
@@ -77,7 +75,7 @@ public:
     bool Bool(const Json& object, const std::string& path, const char* key, bool& out) {
         auto it = object.find(key);
         if (it == object.end()) return true;
-        if (!it->is_boolean()) return Fail(path + "." + key, "expected true or false");
+        if (!it->is_boolean()) return Fail(JsonPathKey(path, key), "expected true or false");
         out = it->get<bool>();
         return true;
     }
@@ -86,7 +84,7 @@ public:
     bool Name(const Json& object, const std::string& path, const char* key, const char* const (&names)[N], int& out,
               bool required) {
         auto it = object.find(key);
-        std::string where = path + "." + key;
+        std::string where = JsonPathKey(path, key);
         if (it == object.end()) return !required || Fail(where, "missing");
         std::string choices;
         for (size_t i = 0; i < N; ++i) choices += (i ? ", " : "") + std::string(names[i]);
@@ -97,7 +95,7 @@ public:
                 return true;
             }
         }
-        return Fail(where, "expected one of " + choices + ", got " + it->dump());
+        return Fail(where, "expected one of " + choices + ", got " + JsonShown(*it));
     }
 
 private:
@@ -108,12 +106,12 @@ private:
 bool ReadRows(Reader& r, const Json& root, const char* key, const LevelDescription& level,
               std::vector<LevelItemPlacement>& out) {
     auto it = root.find(key);
-    std::string path = std::string("$.") + key;
+    std::string path = JsonPathKey("$", key);
     if (it == root.end()) return true;
     if (!it->is_array()) return r.Fail(path, "expected an array");
     for (size_t i = 0; i < it->size(); ++i) {
         const Json& item = (*it)[i];
-        std::string at = path + "[" + std::to_string(i) + "]";
+        std::string at = JsonPathIndex(path, i);
         if (!r.Object(item, at) || !r.OnlyKeys(item, at, {"x", "z", "count", "step"})) return false;
         LevelItemPlacement p;
         int count = 1;
@@ -137,7 +135,7 @@ bool ReadObstacles(Reader& r, const Json& root, const LevelDescription& level, s
     if (!it->is_array()) return r.Fail("$.obstacles", "expected an array");
     for (size_t i = 0; i < it->size(); ++i) {
         const Json& item = (*it)[i];
-        std::string at = "$.obstacles[" + std::to_string(i) + "]";
+        std::string at = JsonPathIndex("$.obstacles", i);
         if (!r.Object(item, at) || !r.OnlyKeys(item, at, {"kind", "x", "z", "width", "sideMover"})) return false;
         LevelObstacle o;
         int kind = 0;
@@ -149,7 +147,7 @@ bool ReadObstacles(Reader& r, const Json& root, const LevelDescription& level, s
         }
         o.kind = static_cast<ObstacleKind>(kind);
         if (auto mover = item.find("sideMover"); mover != item.end()) {
-            std::string mat = at + ".sideMover";
+            std::string mat = JsonPathKey(at, "sideMover");
             if (!r.Object(*mover, mat) || !r.OnlyKeys(*mover, mat, {"move", "moveLeft"}) ||
                 !r.Bool(*mover, mat, "move", o.move) || !r.Bool(*mover, mat, "moveLeft", o.moveLeft)) {
                 return false;
@@ -194,17 +192,9 @@ bool ReadLevel(Reader& r, const Json& root, LevelDescription& level) {
 const char* ObstacleKindName(ObstacleKind kind) { return kObstacleKindNames[static_cast<int>(kind)]; }
 const char* SceneryThemeName(SceneryTheme theme) { return kThemeNames[static_cast<int>(theme)]; }
 
-bool ParseLevelText(const std::string& text, const std::string& source, LevelDescription& out, std::string& error) {
-    Json root;
-    try {
-        root = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        std::string what = e.what();
-        // nlohmann prefixes its own class name; the byte position is what a level author needs.
-        auto colon = what.find("parse error");
-        error = source + ": not valid JSON: " + (colon == std::string::npos ? what : what.substr(colon));
-        return false;
-    }
+namespace {
+// `out` keeps its name; everything else comes from the file, or nothing does.
+bool ReadLevelRoot(const Json& root, const std::string& source, LevelDescription& out, std::string& error) {
     LevelDescription level;
     BadField bad;
     Reader reader(bad);
@@ -216,19 +206,22 @@ bool ParseLevelText(const std::string& text, const std::string& source, LevelDes
     out = std::move(level);
     return true;
 }
+}  // namespace
+
+bool ParseLevelText(const std::string& text, const std::string& source, LevelDescription& out, std::string& error) {
+    Json root;
+    return JsonFile::Parse(text, source, root, error) && ReadLevelRoot(root, source, out, error);
+}
 
 bool LoadLevelFile(const std::string& path, LevelDescription& out, std::string& error) {
-    std::string text;
-    if (!Files::ReadAll(path, text)) {
-        error = path + ": cannot be read";
-        return false;
-    }
+    Json root;
+    if (!JsonFile::Read(path, root, error)) return false;
     auto slash = path.find_last_of('/');
     std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
     auto dot = file.rfind('.');
     LevelDescription level;
     level.name = dot == std::string::npos ? file : file.substr(0, dot);
-    if (!ParseLevelText(text, path, level, error)) return false;
+    if (!ReadLevelRoot(root, path, level, error)) return false;
     out = std::move(level);
     return true;
 }

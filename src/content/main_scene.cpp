@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <climits>
-#include <nlohmann/json.hpp>
 
 #include "content/ui_main_canvas.h"
 #include "flow/GameMonitor.h"
 #include "flow/RSceneManager.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "platform/json_file.h"
 #include "platform/log.h"
 #include "platform/scenes.h"
+#include "platform/text.h"
 #include "toolkit/SetTargetFrameRate.h"
 #include "toolkit/ShowFPS.h"
 
@@ -19,6 +20,8 @@ using json = nlohmann::json;
 
 // The lowest level index the chooser is asked about: stored level 6.
 constexpr int kFirstChosenIndex = 5;
+// Weights are relative; a bound keeps their sum a finite float.
+constexpr double kMaxWeight = 1e6;
 
 std::string LevelGroupsPath() { return Files::Join(CONVOY_DEFAULT_ASSETS_DIR, "level_groups.json"); }
 
@@ -37,14 +40,16 @@ LevelSystem::LevelItem ParseCandidate(const json& entry, const std::string& path
         item.level = entry["level"].get<std::string>();
         if (entry.contains("probability")) {
             const json& p = entry["probability"];
-            if (!p.is_number() || p.get<double>() < 0) throw GroupsError{path + ".probability", "expected a weight of 0 or more"};
+            if (!p.is_number() || !(p.get<double>() >= 0 && p.get<double>() <= kMaxWeight)) {
+                throw GroupsError{path + ".probability", "expected a weight from 0 to 1000000"};
+            }
             item.probability = p.get<float>();
         }
     } else {
         throw GroupsError{path, "expected a scene name or {\"level\", \"probability\"}"};
     }
     if (item.level.empty()) throw GroupsError{path, "the scene name is empty"};
-    if (sceneExists && !sceneExists(item.level)) throw GroupsError{path, "no scene named '" + item.level + "'"};
+    if (sceneExists && !sceneExists(item.level)) throw GroupsError{path, "no scene named " + QuoteForLine(item.level)};
     return item;
 }
 
@@ -73,7 +78,7 @@ LevelSystem::GroupItem ParseGroup(const json& group, size_t index, const std::st
     const json& levels = group["levels"];
     if (levels.empty()) throw GroupsError{path + ".levels", "a group needs at least one candidate"};
     for (size_t i = 0; i < levels.size(); ++i) {
-        item.levels->push_back(ParseCandidate(levels[i], path + ".levels[" + std::to_string(i) + "]", sceneExists));
+        item.levels->push_back(ParseCandidate(levels[i], JsonPathIndex(path + ".levels", i), sceneExists));
     }
     // The first group in fixed order counts its candidates from the level index minus one.
     if (index == 0 && !item.randomSelection && static_cast<long long>(item.levels->size()) < item.upperRange) {
@@ -109,10 +114,31 @@ std::vector<LevelSystem::GroupItem> FallbackGroups() {
     return {all};
 }
 
+bool TakeLevelGroups(const json& root, const std::string& source,
+                     const std::function<bool(const std::string&)>& sceneExists,
+                     std::vector<LevelSystem::GroupItem>& out, std::string& error) {
+    try {
+        if (!root.is_object() || !root.contains("groups") || !root["groups"].is_array()) {
+            throw GroupsError{"$.groups", "expected a list of groups"};
+        }
+        std::vector<LevelSystem::GroupItem> groups;
+        const json& list = root["groups"];
+        for (size_t i = 0; i < list.size(); ++i) {
+            groups.push_back(ParseGroup(list[i], i, JsonPathIndex("$.groups", i), sceneExists));
+        }
+        RequireCoverage(groups);
+        out = std::move(groups);
+        return true;
+    } catch (const GroupsError& bad) {
+        error = source + ": " + bad.path + ": " + bad.message;
+        return false;
+    }
+}
+
 bool ReadLevelGroups(const std::string& path, std::vector<LevelSystem::GroupItem>& out, std::string& error) {
-    std::string text;
-    if (!Files::ReadAll(path, text, &error)) return false;
-    return ParseLevelGroups(text, path, [](const std::string& name) { return Scenes::IsRegistered(name); }, out, error);
+    json root;
+    return JsonFile::Read(path, root, error) &&
+           TakeLevelGroups(root, path, [](const std::string& name) { return Scenes::IsRegistered(name); }, out, error);
 }
 
 // F1 shows or hides the debug overlay; it starts hidden so players see the game alone.
@@ -156,27 +182,8 @@ void BuildMainScene(Scene& scene) {
 bool ParseLevelGroups(const std::string& text, const std::string& source,
                       const std::function<bool(const std::string&)>& sceneExists,
                       std::vector<LevelSystem::GroupItem>& out, std::string& error) {
-    json root = json::parse(text, nullptr, false);
-    if (root.is_discarded()) {
-        error = source + ": not valid JSON";
-        return false;
-    }
-    try {
-        if (!root.is_object() || !root.contains("groups") || !root["groups"].is_array()) {
-            throw GroupsError{"$.groups", "expected a list of groups"};
-        }
-        std::vector<LevelSystem::GroupItem> groups;
-        const json& list = root["groups"];
-        for (size_t i = 0; i < list.size(); ++i) {
-            groups.push_back(ParseGroup(list[i], i, "$.groups[" + std::to_string(i) + "]", sceneExists));
-        }
-        RequireCoverage(groups);
-        out = std::move(groups);
-        return true;
-    } catch (const GroupsError& bad) {
-        error = source + ": " + bad.path + ": " + bad.message;
-        return false;
-    }
+    json root;
+    return JsonFile::Parse(text, source, root, error) && TakeLevelGroups(root, source, sceneExists, out, error);
 }
 
 std::vector<LevelSystem::GroupItem> LoadLevelGroups() { return LoadLevelGroups(LevelGroupsPath()); }
@@ -190,11 +197,11 @@ std::vector<LevelSystem::GroupItem> LoadLevelGroups(const std::string& path) {
 }
 
 std::vector<std::string> LevelGroupSceneNames() {
-    std::string text;
+    json root;
     std::vector<LevelSystem::GroupItem> groups;
     std::string error;
-    if (!Files::ReadAll(LevelGroupsPath(), text, &error)) return {};
-    if (!ParseLevelGroups(text, LevelGroupsPath(), nullptr, groups, error)) return {};
+    if (!JsonFile::Read(LevelGroupsPath(), root, error)) return {};
+    if (!TakeLevelGroups(root, LevelGroupsPath(), nullptr, groups, error)) return {};
     std::vector<std::string> names;
     for (const auto& g : groups) {
         for (const auto& item : *g.levels) names.push_back(item.level);

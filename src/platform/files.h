@@ -2,6 +2,7 @@
 // file in one step (temporary file, flush, fsync, rename), so a crash never leaves half a file.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,8 +25,10 @@ public:
 class Files {
 public:
     static bool Exists(const std::string& path);
-    // Whole file into `contents`; on failure `error` (when given) says why, naming the path.
-    static bool ReadAll(const std::string& path, std::string& contents, std::string* error = nullptr);
+    // Whole file into `contents`; on failure `error` (when given) says why, naming the path. A
+    // file longer than `maxBytes` (a device that never ends, too) is refused after that many.
+    static bool ReadAll(const std::string& path, std::string& contents, std::string* error = nullptr,
+                        size_t maxBytes = static_cast<size_t>(-1));
     // Replaces the file atomically; the old file stays as it was when anything fails.
     static bool WriteAtomic(const std::string& path, std::string_view contents, std::string* error = nullptr);
     // Adds to the end of the file (created when missing), flushed before returning.

@@ -40,7 +40,8 @@ TEST(LevelGroupsFile, ABadEntryIsNamedInOneLineAndNothingIsTaken) {
         const char* error;
     };
     const Case cases[] = {
-        {"{", "groups.json: not valid JSON"},
+        {"{", "groups.json: $: not valid JSON: parse error at line 1, column 2: syntax error while parsing object key - "
+              "unexpected end of input; expected string literal"},
         {"[]", "groups.json: $.groups: expected a list of groups"},
         {R"({"groups": [{"upperRange": 9, "randomSelection": false, "levels": ["Level1"]}]})",
          "groups.json: $.groups[0].lowerRange: missing"},
@@ -53,10 +54,15 @@ TEST(LevelGroupsFile, ABadEntryIsNamedInOneLineAndNothingIsTaken) {
         {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true, "levels": []}]})",
          "groups.json: $.groups[0].levels: a group needs at least one candidate"},
         {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true, "levels": ["Level1", "Level99"]}]})",
-         "groups.json: $.groups[0].levels[1]: no scene named 'Level99'"},
+         "groups.json: $.groups[0].levels[1]: no scene named \"Level99\""},
         {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true,
              "levels": [{"level": "Level1", "probability": -2}]}]})",
-         "groups.json: $.groups[0].levels[0].probability: expected a weight of 0 or more"},
+         "groups.json: $.groups[0].levels[0].probability: expected a weight from 0 to 1000000"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true,
+             "levels": [{"level": "Level1", "probability": 1e30}]}]})",
+         "groups.json: $.groups[0].levels[0].probability: expected a weight from 0 to 1000000"},
+        {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": true, "levels": ["Level1", "Lev\nel\u202e"]}]})",
+         "groups.json: $.groups[0].levels[1]: no scene named \"Lev\\nel\\u202e\""},
         {R"({"groups": [{"lowerRange": 5, "upperRange": 9, "randomSelection": false, "levels": ["Level1", "Level2"]}]})",
          "groups.json: $.groups[0].levels: the first group in fixed order needs 9 candidates for its range, it has 2"},
         {R"({"groups": [{"lowerRange": 5, "upperRange": 6, "randomSelection": true, "levels": ["Level6"]},

@@ -44,7 +44,14 @@ struct BadCase {
 };
 
 const BadCase kBadCases[] = {
-    {"{", "bad.json: not valid JSON: parse error"},
+    {"{", "bad.json: $: not valid JSON: parse error"},
+    {R"({"trackLength": 1e999})", "bad.json: $.trackLength: the number 1e999 is too large"},
+    {R"({"trackLength": 100, "obstacles": [{"kind": "Cylinder", "z": 10}, {"kind": "Cylinder", "z": -1e400}]})",
+     "bad.json: $.obstacles[1].z: the number -1e400 is too large"},
+    {R"({"trackLength": 100, "trackLength": 50})", "bad.json: $.trackLength: the key appears twice"},
+    {R"({"trackLength": 100, "track\nLength": 3})", "bad.json: $[\"track\\nLength\"]: unknown field"},
+    {R"({"trackLength": 100, "scenery": {"theme": "Sn\u0000ow\u2028"}})",
+     "bad.json: $.scenery.theme: expected one of Meadow, Desert, Snow, Dusk, got \"Sn\\u0000ow\\u2028\""},
     {"[]", "bad.json: $: expected an object"},
     {R"({})", "bad.json: $.trackLength: missing"},
     {R"({"trackLength": "long"})", "bad.json: $.trackLength: expected a number"},
@@ -86,7 +93,7 @@ TEST(LevelFile, AMissingFileIsNamed) {
     LevelDescription level;
     std::string error;
     EXPECT_FALSE(LoadLevelFile("/nonexistent/Level99.json", level, error));
-    EXPECT_EQ(error, "/nonexistent/Level99.json: cannot be read");
+    EXPECT_EQ(error, "cannot open '/nonexistent/Level99.json': No such file or directory");
 }
 
 // The shipped levels: all load, are named after their files, and get harder along the way.

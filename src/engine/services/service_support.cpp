@@ -6,54 +6,74 @@
 
 #include "engine/engine.h"
 #include "platform/files.h"
+#include "platform/json_file.h"
 #include "platform/log.h"
 
 namespace services {
 
 namespace {
 
-std::optional<nlohmann::json> ReadJsonFile(const std::string& path, bool missingIsError) {
+std::optional<nlohmann::json> ReadSettingsFile(const std::string& path, bool missingIsError) {
     if (!Files::Exists(path)) {
         if (missingIsError) Log::Error("Service settings: cannot find '" + path + "'; using the defaults");
         return std::nullopt;
     }
-    std::string text, error;
-    if (!Files::ReadAll(path, text, &error)) {
+    nlohmann::json parsed;
+    std::string error;
+    if (!JsonFile::Read(path, parsed, error)) {
         Log::Error("Service settings: " + error + "; using the defaults");
         return std::nullopt;
     }
-    try {
-        auto parsed = nlohmann::json::parse(text);
-        if (!parsed.is_object()) {
-            Log::Error("Service settings: '" + path + "' is not a JSON object; using the defaults");
-            return std::nullopt;
-        }
-        return parsed;
-    } catch (const nlohmann::json::parse_error& e) {
-        Log::Error("Service settings: '" + path + "' is not valid JSON (byte " + std::to_string(e.byte) +
-                   "); using the defaults");
+    if (!parsed.is_object()) {
+        Log::Error("Service settings: '" + path + "' is not a JSON object; using the defaults");
         return std::nullopt;
     }
+    return parsed;
 }
+
+// The settings files as this run of the engine read them. Each service reads its own section,
+// but a file is read and judged once, so a broken file is one line a run, not one per service.
+class SettingsFiles : public EngineSystem {
+public:
+    struct File {
+        std::string path;
+        std::optional<nlohmann::json> root;
+    };
+
+    SettingsFiles() : files_(Load()) {}
+    const std::vector<File>& Layers() const { return files_; }
+
+    // The data folder's file first: it overrides the game's own.
+    static std::vector<File> Load() {
+        std::vector<File> files;
+        files.push_back({DataFolder::File(kSettingsFileName), std::nullopt});
+        files.back().root = ReadSettingsFile(files.back().path, false);
+        files.push_back({AssetsSettingsPath(), std::nullopt});
+        files.back().root = ReadSettingsFile(files.back().path, true);
+        return files;
+    }
+
+private:
+    std::vector<File> files_;
+};
 
 }  // namespace
 
 std::string AssetsSettingsPath() { return Files::Join(CONVOY_DEFAULT_ASSETS_DIR, kSettingsFileName); }
 
 SettingsSection::SettingsSection(const std::string& section) : sectionName_(section) {
-    const std::pair<std::string, bool> files[] = {
-        {DataFolder::File(kSettingsFileName), false},
-        {AssetsSettingsPath(), true},
-    };
-    for (const auto& [path, required] : files) {
-        auto parsed = ReadJsonFile(path, required);
-        if (!parsed || !parsed->contains(section)) continue;
-        const auto& part = (*parsed)[section];
+    Engine* engine = Engine::CurrentOrNull();
+    std::vector<SettingsFiles::File> unshared;
+    if (!engine) unshared = SettingsFiles::Load();
+    const auto& files = engine ? engine->System<SettingsFiles>().Layers() : unshared;
+    for (const auto& file : files) {
+        if (!file.root || !file.root->contains(section)) continue;
+        const auto& part = (*file.root)[section];
         if (!part.is_object()) {
-            Log::Error("Service settings: '" + section + "' in '" + path + "' is not an object; ignored");
+            Log::Error("Service settings: '" + section + "' in '" + file.path + "' is not an object; ignored");
             continue;
         }
-        layers_.push_back({path, part});
+        layers_.push_back({file.path, part});
     }
 }
 
@@ -206,7 +226,9 @@ ConsentState& Consent() {
             return state;
         }
         try {
-            auto j = nlohmann::json::parse(text);
+            nlohmann::json j;
+            std::string error;
+            if (!JsonFile::Parse(text, path, j, error)) throw std::runtime_error(error);
             if (!j.is_object()) throw std::runtime_error("not an object");
             if (j.contains("adHasUserConsent")) {
                 if (!j["adHasUserConsent"].is_boolean()) throw std::runtime_error("'adHasUserConsent' is not true or false");

@@ -130,7 +130,7 @@ bool Files::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool Files::ReadAll(const std::string& path, std::string& contents, std::string* error) {
+bool Files::ReadAll(const std::string& path, std::string& contents, std::string* error, size_t maxBytes) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         SetError(error, Reason("cannot open", path, errno));
@@ -154,6 +154,11 @@ bool Files::ReadAll(const std::string& path, std::string& contents, std::string*
             return false;
         }
         if (n == 0) break;
+        if (static_cast<size_t>(n) > maxBytes - data.size()) {
+            ::close(fd);
+            SetError(error, "cannot read '" + path + "': it is larger than " + std::to_string(maxBytes) + " bytes");
+            return false;
+        }
         data.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
