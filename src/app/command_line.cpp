@@ -65,7 +65,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     auto* rateOpt = app.add_option("--rate-levels", o.rateFiles,
                                    "Play level files headless (every shipped level when none is named) and rate them")
                         ->expected(0, -1);
-    auto* seedsOpt = app.add_option("--seeds", o.seeds, "With --rate-levels: plays per level and profile (default 20)")
+    auto* seedsOpt = app.add_option("--seeds", o.seeds, "With --rate-levels or --check-level: plays per level and profile (default 20)")
                          ->check(CLI::Range(1, 10000));
     auto* jsonOpt = app.add_flag("--json", o.json, "With --rate-levels: the rating as JSON");
     auto* plotOpt = app.add_option("--plot", o.plot, "With --rate-levels: draw the win rates into an SVG file");
@@ -95,7 +95,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     o.rateLevels = rateOpt->count() > 0;
     // The option given alone reads as one empty name.
     std::erase(o.rateFiles, std::string());
-    for (auto* only : {seedsOpt, jsonOpt, plotOpt, jobsOpt}) {
+    if (seedsOpt->count() && !o.rateLevels && o.checkLevels.empty()) {
+        return {false, 2, "convoy: --seeds needs --rate-levels or --check-level", true};
+    }
+    for (auto* only : {jsonOpt, plotOpt, jobsOpt}) {
         if (only->count() && !o.rateLevels) return {false, 2, "convoy: " + only->get_name() + " needs --rate-levels", true};
     }
     if (profileOpt->count()) {

@@ -124,16 +124,10 @@ int main(int argc, char** argv) {
     }
 
     if (!options.checkLevels.empty()) {
-        for (const std::string& file : options.checkLevels) {
-            LevelDescription level;
-            std::string error;
-            if (!LoadLevelFile(file, level, error)) {
-                std::cerr << "convoy: --check-level: " << error << "\n";
-                return 2;
-            }
-            std::cout << file << ": ok\n";
-        }
-        return 0;
+        Log::SetStderrLevel(LogLevel::Error);
+        int code = CheckLevels(options.checkLevels, options.seeds, std::cout, std::cerr);
+        Log::CloseFile();
+        return code;
     }
 
     // Before any engine exists: the rating forks its plays, each starting from a clean process.

@@ -16,6 +16,7 @@
 #include "app/autopilot.h"
 #include "backend/headless/headless_backend.h"
 #include "content/content.h"
+#include "content/level_checks.h"
 #include "content/level_scene.h"
 #include "engine/engine.h"
 #include "platform/files.h"
@@ -558,6 +559,47 @@ std::string ScratchFolder(std::string& error) {
 
 }  // namespace
 
+namespace {
+
+// Every level with every profile on seeds 1 … seeds, results in that order. False with `error`
+// set when the plays could not be run at all.
+bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std::string>& profiles, int seeds, int jobs,
+             std::ostream& err, std::vector<RatedPlay>& results, std::string& error) {
+    std::vector<Job> all;
+    for (size_t l = 0; l < levels.size(); ++l) {
+        for (size_t p = 0; p < profiles.size(); ++p) {
+            for (int s = 1; s <= seeds; ++s) all.push_back({l, p, static_cast<unsigned long long>(s)});
+        }
+    }
+    std::string scratch = ScratchFolder(error);
+    if (scratch.empty()) return false;
+    // What the game makes once per run (its synthesised sounds, the first scene builds) is made
+    // here, before the plays fork, so no play makes it again.
+    Play(levels.front(), profiles.front(), 1, scratch + "/warm-up", 30);
+    ProgressBar progress(err, all.size());
+    PlayPool pool(jobs > 0 ? jobs : ProcessorsAllowed(), scratch);
+    bool ran = pool.Run(all, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
+    std::error_code ec;
+    std::filesystem::remove_all(scratch, ec);
+    return ran;
+}
+
+bool LoadAll(const std::vector<std::string>& files, const char* option, std::vector<LevelDescription>& levels,
+             std::ostream& err) {
+    for (const std::string& file : files) {
+        LevelDescription level;
+        std::string error;
+        if (!LoadLevelFile(file, level, error)) {
+            err << "convoy: " << option << ": " << error << "\n";
+            return false;
+        }
+        levels.push_back(std::move(level));
+    }
+    return true;
+}
+
+}  // namespace
+
 int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& err) {
     std::vector<std::string> files = request.files.empty() ? ShippedLevelFiles() : request.files;
     if (files.empty()) {
@@ -566,49 +608,20 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
     }
     std::vector<std::string> profiles = request.profiles.empty() ? PeopleProfileNames() : request.profiles;
     std::vector<LevelDescription> levels;
-    for (const std::string& file : files) {
-        LevelDescription level;
-        std::string error;
-        if (!LoadLevelFile(file, level, error)) {
-            err << "convoy: --rate-levels: " << error << "\n";
-            return 2;
-        }
-        levels.push_back(std::move(level));
-    }
-    std::vector<Job> jobs;
-    for (size_t l = 0; l < levels.size(); ++l) {
-        for (size_t p = 0; p < profiles.size(); ++p) {
-            for (int s = 1; s <= request.seeds; ++s) jobs.push_back({l, p, static_cast<unsigned long long>(s)});
-        }
-    }
-    std::string error;
-    std::string scratch = ScratchFolder(error);
-    if (scratch.empty()) {
-        err << "convoy: --rate-levels: " << error << "\n";
-        return 2;
-    }
-    // What the game makes once per run (its synthesised sounds, the first scene builds) is made
-    // here, before the plays fork, so no play makes it again.
-    Play(levels.front(), profiles.front(), 1, scratch + "/warm-up", 30);
-    int slots = request.jobs > 0 ? request.jobs : ProcessorsAllowed();
-    ProgressBar progress(err, jobs.size());
+    if (!LoadAll(files, "--rate-levels", levels, err)) return 2;
     std::vector<RatedPlay> results;
-    PlayPool pool(slots, scratch);
-    bool ran = pool.Run(jobs, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
-    if (!ran) {
+    std::string error;
+    if (!PlayAll(levels, profiles, request.seeds, request.jobs, err, results, error)) {
         err << "convoy: --rate-levels: " << error << "\n";
         return 2;
     }
-
     std::vector<RatingRow> rows;
+    size_t next = 0;
     for (size_t l = 0; l < levels.size(); ++l) {
         for (size_t p = 0; p < profiles.size(); ++p) {
-            std::vector<RatedPlay> plays;
-            for (size_t j = 0; j < jobs.size(); ++j) {
-                if (jobs[j].level == l && jobs[j].profile == p) plays.push_back(results[j]);
-            }
+            std::vector<RatedPlay> plays(results.begin() + static_cast<long>(next),
+                                         results.begin() + static_cast<long>(next) + request.seeds);
+            next += static_cast<size_t>(request.seeds);
             rows.push_back(SumUp(levels[l].name, profiles[p], plays));
         }
     }
@@ -625,6 +638,42 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
     } else {
         WriteRatingTable(out, rows);
         for (const CurveCheck& c : curve) out << c.line << "\n";
+    }
+    return 0;
+}
+
+int CheckLevels(const std::vector<std::string>& files, int seeds, std::ostream& out, std::ostream& err) {
+    std::vector<LevelDescription> levels;
+    for (const std::string& file : files) {
+        std::vector<LevelDescription> one;
+        if (!LoadAll({file}, "--check-level", one, err)) return 2;
+        if (auto problem = FindPlayabilityProblem(one.front())) {
+            err << "convoy: --check-level: " << file << ": " << *problem << "\n";
+            return 2;
+        }
+        levels.push_back(std::move(one.front()));
+    }
+    // What is legal but suspicious shows only in play.
+    const std::vector<std::string> profiles{"straight", "novice"};
+    std::vector<RatedPlay> results;
+    std::string error;
+    if (!PlayAll(levels, profiles, seeds, 0, err, results, error)) {
+        err << "convoy: --check-level: " << error << "\n";
+        return 2;
+    }
+    for (size_t l = 0; l < levels.size(); ++l) {
+        auto wins = [&](size_t profile) {
+            int won = 0;
+            for (int s = 0; s < seeds; ++s) won += results[(l * profiles.size() + profile) * static_cast<size_t>(seeds) + static_cast<size_t>(s)].won;
+            return won;
+        };
+        out << files[l] << ": ok\n";
+        auto number = LevelNumber(levels[l].name);
+        if (int straight = wins(0); straight > 0 && (!number || *number >= 2)) {
+            out << files[l] << ": warning: driving straight without steering wins " << straight << " of " << seeds
+                << " plays\n";
+        }
+        if (wins(1) == 0) out << files[l] << ": warning: a novice wins none of " << seeds << " plays\n";
     }
     return 0;
 }

@@ -75,6 +75,10 @@ struct RatingRequest {
 // to `err`.
 int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& err);
 
+// The whole `--check-level` run: each file's structure and playability (the first bad file ends
+// it with exit 2), then plays that warn of a level won without steering or never won by a novice.
+int CheckLevels(const std::vector<std::string>& files, int seeds, std::ostream& out, std::ostream& err);
+
 // The level files the game ships, in level order (Level2 before Level10).
 std::vector<std::string> ShippedLevelFiles();
 // Level2 before Level10: names compared by their numbers where they hold digits.

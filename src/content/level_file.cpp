@@ -124,7 +124,7 @@ bool ReadRows(Reader& r, const Json& root, const char* key, const LevelDescripti
         if (p.z + step * static_cast<float>(count - 1) > level.finishZ - 1) {
             return r.Fail(at + ".count", "the row runs past the finish");
         }
-        for (int k = 0; k < count; ++k) out.push_back({p.x, p.z + step * static_cast<float>(k)});
+        for (int k = 0; k < count; ++k) out.push_back({p.x, p.z + step * static_cast<float>(k), static_cast<int>(i)});
     }
     return true;
 }
@@ -154,6 +154,7 @@ bool ReadObstacles(Reader& r, const Json& root, const LevelDescription& level, s
             }
             o.sideMover = true;
         }
+        o.entry = static_cast<int>(i);
         out.push_back(o);
     }
     return true;

@@ -11,6 +11,7 @@ const char* ObstacleKindName(ObstacleKind kind);
 struct LevelItemPlacement {
     float x = 0;
     float z = 0;
+    int entry = 0;   // the file's list entry it comes from (a row makes several items)
 };
 
 struct LevelObstacle {
@@ -21,6 +22,7 @@ struct LevelObstacle {
     bool sideMover = false;   // swings across the road
     bool move = true;
     bool moveLeft = true;
+    int entry = 0;            // its place in the file's list
 };
 
 enum class SceneryTheme { Meadow, Desert, Snow, Dusk };
@@ -46,6 +48,8 @@ struct LevelDescription {
 
 // Road half-width the car may use; items outside it could never be reached.
 constexpr float kLevelRoadHalfWidth = 1.85f;
+// Half the width of the road as drawn: the car's sides reach 2.5 at the borders.
+constexpr float kLevelRoadEdge = 2.7f;
 
 // Parses a level from text. On failure returns false with `error` as one line:
 // "SOURCE: $.obstacles[2].kind: expected one of …".

@@ -51,7 +51,7 @@ Theme ThemeOf(SceneryTheme theme) {
     }
 }
 
-constexpr float kRoadHalf = 2.7f;  // the drawn road: the car's edges reach 2.5 at the borders
+constexpr float kRoadHalf = kLevelRoadEdge;
 
 SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, const MeshBuilder& shape) {
     SceneObject* o = SceneObject::Create(name, &parent);

@@ -1,6 +1,7 @@
 // Rating levels: plays by the player profiles, summed up per level, and the curve checked.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <unistd.h>
@@ -201,6 +202,50 @@ TEST(SteeringPolicies, EveryNameMakesOneAndUnknownNamesNone) {
     EXPECT_EQ(MakeSteeringPolicy("wizard", 1), nullptr);
     EXPECT_FALSE(MakeSteeringPolicy("straight")->Steers());
     EXPECT_TRUE(MakeSteeringPolicy("novice")->Steers());
+}
+
+}  // namespace
+
+namespace {
+
+// Two kerbs a car's length apart with their gaps on opposite sides: each passes the check on its
+// own, and no car crosses the road between them in time.
+const char* kZigZagTooTight = R"({
+  "trackLength": 90,
+  "scenery": {"fog": false, "trees": 0},
+  "roadParts": [{"x": 0, "z": 6, "count": 2, "step": 3}],
+  "obstacles": [{"kind": "Porebrik", "x": -1.0, "z": 30, "width": 3.0}, {"kind": "Porebrik", "x": 1.0, "z": 33, "width": 3.0},
+                {"kind": "Porebrik", "x": -1.0, "z": 50, "width": 3.0}, {"kind": "Porebrik", "x": 1.0, "z": 53, "width": 3.0},
+                {"kind": "Porebrik", "x": -1.0, "z": 70, "width": 3.0}, {"kind": "Porebrik", "x": 1.0, "z": 73, "width": 3.0}]
+})";
+
+const char* kOpenRoad = R"({"trackLength": 50, "scenery": {"fog": false, "trees": 0}, "roadParts": [{"z": 10, "count": 3}]})";
+
+TEST(CheckLevels, WarnsOfLevelsWonWithoutSteeringOrNeverWonByANovice) {
+    auto dir = std::filesystem::path(Scratch("check"));
+    std::filesystem::create_directories(dir);
+    auto write = [&](const std::string& name, const char* text) {
+        std::string path = (dir / name).string();
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        std::fputs(text, f);
+        std::fclose(f);
+        return path;
+    };
+    std::string open7 = write("Level7.json", kOpenRoad);
+    std::string open1 = write("Level1.json", kOpenRoad);
+    std::string tight = write("Tight.json", kZigZagTooTight);
+    std::ostringstream out, err;
+    ASSERT_EQ(CheckLevels({open7, open1, tight}, 2, out, err), 0) << err.str();
+    EXPECT_EQ(out.str(), open7 + ": ok\n" + open7 + ": warning: driving straight without steering wins 2 of 2 plays\n" +
+                             open1 + ": ok\n" + tight + ": ok\n" + tight + ": warning: a novice wins none of 2 plays\n")
+        << "Level 1 may be won straight on; a level nobody gets through passes its checks and shows in play";
+
+    std::string blocked = write("Blocked.json", R"({"trackLength": 60, "roadParts": [{"z": 10}],
+        "obstacles": [{"kind": "Devider", "z": 30, "width": 3.7}]})");
+    std::ostringstream out2, err2;
+    EXPECT_EQ(CheckLevels({open1, blocked, tight}, 2, out2, err2), 2);
+    EXPECT_EQ(err2.str(), "convoy: --check-level: " + blocked + ": $.obstacles[0]: blocks the whole road near z = 30: no gap the car fits through\n");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
