@@ -4,6 +4,7 @@
 
 #include "platform/input.h"
 #include "platform/log.h"
+#include "platform/stored_settings.h"
 #include "platform/time.h"
 #include "publisher/QuenfallAnalyticsManager.h"
 #include "storage/PlayerPrefsWrapper.h"
@@ -42,8 +43,12 @@ void GameMonitor::Win() {
     _isGameEnded = true;
     _isGameWinned = true;
     QuenfallSDK::QuenfallAnalyticsManager::FinishLevel(PlayerPrefsWrapper::Level(), 0);
-    PlayerPrefsWrapper::SetMaxLevelReached(PlayerPrefsWrapper::MaxLevelReached() + 1);
-    PlayerPrefsWrapper::SetLevel(PlayerPrefsWrapper::Level() + 1);
+    {
+        // Both keys or neither: a kill between them would leave the level and its ceiling apart.
+        StoredSettings::Batch progress;
+        PlayerPrefsWrapper::SetMaxLevelReached(PlayerPrefsWrapper::MaxLevelReached() + 1);
+        PlayerPrefsWrapper::SetLevel(PlayerPrefsWrapper::Level() + 1);
+    }
     if (UIeffects* effects = _uiEffects.Get()) effects->FireConfeti();
     if (UIcontroller* ui = Ui()) ui->ShowMenu<WinMenu>();
 }

@@ -5,6 +5,7 @@
 #include "platform/analytics.h"
 #include "platform/log.h"
 #include "platform/scenes.h"
+#include "platform/stored_settings.h"
 #include "publisher/QuenfallAnalyticsManager.h"
 #include "storage/PlayerPrefsWrapper.h"
 #include "toolkit/REnum.h"
@@ -19,6 +20,7 @@ std::string StoredLevelText() { return std::to_string(PlayerPrefsWrapper::Level(
 void RSceneManager::OnCreate() {
     Analytics::Initialize();
     if (DEBUG_) {
+        StoredSettings::Batch startLevel;
         PlayerPrefsWrapper::SetMaxLevelReached(_debugLevel);
         PlayerPrefsWrapper::SetLevel(_debugLevel);
     }

@@ -20,6 +20,10 @@ public:
     static std::string File(const std::string& name);
     // Changes each time the folder is set, so a holder of an open file can tell it moved.
     static unsigned long long Generation();
+    // For the data inspector: while on, the folder is not created, and what lives in it is read
+    // as it lies and never written (the stored settings open for reading only).
+    static void SetReadOnly(bool readOnly);
+    static bool ReadOnly();
 };
 
 class Files {

@@ -1,5 +1,6 @@
 // Stored settings: values under string keys that outlive the run, kept in a database in the
-// data folder. Every set is on disk when it returns; a missing key gives the caller's default.
+// data folder. Every set is on disk when it returns, unless a Batch is open; a missing key gives
+// the caller's default.
 #pragma once
 
 #include <cstdint>
@@ -19,4 +20,15 @@ public:
 
     // Closes the database; the next access opens it again from the data folder, as a new run would.
     static void Reopen();
+
+    // The values one game action sets together: while a batch lives, sets and removals are read
+    // back at once but reach the disk together when the last open batch ends, so a kill never
+    // leaves half of them stored.
+    class Batch {
+    public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
 };

@@ -40,6 +40,19 @@ TEST_F(GameMonitorFlow, AWinReportsAdvancesBothLevelsFiresConfettiAndShowsTheWin
     EXPECT_EQ(StoredSettings::GetInt("MaxLevelReached", 0), 4);
 }
 
+TEST_F(GameMonitorFlow, AWinRaisesTheCeilingBeforeTheLevelReadsThroughIt) {
+    // A level stored above its ceiling: the level read after the ceiling rises is the one raised.
+    StoreProgress(5, 3);
+    StartMain();
+    Monitor().Win();
+    std::string db = folder.File("settings.db");
+    EXPECT_EQ(RunCommand("sqlite3 '" + db + "' \"SELECT group_concat(key || '=' || value, ' ') FROM "
+                         "(SELECT * FROM settings WHERE key LIKE '%Level%' ORDER BY key)\""),
+              "Level=5 MaxLevelReached=4")
+        << "what another reader of the file sees once the win has stored its keys";
+    EXPECT_EQ(PlayerPrefsWrapper::Level(), 4);
+}
+
 TEST_F(GameMonitorFlow, EveryWinRunsInFullAndALossAfterAnEndChangesNothing) {
     StoreProgress(2, 2);
     StartMain();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/file.h>
 
 #include "platform/files.h"
 #include "temp_data_folder.h"
@@ -129,4 +130,39 @@ TEST(Files, ReadingAndAppendingNameThePathWhenTheyFail) {
     ASSERT_TRUE(Files::ReadAll(log, contents));
     EXPECT_EQ(contents, "{\"a\":1}\n{\"b\":2}\n");
     EXPECT_FALSE(Files::Append(folder.File("missing/calls.jsonl"), "x", &error));
+}
+
+TEST(DataFolder, OpeningItRemovesTemporariesLeftByKilledWritesAndNothingElse) {
+    TempDataFolder root;
+    std::string folder = root.File("data");
+    ASSERT_TRUE(Files::CreateFolders(folder));
+    auto put = [&](const std::string& name) { ASSERT_TRUE(Files::WriteAtomic(Files::Join(folder, name), "x")); };
+    for (const char* stale : {"data.dt.tmp-a1B2c3", "device_id.tmp-QWERTY", "services_consent.json.tmp-000000"}) put(stale);
+    const std::vector<std::string> others = {"data.dt",         "data.dt.tmp",       "data.dt.tmp-abc12",
+                                             "data.dt.tmp-ab!12", "notes.tmp-1234567", "settings.db"};
+    for (const auto& name : others) put(name);
+    fs::create_directory(Files::Join(folder, "saves.tmp-Folder"));
+    // A write under way in another process holds a lock on its temporary until it is renamed.
+    std::string live = Files::Join(folder, "data.dt.tmp-L1v3ly");
+    put("data.dt.tmp-L1v3ly");
+    int fd = ::open(live.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+
+    LogCapture log;
+    DataFolder::SetPath(folder);
+    EXPECT_EQ(DataFolder::Path(), folder);
+    ::close(fd);
+
+    std::vector<std::string> expected = others;
+    expected.push_back("data.dt.tmp-L1v3ly");
+    expected.push_back("saves.tmp-Folder");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(folder), expected);
+    EXPECT_TRUE(log.Contains("Data folder: removed 3 temporary files left by an interrupted write in '" + folder + "'",
+                             LogLevel::Info));
+
+    ASSERT_TRUE(Files::WriteAtomic(Files::Join(folder, "data.dt"), "after"));
+    EXPECT_EQ(Names(folder), expected) << "a write of this run leaves no temporary behind";
+    DataFolder::SetPath(root.Path());
 }

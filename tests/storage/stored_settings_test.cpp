@@ -198,12 +198,11 @@ TEST(StoredSettings, AReadOnlyFolderKeepsOldValuesReadableAndNewOnesForTheRun) {
         EXPECT_TRUE(HasLine(log, "Stored settings: cannot open '" + folder.File("settings.db") + "' for writing",
                                  LogLevel::Error));
         log.Clear();
-        StoredSettings::SetInt("Level", 5);
-        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 5) << "kept in memory for the run";
-        EXPECT_EQ(StoredSettings::GetInt("Diamonds", 0), 10);
-        ASSERT_EQ(log.Entries().size(), 1u);
-        EXPECT_EQ(log.Entries()[0].level, LogLevel::Error);
-        EXPECT_NE(log.Entries()[0].text.find("'Level'"), std::string::npos) << log.Entries()[0].text;
+        for (int i = 5; i < 30; ++i) StoredSettings::SetInt("Level", i);
+        StoredSettings::SetInt("Diamonds", 11);
+        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 29) << "kept in memory for the run";
+        EXPECT_EQ(StoredSettings::GetInt("Diamonds", 0), 11);
+        EXPECT_TRUE(log.Entries().empty()) << "the line at the open said it for every save: " << log.Entries()[0].text;
         EXPECT_TRUE(AsideFiles(folder.Path()).empty()) << "a folder that refuses writes is no damaged file";
         StoredSettings::Reopen();
     }
@@ -228,6 +227,10 @@ TEST(StoredSettings, AFullDiskFailsTheWriteKeepsTheValueAndCatchesUpWhenThereIsR
     EXPECT_EQ(Sql(folder.File("settings.db"), "SELECT count(*) FROM settings WHERE key='Big'"), "0");
 
     StoredSettings::DeleteKey("Diamonds");   // a removal while behind waits for the catch-up too
+    for (int i = 0; i < 10; ++i) StoredSettings::SetInt("Level", 30 + i);
+    int lines = 0;
+    for (auto& e : log.Entries()) lines += e.text.rfind("Stored settings", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(lines, 1) << "a full disk is said once, not once a save";
     stored_settings::LimitPages(1000000);
     StoredSettings::SetInt("Level", 4);
     StoredSettings::Reopen();
@@ -275,4 +278,132 @@ TEST(StoredSettings, MovingTheDataFolderOpensTheDatabaseThere) {
     }
     DataFolder::SetPath(first.Path());
     EXPECT_EQ(StoredSettings::GetInt("Level", 0), 9);
+}
+
+namespace {
+// A file whose header asks for a newer SQLite to write it (write version 3): SQLite reads it but
+// refuses every write.
+std::string NewerWriter(const std::string& db) {
+    Sql(db, "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, value);"
+            "INSERT INTO settings VALUES('Level', 6), ('MaxLevelReached', 6);");
+    std::string bytes;
+    Files::ReadAll(db, bytes);
+    bytes[18] = 3;
+    fs::remove(db);
+    return bytes;
+}
+
+int StoredSettingsLines(const LogCapture& log) {
+    int lines = 0;
+    for (auto& e : log.Entries()) lines += e.text.rfind("Stored settings", 0) == 0 ? 1 : 0;
+    return lines;
+}
+}  // namespace
+
+TEST(StoredSettings, AFileSQLiteWillOnlyReadIsMovedAsideAndItsValuesCarryOnInAFreshOne) {
+    TempDataFolder folder;
+    std::string db = folder.File("settings.db");
+    std::string bytes = NewerWriter(db);
+    ASSERT_TRUE(Files::WriteAtomic(db, bytes));
+
+    LogCapture log;
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 6) << "what the old file held still reads";
+    auto aside = AsideFiles(folder.Path());
+    ASSERT_EQ(aside.size(), 1u);
+    std::string kept;
+    ASSERT_TRUE(Files::ReadAll(aside[0], kept));
+    EXPECT_TRUE(kept == bytes) << "the old file is kept as it was";
+    EXPECT_EQ(StoredSettingsLines(log), 1);
+    EXPECT_TRUE(HasLine(log, "newer SQLite", LogLevel::Error));
+
+    StoredSettings::SetInt("Level", 7);
+    StoredSettings::Reopen();
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 7) << "progress persists again";
+    EXPECT_EQ(StoredSettings::GetInt("MaxLevelReached", 0), 6);
+    EXPECT_EQ(AsideFiles(folder.Path()).size(), 1u);
+}
+
+TEST(StoredSettings, AFileSQLiteWillOnlyReadInAFolderThatRefusesWritesIsLeftWhereItIs) {
+    TempDataFolder folder;
+    std::string db = folder.File("settings.db");
+    std::string bytes = NewerWriter(db);
+    ASSERT_TRUE(Files::WriteAtomic(db, bytes));
+    {
+        ReadOnlyFolder readOnly(folder.Path());
+        if (!readOnly.Active()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+        LogCapture log;
+        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 6);
+        for (int i = 7; i < 20; ++i) StoredSettings::SetInt("Level", i);
+        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 19) << "kept in memory for the run";
+        EXPECT_EQ(StoredSettingsLines(log), 1) << "one line, at the open";
+        EXPECT_TRUE(HasLine(log, "cannot open '" + db + "' for writing", LogLevel::Error));
+        StoredSettings::Reopen();
+    }
+    EXPECT_TRUE(AsideFiles(folder.Path()).empty()) << "the system refused the write; the file is not to blame";
+    std::string now;
+    ASSERT_TRUE(Files::ReadAll(db, now));
+    EXPECT_TRUE(now == bytes);
+}
+
+TEST(StoredSettings, ADataFolderThatIsAFileIsSaidOnceAndTheValuesHoldForTheRun) {
+    TempDataFolder root;
+    std::string blocked = root.File("blocked");
+    ASSERT_TRUE(Files::WriteAtomic(blocked, "x"));
+    DataFolder::SetPath(blocked);
+    LogCapture log;
+    for (int i = 1; i <= 25; ++i) StoredSettings::SetInt("Diamonds", i);
+    StoredSettings::DeleteKey("Level");
+    StoredSettings::DeleteAll();
+    StoredSettings::SetInt("Level", 2);
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 2);
+    EXPECT_EQ(StoredSettingsLines(log), 1) << log.Texts().back();
+    DataFolder::SetPath(root.Path());
+}
+
+TEST(StoredSettingsBatch, AnotherReaderSeesEveryValueOfABatchOrNone) {
+    TempDataFolder folder;
+    std::string db = folder.File("settings.db");
+    StoredSettings::SetInt("Level", 3);
+    StoredSettings::SetInt("MaxLevelReached", 3);
+    StoredSettings::SetInt("Diamonds", 8);
+    auto onDisk = [&] { return Sql(db, "SELECT group_concat(key || '=' || value, ' ') FROM (SELECT * FROM settings ORDER BY key)"); };
+    {
+        StoredSettings::Batch progress;
+        StoredSettings::SetInt("MaxLevelReached", 4);
+        StoredSettings::SetInt("Level", 4);
+        {
+            StoredSettings::Batch inner;
+            StoredSettings::DeleteKey("Diamonds");
+        }
+        EXPECT_EQ(StoredSettings::GetInt("Level", 0), 4) << "read back at once";
+        EXPECT_FALSE(StoredSettings::HasKey("Diamonds"));
+        EXPECT_EQ(onDisk(), "Diamonds=8 Level=3 MaxLevelReached=3") << "an inner batch's end writes nothing yet";
+    }
+    EXPECT_EQ(onDisk(), "Level=4 MaxLevelReached=4");
+    StoredSettings::SetInt("Level", 5);
+    EXPECT_EQ(onDisk(), "Level=5 MaxLevelReached=4") << "outside a batch each set is on disk at once";
+}
+
+TEST(StoredSettingsBatch, AKillInsideABatchLeavesItsValuesAsTheyWere) {
+    TempDataFolder folder;
+    StoredSettings::SetInt("Level", 3);
+    StoredSettings::SetInt("MaxLevelReached", 3);
+    StoredSettings::Reopen();   // no connection may cross the fork
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        StoredSettings::SetInt("Diamonds", 9);
+        auto* progress = new StoredSettings::Batch;
+        StoredSettings::SetInt("MaxLevelReached", 4);
+        StoredSettings::SetInt("Level", 4);
+        (void)progress;
+        ::_exit(0);   // killed before the batch ends
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    StoredSettings::Reopen();
+    EXPECT_EQ(StoredSettings::GetInt("Diamonds", 0), 9) << "a set before the batch was durable";
+    EXPECT_EQ(StoredSettings::GetInt("MaxLevelReached", 0), 3);
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 3);
 }

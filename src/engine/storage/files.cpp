@@ -1,11 +1,13 @@
 #include "platform/files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #if defined(__linux__)
@@ -21,6 +23,7 @@ struct DataFolderState {
     std::string chosen;          // set by SetPath; empty: from the environment
     std::string resolved;        // last path handed out
     bool created = false;
+    bool readOnly = false;
     unsigned long long generation = 1;
 };
 
@@ -65,6 +68,56 @@ std::string FolderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// A whole-file write goes through "<name>.tmp-XXXXXX" beside its target.
+bool IsTemporaryName(const std::string& name) {
+    constexpr size_t kSuffix = 11;   // ".tmp-" and six letters or digits
+    if (name.size() <= kSuffix || name.compare(name.size() - kSuffix, 5, ".tmp-") != 0) return false;
+    for (size_t i = name.size() - 6; i < name.size(); ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
+}
+
+// The writer holds a lock on its temporary file until it is renamed into place. One removed by a
+// tidying folder between its creation and the lock is made again.
+int CreateLockedTemporary(const std::string& path, std::string& temp) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        temp = path + ".tmp-XXXXXX";
+        int fd = ::mkstemp(temp.data());
+        if (fd < 0) return -1;
+        if (::flock(fd, LOCK_EX) != 0) return fd;   // no locks here; nobody can tidy it away either
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+        ::close(fd);
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+// A write killed before its rename leaves its temporary file behind. A temporary that nobody holds
+// a lock on belongs to no running write, so it goes.
+void RemoveAbandonedTemporaries(const std::string& folder) {
+    std::error_code ec;
+    int removed = 0;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (!IsTemporaryName(name)) continue;
+        std::string path = it->path().string();
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(path.c_str()) == 0) {
+            ++removed;
+        }
+        ::close(fd);
+    }
+    if (removed > 0) {
+        Log::Info("Data folder: removed " + std::to_string(removed) + " temporary file" + (removed > 1 ? "s" : "") +
+                  " left by an interrupted write in '" + folder + "'");
+    }
+}
+
 // The kernel's own file systems look like files but a write there changes kernel state or
 // vanishes; nothing of ours belongs there.
 bool OnKernelFileSystem(const std::string& path) {
@@ -96,10 +149,11 @@ std::string DataFolder::Path() {
     auto& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.resolved.empty()) s.resolved = s.chosen.empty() ? FromEnvironment() : s.chosen;
-    if (!s.created) {
+    if (!s.created && !s.readOnly) {
         std::string error;
         if (Files::CreateFolders(s.resolved, &error)) {
             s.created = true;
+            RemoveAbandonedTemporaries(s.resolved);
         } else {
             Log::Error("Data folder: " + error);
             s.created = true;   // one line per folder, not one per access
@@ -118,6 +172,21 @@ void DataFolder::SetPath(const std::string& folder) {
 }
 
 std::string DataFolder::File(const std::string& name) { return Files::Join(Path(), name); }
+
+void DataFolder::SetReadOnly(bool readOnly) {
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.readOnly == readOnly) return;
+    s.readOnly = readOnly;
+    s.created = false;
+    ++s.generation;   // what was opened the other way is opened again
+}
+
+bool DataFolder::ReadOnly() {
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.readOnly;
+}
 
 unsigned long long DataFolder::Generation() {
     auto& s = State();
@@ -168,8 +237,8 @@ bool Files::ReadAll(const std::string& path, std::string& contents, std::string*
 
 bool Files::WriteAtomic(const std::string& path, std::string_view contents, std::string* error) {
     // The temporary file sits beside the target so the rename stays within one file system.
-    std::string temp = path + ".tmp-XXXXXX";
-    int fd = ::mkstemp(temp.data());
+    std::string temp;
+    int fd = CreateLockedTemporary(path, temp);
     if (fd < 0) {
         SetError(error, Reason("cannot write", path, errno));
         return false;
@@ -177,14 +246,13 @@ bool Files::WriteAtomic(const std::string& path, std::string_view contents, std:
     ::fchmod(fd, 0644);
     bool ok = WriteFully(fd, contents) && ::fsync(fd) == 0;
     int e = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        e = errno;
-    }
+    // Renamed while still locked, so a folder tidied meanwhile never takes it for abandoned. The
+    // data is already on disk, so closing has nothing left to fail on.
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
         ok = false;
         e = errno;
     }
+    ::close(fd);
     if (!ok) {
         ::unlink(temp.c_str());
         SetError(error, Reason("cannot write", path, e));

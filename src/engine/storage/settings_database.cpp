@@ -1,9 +1,12 @@
 #include "engine/storage/settings_database.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -32,6 +35,43 @@ std::string TimeStamp() {
     return text;
 }
 
+// A file name as an SQLite URI, for opening with query parameters.
+std::string FileUri(const std::string& path, const char* query) {
+    std::string uri = "file:";
+    for (char c : path) {
+        if (c == '?' || c == '#' || c == '%') {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+            uri += escaped;
+        } else {
+            uri += c;
+        }
+    }
+    return uri + "?" + query;
+}
+
+std::string FolderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// SQLite quietly reads a file it may not write. Whether the system refused the write is what
+// tells a read-only folder or disk from a file that SQLite itself will not write.
+bool SystemLetsUsWrite(const std::string& path) {
+    return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
+}
+
+// 'a', 'b' and 'c'
+std::string JoinNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
 // Bound text is not copied: it outlives the statement's one step, and every step rebinds.
 bool BindValue(sqlite3_stmt* s, int index, const StoredValue& value) {
     if (auto* i = std::get_if<int32_t>(&value)) return sqlite3_bind_int(s, index, *i) == SQLITE_OK;
@@ -41,9 +81,17 @@ bool BindValue(sqlite3_stmt* s, int index, const StoredValue& value) {
 }
 }  // namespace
 
-SettingsDatabase::SettingsDatabase(std::string path) : path_(std::move(path)) { OpenOrRecover(); }
+SettingsDatabase::SettingsDatabase(std::string path, Access access) : path_(std::move(path)), access_(access) {
+    if (access_ == Access::ReadOnly) OpenToRead();
+    else Open();
+}
 
-SettingsDatabase::~SettingsDatabase() { Close(); }
+SettingsDatabase::~SettingsDatabase() {
+    // A batch still open when the database goes (a new data folder, the end of the run) is
+    // written rather than lost.
+    if (!pending_.empty() || pendingClear_) Commit();
+    Close();
+}
 
 void SettingsDatabase::Close() {
     sqlite3_finalize(upsert_);
@@ -54,7 +102,7 @@ void SettingsDatabase::Close() {
     db_ = nullptr;
 }
 
-SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::string& reason) {
+SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, StoredValue>& loaded, std::string& reason) {
     Close();
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code) {
@@ -104,6 +152,21 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::string& reason) {
         }
     }
 
+    // A header asking for a newer SQLite to write it opens for reading only, and every save would
+    // fail for good. Where the system would let us write, such a file is as good as damaged; its
+    // values are still read, so that the fresh file can start with them.
+    if (sqlite3_db_readonly(db_, "main") == 1) {
+        if (!SystemLetsUsWrite(path_)) {
+            reason = "the file or its folder is read-only";
+            Close();
+            return OpenResult::Failed;
+        }
+        if (hasTable) LoadAll(db_, loaded);
+        reason = "SQLite will only read it: its header asks for a newer SQLite to write it";
+        Close();
+        return OpenResult::Corrupt;
+    }
+
     const char* setup =
         "PRAGMA journal_mode=WAL;"
         "PRAGMA synchronous=FULL;"
@@ -124,10 +187,8 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::string& reason) {
     }
     if (rc != SQLITE_OK) return fail(rc);
 
-    std::map<std::string, StoredValue> loaded;
     rc = LoadAll(db_, loaded);
     if (rc != SQLITE_DONE) return fail(rc);
-    values_ = std::move(loaded);
     return OpenResult::Ok;
 }
 
@@ -178,61 +239,110 @@ bool SettingsDatabase::MoveAside(std::string& aside, std::string& reason) {
     return true;
 }
 
-bool SettingsDatabase::OpenOrRecover(const std::string& damage) {
+void SettingsDatabase::Open() {
     std::string reason;
-    OpenResult result = TryOpen(reason);
-    if (result == OpenResult::Ok) return false;
+    std::map<std::string, StoredValue> loaded;
+    OpenResult result = TryOpen(loaded, reason);
+    values_ = std::move(loaded);
+    if (result == OpenResult::Ok) return;
     if (result == OpenResult::Corrupt) {
-        std::string aside, moveReason;
-        openFailure_ = "the file is damaged";
-        if (!MoveAside(aside, moveReason)) {
-            Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + ") and " + moveReason +
-                       "; settings are kept in memory for this run only");
-            return true;
-        }
-        std::string freshReason;
-        if (TryOpen(freshReason) == OpenResult::Ok) {
-            openFailure_.clear();
-            Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
-                       "' and started a fresh one");
-            return true;
-        }
-        Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
-                   "', but a fresh one cannot be made (" + freshReason + "); settings are kept in memory for this run only");
-        return true;
+        Recover("is damaged", reason);
+        return;
     }
     openFailure_ = reason;
+    toldCauses_.insert(reason);   // the line below says it for every later save too
     if (LoadReadOnly()) {
         Log::Error("Stored settings: cannot open '" + path_ + "' for writing (" + reason +
                    "); its values are read, changes are kept in memory for this run only");
-        return true;
+        return;
     }
-    openFailure_ = reason;
     Log::Error("Stored settings: cannot open '" + path_ + "' (" + reason + "); settings are kept in memory for this run only");
-    return true;
+}
+
+void SettingsDatabase::Recover(const std::string& damage, const std::string& reason) {
+    std::string aside, moveReason;
+    openFailure_ = "the file is damaged";
+    toldCauses_.insert(openFailure_);
+    if (!MoveAside(aside, moveReason)) {
+        Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + ") and " + moveReason +
+                   "; settings are kept in memory for this run only");
+        return;
+    }
+    std::string freshReason;
+    std::map<std::string, StoredValue> fresh;
+    if (TryOpen(fresh, freshReason) != OpenResult::Ok) {
+        Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
+                   "', but a fresh one cannot be made (" + freshReason + "); settings are kept in memory for this run only");
+        return;
+    }
+    openFailure_.clear();
+    Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
+               "' and started a fresh one");
+    // Whatever memory holds (values read from the old file, or this run's) goes into the fresh one.
+    pending_.clear();
+    pendingClear_ = false;
+    for (const auto& [key, value] : values_) pending_[key] = value;
+    std::string writeReason;
+    bool corrupt = false;
+    if (!pending_.empty() && !WritePending(writeReason, corrupt)) {
+        TellOnce(writeReason, "Stored settings: cannot fill the fresh '" + path_ + "' (" + writeReason +
+                                  "); the values are kept in memory for this run");
+    }
 }
 
 bool SettingsDatabase::LoadReadOnly() {
     if (!Files::Exists(path_)) return false;
     // A read-only folder cannot take the journal files, so the file is read as it lies, unshared.
-    std::string uri = "file:";
-    for (char c : path_) {
-        if (c == '?' || c == '#' || c == '%') {
-            char escaped[4];
-            std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
-            uri += escaped;
-        } else {
-            uri += c;
-        }
-    }
-    uri += "?immutable=1";
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_open_v2(FileUri(path_, "immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                              nullptr) == SQLITE_OK;
     std::map<std::string, StoredValue> loaded;
     if (ok) ok = LoadAll(db, loaded) == SQLITE_DONE;
     sqlite3_close_v2(db);
     if (ok) values_ = std::move(loaded);
     return ok;
+}
+
+void SettingsDatabase::OpenToRead() {
+    openFailure_ = "it is opened for reading only";
+    toldCauses_.insert(openFailure_);
+    if (!Files::Exists(path_)) return;
+    // Without a write-ahead log beside it the file is whole and is read as it lies. With one, the
+    // newest values may be in the log, and a reader of it marks its place in the shared-memory
+    // file beside it: a private copy of the two is read instead, so the folder stays as it was.
+    std::string source = path_;
+    std::string copyFolder;
+    const char* query = "immutable=1";
+    if (Files::Exists(path_ + "-wal")) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "convoy-settings-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) {
+            copyFolder = pattern;
+            source = Files::Join(copyFolder, kFileName);
+            std::string bytes;
+            for (const char* suffix : {"", "-wal"}) {
+                if (!Files::ReadAll(path_ + suffix, bytes) || !Files::WriteAtomic(source + suffix, bytes)) source = path_;
+            }
+            if (source != path_) query = "mode=ro";
+        }
+    }
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(FileUri(source, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    std::map<std::string, StoredValue> loaded;
+    if (rc == SQLITE_OK) rc = LoadAll(db, loaded);
+    if (rc == SQLITE_DONE || rc == SQLITE_OK) {
+        values_ = std::move(loaded);
+    } else {
+        Log::Error("Stored settings: cannot read '" + path_ + "' (" + Describe(db, rc) + ")");
+    }
+    sqlite3_close_v2(db);
+    std::error_code ignored;
+    if (!copyFolder.empty()) std::filesystem::remove_all(copyFolder, ignored);
+}
+
+bool SettingsDatabase::TellOnce(const std::string& cause, const std::string& line) {
+    if (!toldCauses_.insert(cause).second) return false;
+    Log::Error(line);
+    return true;
 }
 
 bool SettingsDatabase::RunWrite(sqlite3_stmt* statement, std::string& reason, bool& corrupt) {
@@ -245,52 +355,64 @@ bool SettingsDatabase::RunWrite(sqlite3_stmt* statement, std::string& reason, bo
     return false;
 }
 
-bool SettingsDatabase::SyncEverything(std::string& reason, bool* corruptOut) {
-    bool corrupt = false;
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        reason = sqlite3_errmsg(db_);
+bool SettingsDatabase::WritePending(std::string& reason, bool& corrupt) {
+    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        reason = Describe(db_, rc);
+        corrupt = IsCorruption(rc);
         return false;
     }
-    // Only what this run changed is replayed: rows it could not read (other kinds of value) stay.
-    bool ok = !clearedWhileBehind_ || RunWrite(clear_, reason, corrupt);
-    for (auto it = erasedWhileBehind_.begin(); ok && it != erasedWhileBehind_.end(); ++it) {
-        ok = sqlite3_bind_text(erase_, 1, it->data(), static_cast<int>(it->size()), SQLITE_STATIC) == SQLITE_OK &&
-             RunWrite(erase_, reason, corrupt);
+    // Only what this run changed is written: rows it could not read (other kinds of value) stay.
+    bool ok = !pendingClear_ || RunWrite(clear_, reason, corrupt);
+    for (auto it = pending_.begin(); ok && it != pending_.end(); ++it) {
+        const std::string& key = it->first;
+        sqlite3_stmt* statement = it->second ? upsert_ : erase_;
+        ok = sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) == SQLITE_OK &&
+             (!it->second || BindValue(statement, 2, *it->second)) && RunWrite(statement, reason, corrupt);
     }
-    for (auto it = values_.begin(); ok && it != values_.end(); ++it) {
-        ok = sqlite3_bind_text(upsert_, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC) ==
-                 SQLITE_OK &&
-             BindValue(upsert_, 2, it->second) && RunWrite(upsert_, reason, corrupt);
+    if (ok) {
+        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK) {
+            pending_.clear();
+            pendingClear_ = false;
+            return true;
+        }
+        reason = Describe(db_, rc);
+        corrupt = IsCorruption(rc);
     }
-    if (ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        erasedWhileBehind_.clear();
-        clearedWhileBehind_ = false;
-        return true;
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+}
+
+bool SettingsDatabase::Commit() {
+    std::string what = JoinNames(attempt_);
+    attempt_.clear();
+    if (!db_) {
+        WriteFailed(what, openFailure_, false);
+        return false;
     }
-    if (ok) reason = sqlite3_errmsg(db_);
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (corruptOut) *corruptOut = corrupt;
+    std::string reason;
+    bool corrupt = false;
+    if (WritePending(reason, corrupt)) return true;
+    WriteFailed(what, reason, corrupt);
     return false;
 }
 
 void SettingsDatabase::WriteFailed(const std::string& what, const std::string& reason, bool corrupt) {
-    behind_ = true;
     std::string line = "Stored settings: cannot save " + what + " to '" + path_ + "' (" + reason +
-                       "); the value is kept in memory for this run";
-    if (!corrupt) {
-        Log::Error(line);
+                       "); kept in memory for this run, as is every later change that fails the same way";
+    if (!corrupt || !db_) {
+        TellOnce(reason, line);
         return;
     }
     // The file broke under us: put it aside and carry on in a fresh one with what memory holds.
-    auto kept = values_;
-    bool told = OpenOrRecover("broke while saving " + what);
-    values_ = std::move(kept);
-    std::string syncReason;
-    if (db_ && SyncEverything(syncReason)) {
-        behind_ = false;
-        return;
-    }
-    if (!told) Log::Error(line);
+    Recover("broke while saving " + what, reason);
+}
+
+void SettingsDatabase::Changed(const std::string& key, std::optional<StoredValue> value, std::string what) {
+    pending_[key] = std::move(value);
+    attempt_.push_back(std::move(what));
+    if (batchDepth_ == 0) Commit();
 }
 
 const StoredValue* SettingsDatabase::Find(const std::string& key) const {
@@ -299,63 +421,29 @@ const StoredValue* SettingsDatabase::Find(const std::string& key) const {
 }
 
 void SettingsDatabase::Set(const std::string& key, StoredValue value) {
-    values_[key] = std::move(value);
-    std::string what = "'" + key + "'";
-    if (!db_) {
-        WriteFailed(what, openFailure_, false);
-        return;
-    }
-    std::string reason;
-    bool corrupt = false;
-    if (behind_) {
-        if (SyncEverything(reason)) {
-            behind_ = false;
-            return;
-        }
-        WriteFailed(what, reason, false);
-        return;
-    }
-    const StoredValue& stored = values_[key];
-    bool ok = sqlite3_bind_text(upsert_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) == SQLITE_OK &&
-              BindValue(upsert_, 2, stored);
-    if (ok) ok = RunWrite(upsert_, reason, corrupt);
-    else reason = sqlite3_errmsg(db_);
-    if (!ok) WriteFailed(what, reason, corrupt);
+    values_[key] = value;
+    Changed(key, std::move(value), "'" + key + "'");
 }
 
 void SettingsDatabase::Erase(const std::string& key) {
     values_.erase(key);
-    erasedWhileBehind_.insert(key);   // until the file knows
-    std::string what = "the removal of '" + key + "'";
-    if (!db_) {
-        WriteFailed(what, openFailure_, false);
-        return;
-    }
-    std::string reason;
-    bool corrupt = false;
-    if (behind_) {
-        if (SyncEverything(reason)) behind_ = false;
-        else WriteFailed(what, reason, false);
-        return;
-    }
-    sqlite3_bind_text(erase_, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
-    if (RunWrite(erase_, reason, corrupt)) erasedWhileBehind_.erase(key);
-    else WriteFailed(what, reason, corrupt);
+    Changed(key, std::nullopt, "the removal of '" + key + "'");
 }
 
 void SettingsDatabase::Clear() {
     values_.clear();
-    erasedWhileBehind_.clear();
-    clearedWhileBehind_ = true;
-    std::string what = "the removal of every key";
-    if (!db_) {
-        WriteFailed(what, openFailure_, false);
-        return;
-    }
-    std::string reason;
-    bool corrupt = false;
-    if (SyncEverything(reason, &corrupt)) behind_ = false;
-    else WriteFailed(what, reason, corrupt);
+    pending_.clear();
+    pendingClear_ = true;
+    static const std::string kEveryKey = "the removal of every key";
+    attempt_.push_back(kEveryKey);
+    if (batchDepth_ == 0) Commit();
+}
+
+void SettingsDatabase::BeginBatch() { ++batchDepth_; }
+
+void SettingsDatabase::EndBatch() {
+    if (batchDepth_ == 0) return;
+    if (--batchDepth_ == 0 && (!pending_.empty() || pendingClear_)) Commit();
 }
 
 void SettingsDatabase::LimitPages(int pages) {

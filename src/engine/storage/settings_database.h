@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -17,9 +19,13 @@ class SettingsDatabase {
 public:
     static constexpr const char* kFileName = "settings.db";
 
-    // Opens (or creates) the file; a corrupt file is moved aside and a fresh one made. When no
-    // database can be had the settings live in memory only and every write says so.
-    explicit SettingsDatabase(std::string path);
+    enum class Access { ReadWrite, ReadOnly };
+
+    // Opens (or creates) the file; a corrupt file, or one SQLite would only read although the
+    // system lets us write it, is moved aside and a fresh one made. When no database can be had
+    // the settings live in memory only. ReadOnly creates and changes nothing on disk: an absent
+    // file reads as empty and every change stays in memory.
+    explicit SettingsDatabase(std::string path, Access access = Access::ReadWrite);
     ~SettingsDatabase();
     SettingsDatabase(const SettingsDatabase&) = delete;
     SettingsDatabase& operator=(const SettingsDatabase&) = delete;
@@ -29,6 +35,11 @@ public:
     void Erase(const std::string& key);
     void Clear();
 
+    // Changes made between the outermost BeginBatch and its EndBatch reach the file together, in
+    // one transaction; reads see them at once. Outside a batch every change is its own one.
+    void BeginBatch();
+    void EndBatch();
+
     const std::map<std::string, StoredValue>& Values() const { return values_; }
     const std::string& Path() const { return path_; }
     bool OnDisk() const { return db_ != nullptr; }
@@ -37,26 +48,38 @@ public:
 
 private:
     enum class OpenResult { Ok, Corrupt, Failed };
-    OpenResult TryOpen(std::string& reason);
+    // `loaded` gets what the file holds, also from a file that is then refused as ours to write.
+    OpenResult TryOpen(std::map<std::string, StoredValue>& loaded, std::string& reason);
     void Close();
+    void Open();
+    void OpenToRead();
     bool MoveAside(std::string& aside, std::string& reason);
-    // True when it wrote an error line. `damage` says how a damaged file came to be found.
-    bool OpenOrRecover(const std::string& damage = "is damaged");
+    // Puts the file aside and starts a fresh one holding what memory holds, in one error line.
+    void Recover(const std::string& damage, const std::string& reason);
     bool LoadReadOnly();
     int LoadAll(sqlite3* db, std::map<std::string, StoredValue>& loaded) const;
-    // A write that failed leaves memory ahead of the file; the next write brings the file level.
-    bool SyncEverything(std::string& reason, bool* corrupt = nullptr);
+
+    // A change waits here until it is committed; one that failed waits for the next commit.
+    void Changed(const std::string& key, std::optional<StoredValue> value, std::string what);
+    // The one place where changes reach the file: everything pending, in one transaction.
+    bool Commit();
+    bool WritePending(std::string& reason, bool& corrupt);
     bool RunWrite(sqlite3_stmt* statement, std::string& reason, bool& corrupt);
     void WriteFailed(const std::string& what, const std::string& reason, bool corrupt);
+    // Logs the line unless this cause has been told already in this run.
+    bool TellOnce(const std::string& cause, const std::string& line);
 
     std::string path_;
+    Access access_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* upsert_ = nullptr;
     sqlite3_stmt* erase_ = nullptr;
     sqlite3_stmt* clear_ = nullptr;
     std::map<std::string, StoredValue> values_;
-    bool behind_ = false;   // the file misses writes that failed
-    std::set<std::string> erasedWhileBehind_;
-    bool clearedWhileBehind_ = false;
+    std::map<std::string, std::optional<StoredValue>> pending_;   // none: removed
+    bool pendingClear_ = false;
+    std::vector<std::string> attempt_;   // what the next commit saves, for its error line
+    int batchDepth_ = 0;
     std::string openFailure_;   // why there is no database, while there is none
+    std::set<std::string> toldCauses_;
 };

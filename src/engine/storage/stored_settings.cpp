@@ -24,7 +24,9 @@ SettingsDatabase& Database(Holder& h) {
     unsigned long long generation = DataFolder::Generation();
     if (!h.database || h.folderGeneration != generation) {
         h.database.reset();
-        h.database = std::make_unique<SettingsDatabase>(DataFolder::File(SettingsDatabase::kFileName));
+        h.database = std::make_unique<SettingsDatabase>(DataFolder::File(SettingsDatabase::kFileName),
+                                                        DataFolder::ReadOnly() ? SettingsDatabase::Access::ReadOnly
+                                                                               : SettingsDatabase::Access::ReadWrite);
         h.folderGeneration = generation;
     }
     return *h.database;
@@ -69,6 +71,19 @@ void StoredSettings::DeleteAll() {
     auto& h = TheHolder();
     std::lock_guard<std::mutex> lock(h.mutex);
     Database(h).Clear();
+}
+
+StoredSettings::Batch::Batch() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    Database(h).BeginBatch();
+}
+
+StoredSettings::Batch::~Batch() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    // A database opened since (another data folder) has no batch open and ignores the end.
+    Database(h).EndBatch();
 }
 
 void StoredSettings::Reopen() {
