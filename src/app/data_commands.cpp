@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +37,38 @@ std::string Utf8(uint32_t c) {
     return text;
 }
 
+// A .NET DateTime holds 100-nanosecond ticks since 0001-01-01 in its low 62 bits and its kind in
+// the top two: shown as ISO 8601 with the kind beside it, "Z" marking universal time.
+Json DateTimeJson(int64_t raw) {
+    constexpr uint64_t kTicksMask = (uint64_t{1} << 62) - 1;
+    constexpr uint64_t kMaxTicks = 3155378975999999999ULL;   // 9999-12-31T23:59:59.9999999
+    constexpr int64_t kTicksPerSecond = 10000000;
+    uint64_t bits = static_cast<uint64_t>(raw);
+    uint64_t ticks = bits & kTicksMask;
+    static const char* const kKinds[] = {"Unspecified", "Utc", "Local", "Local"};
+    const char* kind = kKinds[bits >> 62];
+    if (ticks > kMaxTicks) return Json{{"ticks", ticks}, {"kind", kind}, {"valid", false}};
+    int64_t seconds = static_cast<int64_t>(ticks / kTicksPerSecond);
+    int64_t fraction = static_cast<int64_t>(ticks % kTicksPerSecond);
+    // Days since 0001-01-01 to a civil date, counted in 400-year eras from 0000-03-01.
+    int64_t days = seconds / 86400 + 306;
+    int64_t secondOfDay = seconds % 86400;
+    int64_t era = days / 146097;
+    int64_t dayOfEra = days - era * 146097;
+    int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+    int64_t day = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+    int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+    int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lld.%07lld%s", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(secondOfDay / 3600),
+                  static_cast<long long>(secondOfDay / 60 % 60), static_cast<long long>(secondOfDay % 60),
+                  static_cast<long long>(fraction), bits >> 62 == 1 ? "Z" : "");
+    return Json{{"dateTime", text}, {"kind", kind}};
+}
+
 Json ToJson(const Value& v) {
     switch (v.kind) {
         case Value::Kind::Null: return nullptr;
@@ -48,6 +81,7 @@ Json ToJson(const Value& v) {
         case Value::Kind::String:
         case Value::Kind::Decimal: return v.text;
         case Value::Kind::Char: return Utf8(static_cast<uint32_t>(v.integer));
+        case Value::Kind::DateTime: return DateTimeJson(v.integer);
         case Value::Kind::Object:
         case Value::Kind::Array: return binary_format::Describe(v);
         default: return v.integer;
@@ -61,13 +95,15 @@ Json StoredSettingsJson() {
         else if (auto* f = std::get_if<float>(&value)) settings[key] = std::isfinite(*f) ? Json(*f) : Json(nullptr);
         else settings[key] = std::get<std::string>(value);
     }
-    return settings;
+    std::string path = stored_settings::DatabasePath();
+    return {{"file", path}, {"exists", Files::Exists(path)}, {"entries", settings}};
 }
 
 // The flags the stand-ins keep in the data folder, as they themselves read them.
 Json ConsentJson() {
     Json consent = Json::object();
     consent["file"] = DataFolder::File(services::kConsentFileName);
+    consent["exists"] = Files::Exists(consent["file"].get<std::string>());
     services::ConsentFlags::Reload();
     auto ad = services::ConsentFlags::AdHasUserConsent();
     consent["adHasUserConsent"] = ad ? Json(*ad) : Json(nullptr);
@@ -91,6 +127,8 @@ bool ParseLocalAssignment(const std::string& text, std::string& key, int& value)
 }
 
 int ShowData(std::ostream& out, std::ostream& err) {
+    // An inspector must not change what it shows: nothing is created, moved or written.
+    DataFolder::SetReadOnly(true);
     Json local = Json::object();
     try {
         for (const auto& [key, value] : LocalStorage::Entries()) local[key] = ToJson(value);
@@ -100,6 +138,7 @@ int ShowData(std::ostream& out, std::ostream& err) {
     }
     nlohmann::ordered_json shown = nlohmann::ordered_json::object();
     shown["dataFolder"] = DataFolder::Path();
+    shown["dataFolderExists"] = Files::Exists(DataFolder::Path());
     shown["storedSettings"] = StoredSettingsJson();
     shown["localData"] = {{"file", LocalStorage::StoredDataPath()}, {"exists", Files::Exists(LocalStorage::StoredDataPath())},
                           {"entries", local}};

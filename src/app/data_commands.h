@@ -6,8 +6,9 @@
 #include <string>
 
 // Prints one JSON object: the data folder, the stored settings, every entry of the local data
-// file and the service stand-ins' consent flags. 0, or 2 with one error line when the local data
-// file cannot be read.
+// file and the service stand-ins' consent flags, each saying whether its file exists. It only
+// reads: an absent folder or file shows as absent and nothing is created. 0, or 2 with one error
+// line when the local data file cannot be read.
 int ShowData(std::ostream& out, std::ostream& err);
 
 // "KEY=INT": writes the integer under KEY in the local data file, keeping every other entry.

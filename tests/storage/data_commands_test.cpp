@@ -3,6 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <map>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/binary_format.h"
 #include "platform/stored_settings.h"
 #include "temp_data_folder.h"
@@ -16,9 +21,10 @@ struct Outcome {
     std::string err;
 };
 
-Outcome Convoy(const TempDataFolder& folder, const std::string& args) {
-    std::string out = folder.File("out.txt"), err = folder.File("err.txt");
-    std::string command = "'" + Program() + "' --data-dir '" + folder.Path() + "' " + args + " >'" + out + "' 2>'" + err + "'";
+// Runs the program on the data folder; what it prints goes through files beside it, in `scratch`.
+Outcome Convoy(const std::string& dataFolder, const TempDataFolder& scratch, const std::string& args) {
+    std::string out = scratch.File("out.txt"), err = scratch.File("err.txt");
+    std::string command = "'" + Program() + "' --data-dir '" + dataFolder + "' " + args + " >'" + out + "' 2>'" + err + "'";
     int status = std::system(command.c_str());
     Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
     Files::ReadAll(out, run.out);
@@ -28,10 +34,23 @@ Outcome Convoy(const TempDataFolder& folder, const std::string& args) {
     return run;
 }
 
+Outcome Convoy(const TempDataFolder& folder, const std::string& args) { return Convoy(folder.Path(), folder, args); }
+
 std::string Fixture(const std::string& name) {
     std::string bytes;
     Files::ReadAll(std::string(CONVOY_TESTS_DIR) + "/storage/fixtures/" + name, bytes);
     return bytes;
+}
+
+// Every file of the folder with its bytes, to tell that a command changed nothing.
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    for (auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string bytes;
+        Files::ReadAll(entry.path().string(), bytes);
+        files[entry.path().filename().string()] = bytes;
+    }
+    return files;
 }
 
 class DataCommands : public ::testing::Test {
@@ -55,8 +74,8 @@ TEST_F(DataCommands, ShowDataPrintsSettingsEveryLocalKeyAndTheConsentFlagsAsOneO
     ASSERT_EQ(run.code, 0) << run.err;
     auto shown = nlohmann::json::parse(run.out);
     EXPECT_EQ(shown["dataFolder"], folder_.Path());
-    EXPECT_EQ(shown["storedSettings"]["Level"], 4);
-    EXPECT_EQ(shown["storedSettings"]["AnalyticsTracking"], 0);
+    EXPECT_EQ(shown["storedSettings"]["entries"]["Level"], 4);
+    EXPECT_EQ(shown["storedSettings"]["entries"]["AnalyticsTracking"], 0);
     const auto& entries = shown["localData"]["entries"];
     EXPECT_EQ(entries.size(), 12u) << "every key, not only the game's two";
     EXPECT_EQ(entries["gold"], 7);
@@ -127,5 +146,71 @@ TEST_F(DataCommands, AnUnreadableFileOrABadAssignmentIsOneErrorLineAndExitTwo) {
         std::string now;
         Files::ReadAll(folder_.File("data.dt"), now);
         EXPECT_TRUE(now == damaged) << c.args << ": the file is left untouched";
+    }
+}
+
+TEST_F(DataCommands, ShowDataOfAFolderThatIsNotThereShowsItAbsentAndCreatesNothing) {
+    std::string missing = folder_.File("not-yet");
+    Outcome run = Convoy(missing, folder_, "--show-data");
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_TRUE(run.err.empty()) << run.err;
+    auto shown = nlohmann::json::parse(run.out);
+    EXPECT_EQ(shown["dataFolder"], missing);
+    EXPECT_EQ(shown["dataFolderExists"], false);
+    for (const char* part : {"storedSettings", "localData", "serviceConsent"}) {
+        EXPECT_EQ(shown[part]["exists"], false) << part;
+    }
+    EXPECT_TRUE(shown["storedSettings"]["entries"].empty());
+    EXPECT_FALSE(Files::Exists(missing));
+}
+
+TEST_F(DataCommands, ShowDataReadsEvenAWriteLeftInTheJournalAndChangesNoFile) {
+    struct Case {
+        const char* name;
+        bool killed;   // the writer ended without closing, so its last write is in the journal only
+    } cases[] = {{"closed cleanly", false}, {"killed", true}};
+    for (const auto& c : cases) {
+        TempDataFolder folder;
+        StoredSettings::SetInt("Level", 2);
+        StoredSettings::Reopen();
+        pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StoredSettings::SetInt("Level", 6);
+            if (!c.killed) StoredSettings::Reopen();
+            ::_exit(0);
+        }
+        ::waitpid(child, nullptr, 0);
+        ASSERT_EQ(Files::Exists(folder.File("settings.db-wal")), c.killed) << c.name;
+        ASSERT_TRUE(Files::WriteAtomic(folder.File("data.dt"), Fixture("dictionary_gold_level.nrbf")));
+        auto before = Snapshot(folder.Path());
+
+        TempDataFolder scratch;
+        Outcome run = Convoy(folder.Path(), scratch, "--show-data");
+        ASSERT_EQ(run.code, 0) << c.name << ": " << run.err;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["storedSettings"]["entries"]["Level"], 6) << c.name;
+        EXPECT_TRUE(Snapshot(folder.Path()) == before) << c.name << ": the folder is as it was";
+    }
+}
+
+TEST_F(DataCommands, ShowDataPrintsADateAsAnIsoTimeWithItsKind) {
+    ASSERT_TRUE(Files::WriteAtomic(folder_.File("data.dt"), Fixture("dictionary_dates.nrbf")));
+    Outcome run = Convoy(folder_, "--show-data");
+    ASSERT_EQ(run.code, 0) << run.err;
+    const auto entries = nlohmann::json::parse(run.out)["localData"]["entries"];
+    struct Case {
+        const char* key;
+        const char* dateTime;
+        const char* kind;
+    } cases[] = {
+        {"utc", "2024-03-01T12:30:05.2501234Z", "Utc"},
+        {"local", "1999-12-31T23:59:59.0000000", "Local"},
+        {"unspecified", "2000-02-29T00:00:00.0000000", "Unspecified"},
+        {"first", "0001-01-01T00:00:00.0000000", "Unspecified"},
+        {"last", "9999-12-31T23:59:59.9999999", "Unspecified"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(entries[c.key]["dateTime"], c.dateTime) << c.key;
+        EXPECT_EQ(entries[c.key]["kind"], c.kind) << c.key;
     }
 }
