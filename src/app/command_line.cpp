@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/data_commands.h"
+#include "platform/text.h"
 #include "app/steering.h"
 
 namespace {
@@ -25,6 +26,15 @@ bool ParseSize(const std::string& text, int& width, int& height) {
         return false;
     }
 }
+// Every number argument that is not a whole number: one finite decimal number, read the way the
+// game reads numbers everywhere. "nan" would otherwise pass every range check, and a run asked
+// for "nan" seconds would never end.
+const CLI::Validator kFiniteDecimal(
+    [](std::string& text) -> std::string {
+        if (TextToDouble(text)) return "";
+        return "expected a finite decimal number, got " + QuoteForLine(text, 40);
+    },
+    "NUMBER");
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
@@ -35,7 +45,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     double seconds = 0;
     int levels = 0;
     auto* framesOpt = app.add_option("--frames", frames, "Stop after N frames")->check(CLI::Range(1LL, 1000000000LL));
-    auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after S simulated seconds")->check(CLI::Range(0.001, 1e7));
+    auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after S simulated seconds")
+                           ->check(kFiniteDecimal)
+                           ->check(CLI::Range(0.001, 1e7));
     framesOpt->excludes(secondsOpt);
     app.add_flag("--autopilot", o.autopilot, "A bot steers the car");
     app.add_option("--input", o.inputFile, "Scripted pointer and key events, one per line: frame event args")

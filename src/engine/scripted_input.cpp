@@ -1,7 +1,20 @@
 #include "engine/scripted_input.h"
 
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
+
+#include "platform/text.h"
+
+namespace {
+// A click or key event also needs the frame after its own, so the last frame counter value is
+// no frame an event can have.
+constexpr long long kLastFrame = std::numeric_limits<long long>::max() - 1;
+// Pixels of any screen we could run on; anything beyond is a slip of the pen, and would
+// overflow the game's sums of pointer movement.
+constexpr double kMaxPixel = 1e6;
+}  // namespace
 
 bool ScriptedInput::LoadFile(const std::string& path, std::string& error) {
     std::ifstream in(path);
@@ -31,10 +44,14 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         long long frame;
         std::string event;
         if (!(words >> frame) || frame < 1) return fail("expected a frame number (1 or more) first");
+        if (frame > kLastFrame) return fail("frame " + std::to_string(frame) + " is past the last frame a run can reach");
         if (!(words >> event)) return fail("expected an event after the frame number");
+        bool offScreen = false;
         auto readPoint = [&](Vec2& p) {
             double x, y;
             if (!(words >> x >> y)) return false;
+            offScreen = !(std::fabs(x) <= kMaxPixel && std::fabs(y) <= kMaxPixel);
+            if (offScreen) return false;
             p = Vec2(static_cast<float>(x), static_cast<float>(y));
             return true;
         };
@@ -46,14 +63,19 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         };
         InputEvent e{InputEvent::Type::PointerMove};
         if (event == "down" || event == "move" || event == "click") {
-            if (!readPoint(e.position)) return fail("'" + event + "' needs two numbers, x and y in pixels");
+            if (!readPoint(e.position) && !offScreen) return fail("'" + event + "' needs two numbers, x and y in pixels");
             e.type = event == "move" ? InputEvent::Type::PointerMove : InputEvent::Type::PointerDown;
             parsed.emplace(frame, e);
             if (event == "click") parsed.emplace(frame + 1, InputEvent{InputEvent::Type::PointerUp, e.position});
         } else if (event == "up") {
             e.type = InputEvent::Type::PointerUp;
             e.key = Key::Unknown;
-            if (!readPoint(e.position)) e.position = Vec2(-1, -1);  // where the pointer is
+            words >> std::ws;
+            if (words.eof()) {
+                e.position = Vec2(-1, -1);  // where the pointer is
+            } else if (!readPoint(e.position) && !offScreen) {
+                return fail("'up' takes no position or two numbers, x and y in pixels");
+            }
             parsed.emplace(frame, e);
         } else if (event == "key" || event == "keydown" || event == "keyup") {
             if (!readKey(e.key)) return fail("'" + event + "' needs a key name such as Space, W or K");
@@ -63,10 +85,11 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         } else if (event == "quit") {
             parsed.emplace(frame, InputEvent{InputEvent::Type::Quit});
         } else {
-            return fail("unknown event '" + event + "' (down, move, up, click, key, keydown, keyup, quit)");
+            return fail("unknown event " + QuoteForLine(event, 40) + " (down, move, up, click, key, keydown, keyup, quit)");
         }
+        if (offScreen) return fail("x and y are pixels from -1000000 to 1000000");
         std::string extra;
-        if (words >> extra) return fail("unexpected '" + extra + "' at the end of the line");
+        if (words >> extra) return fail("unexpected " + QuoteForLine(extra, 40) + " at the end of the line");
     }
     events_ = std::move(parsed);
     return true;

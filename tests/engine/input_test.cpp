@@ -59,10 +59,16 @@ TEST(ScriptedInput, ABadLineIsNamedWithItsLineNumber) {
     struct Case { const char* text; const char* error; };
     const Case cases[] = {
         {"1 down 10 10\nx down 1 2\n", "t.txt:2: expected a frame number (1 or more) first"},
-        {"3 jump\n", "t.txt:1: unknown event 'jump' (down, move, up, click, key, keydown, keyup, quit)"},
+        {"3 jump\n", "t.txt:1: unknown event \"jump\" (down, move, up, click, key, keydown, keyup, quit)"},
+        {"3 j\x1b[2Jump\n", "t.txt:1: unknown event \"j\\u001b[2Jump\" (down, move, up, click, key, keydown, keyup, quit)"},
+        {"9223372036854775807 click 1 2\n", "t.txt:1: frame 9223372036854775807 is past the last frame a run can reach"},
+        {"9223372036854775808 click 1 2\n", "t.txt:1: expected a frame number (1 or more) first"},
+        {"5 move 1e300 2\n", "t.txt:1: x and y are pixels from -1000000 to 1000000"},
+        {"5 up 2 -1e7\n", "t.txt:1: x and y are pixels from -1000000 to 1000000"},
+        {"5 up left\n", "t.txt:1: 'up' takes no position or two numbers, x and y in pixels"},
         {"\n\n3 down 10\n", "t.txt:3: 'down' needs two numbers, x and y in pixels"},
         {"4 key Banana\n", "t.txt:1: 'key' needs a key name such as Space, W or K"},
-        {"4 up 1 2 3\n", "t.txt:1: unexpected '3' at the end of the line"},
+        {"4 up 1 2 3\n", "t.txt:1: unexpected \"3\" at the end of the line"},
     };
     for (const Case& c : cases) {
         ScriptedInput script;
@@ -70,8 +76,12 @@ TEST(ScriptedInput, ABadLineIsNamedWithItsLineNumber) {
         EXPECT_FALSE(script.LoadText(c.text, "t.txt", error));
         EXPECT_EQ(error, c.error);
     }
-    ScriptedInput missing;
+    // The last frame that still has a next one takes a click, release and all.
+    ScriptedInput last;
     std::string error;
+    ASSERT_TRUE(last.LoadText("9223372036854775806 click 1 2\n", "t.txt", error)) << error;
+    EXPECT_EQ(last.LastFrame(), 9223372036854775807LL);
+    ScriptedInput missing;
     EXPECT_FALSE(missing.LoadFile("/nonexistent/input.txt", error));
     EXPECT_EQ(error, "/nonexistent/input.txt: cannot be opened");
 }
