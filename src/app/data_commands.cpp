@@ -131,7 +131,10 @@ int ShowData(std::ostream& out, std::ostream& err) {
     DataFolder::SetReadOnly(true);
     Json local = Json::object();
     try {
-        for (const auto& [key, value] : LocalStorage::Entries()) local[key] = ToJson(value);
+        // The reader has refused duplicate keys already; appending skips the object's own search
+        // for each key, which would make a large file take minutes.
+        auto& entries = local.get_ref<Json::object_t&>();
+        for (const auto& [key, value] : LocalStorage::Entries()) entries.emplace_back(key, ToJson(value));
     } catch (const LocalStorage::Error& e) {
         err << "convoy: --show-data: " << e.what() << "\n";
         return 2;

@@ -38,15 +38,26 @@ struct Value {
     bool IsPrimitive() const { return kind != Kind::Null && kind != Kind::String && kind != Kind::Object && kind != Kind::Array; }
 };
 
-// An object (class name, library, named members) or an array (element values, lengths).
-struct Node {
-    bool isArray = false;
-    std::string typeName;    // class name, or the element type's name for arrays
+// What every object of one class has in common: written once in a file, however many objects of
+// the class follow, and shared by all their nodes. Arrays have one too, naming their element type.
+struct NodeType {
+    std::string name;        // class name, or the element type's name for arrays
     std::string library;     // empty for the system library
     std::vector<std::string> memberNames;   // objects only
+};
+
+// An object (its class, named members) or an array (element values, lengths).
+struct Node {
+    bool isArray = false;
+    std::shared_ptr<const NodeType> type;
     std::vector<Value> values;              // members in order, or elements
     std::vector<int32_t> lengths;           // arrays only, one per rank
     size_t offset = 0;                      // where its record starts, for error lines
+
+    const std::string& TypeName() const;
+    const std::vector<std::string>& MemberNames() const;
+    // The member of that name, or none.
+    const Value* Member(const std::string& name) const;
 };
 
 // The kind's name as .NET writes it ("Int32", "String", …).
@@ -65,8 +76,13 @@ struct ReadResult {
     std::string error;   // "offset N: …" when !ok
 };
 
-// Reads one graph; the root value is the object the header names.
+// Reads one graph; the root value is the object the header names. However the graph is built, the
+// reader holds no more than a fixed multiple of the file's size (plus a little): one string or
+// class referenced many times is counted each time it is copied out, and a file that would need
+// more is refused like a broken one.
 ReadResult ReadGraph(std::string_view bytes);
+constexpr size_t kReadBudgetFactor = 64;
+constexpr size_t kReadBudgetBase = 4u << 20;
 
 struct MapResult {
     bool ok = false;

@@ -91,7 +91,7 @@ TEST(BinaryFormat, EveryWritableKindReadsBackUnchanged) {
 
 TEST(BinaryFormat, RefusesToWriteWhatItCannotWriteFaithfully) {
     auto node = std::make_shared<Node>();
-    node->typeName = "SaveSlot";
+    node->type = std::make_shared<NodeType>(NodeType{"SaveSlot", {}, {}});
     Value object;
     object.kind = Value::Kind::Object;
     object.node = node;
@@ -107,12 +107,10 @@ TEST(BinaryFormat, ReadsAGraphOfUserClassesArraysSharedReferencesAndNullRuns) {
     ASSERT_TRUE(read.ok) << read.error;
     ASSERT_EQ(read.root.kind, Value::Kind::Object);
     const Node& slot = *read.root.node;
-    EXPECT_EQ(slot.typeName, "SaveSlot");
-    EXPECT_EQ(slot.library.rfind("make_fixtures, Version=0.0.0.0", 0), 0u) << slot.library;
+    EXPECT_EQ(slot.TypeName(), "SaveSlot");
+    EXPECT_EQ(slot.type->library.rfind("make_fixtures, Version=0.0.0.0", 0), 0u) << slot.type->library;
     auto member = [](const Node& n, const std::string& name) -> const Value& {
-        for (size_t i = 0; i < n.memberNames.size(); ++i) {
-            if (n.memberNames[i] == name) return n.values[i];
-        }
+        if (const Value* found = n.Member(name)) return *found;
         static Value none;
         ADD_FAILURE() << "no member " << name;
         return none;
@@ -152,7 +150,7 @@ TEST(BinaryFormat, ReadsAGraphOfUserClassesArraysSharedReferencesAndNullRuns) {
 
     MapResult asMap = ReadStringMap(Fixture("graph_save_slot.nrbf"));
     EXPECT_FALSE(asMap.ok);
-    EXPECT_NE(asMap.error.find("the root is an object of class SaveSlot, not a dictionary"), std::string::npos)
+    EXPECT_NE(asMap.error.find("the root is an object of class \"SaveSlot\", not a dictionary"), std::string::npos)
         << asMap.error;
 }
 
@@ -169,7 +167,7 @@ TEST(BinaryFormat, ReadsClassesWrittenWithoutMemberTypes) {
     ReadResult read = ReadGraph(b.data);
     ASSERT_TRUE(read.ok) << read.error;
     const Node& plain = *read.root.node;
-    EXPECT_EQ(plain.library, "lib");
+    EXPECT_EQ(plain.type->library, "lib");
     ASSERT_EQ(plain.values.size(), 4u);
     EXPECT_EQ(Describe(plain.values[0]), "42");
     EXPECT_EQ(Describe(plain.values[1]), "\"text\"");
@@ -296,4 +294,32 @@ TEST(BinaryFormat, EveryTruncationAndRandomDamageOfARealFileFailsCleanly) {
             }
         }
     }
+}
+
+TEST(BinaryFormat, AnyOfManyKeysSeenTwiceIsFoundInReadingAndInWriting) {
+    StringMap map;
+    for (int i = 0; i < 80000; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "key%07d", i);
+        map.emplace_back(key, Value::Int32(i));
+    }
+    WriteResult written = WriteStringMap(map);
+    ASSERT_TRUE(written.ok) << written.error;
+    MapResult read = ReadStringMap(written.bytes);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.map.size(), 80000u);
+
+    // The last key made the same as the first, in place: same length, so every offset holds.
+    std::string twice = written.bytes;
+    size_t last = twice.rfind("key0079999");
+    ASSERT_NE(last, std::string::npos);
+    twice.replace(last, 10, "key0000000");
+    MapResult refused = ReadStringMap(twice);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find(": the key \"key0000000\" appears twice"), std::string::npos) << refused.error;
+
+    map.back().first = "key0000000";
+    WriteResult again = WriteStringMap(map);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.error, "the key \"key0000000\" appears twice");
 }

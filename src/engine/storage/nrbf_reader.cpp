@@ -1,12 +1,15 @@
 // Reads MS-NRBF in two passes: records into a table of objects by id, then references resolved
 // from the root. Every length is checked against the bytes that are left before anything is
-// allocated for it, so a broken or hostile file costs no more memory than its own size.
+// allocated for it, and everything the reader keeps is counted against a budget tied to the
+// file's size: a string referenced twenty thousand times is twenty thousand copies, and the
+// budget says no long before they would fill the machine. Objects of one class share its type.
 #include <cstring>
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/storage/nrbf_records.h"
+#include "platform/text.h"
 
 namespace binary_format {
 namespace {
@@ -33,32 +36,38 @@ struct MemberType {
 };
 
 struct ClassMeta {
-    std::string name;
-    std::string library;
-    std::vector<std::string> names;
+    std::shared_ptr<const NodeType> type;
     std::vector<MemberType> types;
     bool typed = false;
 };
 
-// A member or element before references are resolved.
-struct Raw {
-    bool isReference = false;
+// A reference in a member or element, filled in when the graph is resolved.
+struct Pending {
+    size_t index = 0;
     int32_t id = 0;
     size_t offset = 0;
-    Value value;
 };
 
+// One record with an id. Its values are read in place, references left as none until resolved;
+// an object or array is resolved once, into one node, and its values move there.
 struct Entry {
     size_t offset = 0;
     bool isString = false;
+    bool isArray = false;
     std::string text;
-    Node shape;            // everything but the values
-    std::vector<Raw> raws;
+    std::shared_ptr<const NodeType> type;
+    std::vector<int32_t> lengths;
+    std::vector<Value> values;
+    std::vector<Pending> references;
 };
+
+// What a map entry costs beyond the value it holds, for the budget.
+constexpr size_t kTableEntryCost = 64;
 
 class Reader {
 public:
-    explicit Reader(std::string_view data) : data_(data) {}
+    explicit Reader(std::string_view data)
+        : data_(data), budget_(kReadBudgetBase + kReadBudgetFactor * data.size()) {}
 
     Value Read() {
         size_t at = pos_;
@@ -89,11 +98,7 @@ public:
             if (!IsObjectRecord(type)) Unexpected(type, recordAt, "at the top level");
             ReadObjectRecord(type, recordAt, 0);
         }
-        Raw root;
-        root.isReference = true;
-        root.id = rootId;
-        root.offset = 1;
-        return Resolve(root, 0);
+        return Resolve(rootId, 1, 0);
     }
 
 private:
@@ -214,6 +219,7 @@ private:
     }
 
     Entry& Define(int32_t id, size_t at) {
+        Charge(1, sizeof(Entry) + kTableEntryCost, at);
         auto [it, fresh] = entries_.try_emplace(id);
         if (!fresh) {
             Fail(at, "object id " + std::to_string(id) + " is defined twice (first at offset " +
@@ -228,6 +234,17 @@ private:
             Fail(at, "the graph holds more than " + std::to_string(kMaxValues) + " values");
         }
         values_ += count;
+        Charge(count, sizeof(Value), at);
+    }
+
+    // Counts memory the graph is about to take; refuses the file before it takes more than its
+    // budget.
+    void Charge(size_t count, size_t each, size_t at) {
+        if (count > (budget_ - used_) / each) {
+            Fail(at, "the graph would take more than " + std::to_string(budget_) + " bytes of memory, " +
+                         std::to_string(kReadBudgetFactor) + " times the file's size and more");
+        }
+        used_ += count * each;
     }
 
     MemberType ReadAdditionalInfo(uint8_t binary, size_t at) {
@@ -261,6 +278,7 @@ private:
                 int32_t id = I32("the string id");
                 std::string text = Text("a string");
                 Entry& e = Define(id, at);
+                Charge(text.size(), 1, at);
                 e.isString = true;
                 e.text = std::move(text);
                 return id;
@@ -273,10 +291,10 @@ private:
                 if (it == classes_.end()) {
                     Fail(metaAt, "class id " + std::to_string(metaId) + " names no class defined before");
                 }
-                ClassMeta meta = it->second;
+                const ClassMeta& meta = it->second;
                 Entry& e = Define(id, at);
-                FillObject(e, meta, at);
-                ReadMembers(id, meta, depth);
+                e.type = meta.type;
+                ReadMembers(e, meta, depth);
                 return id;
             }
             case kSystemClassWithMembers:
@@ -284,16 +302,16 @@ private:
             case kSystemClassWithMembersAndTypes:
             case kClassWithMembersAndTypes: {
                 ClassMeta meta;
+                NodeType shape;
                 int32_t id = I32("the object id");
-                meta.name = Text("the class name");
+                shape.name = Text("the class name");
                 size_t countAt = pos_;
                 int32_t count = Count("the member count");
                 if (static_cast<size_t>(count) > data_.size() - pos_) {
                     Fail(countAt, "a member count of " + std::to_string(count) + " cannot fit in the " +
                                       std::to_string(data_.size() - pos_) + " bytes left");
                 }
-                Spend(static_cast<size_t>(count), countAt);
-                for (int32_t i = 0; i < count; ++i) meta.names.push_back(Text("a member name"));
+                for (int32_t i = 0; i < count; ++i) shape.memberNames.push_back(Text("a member name"));
                 meta.typed = type == kSystemClassWithMembersAndTypes || type == kClassWithMembersAndTypes;
                 meta.types.assign(static_cast<size_t>(count), MemberType{});
                 if (meta.typed) {
@@ -303,13 +321,14 @@ private:
                 }
                 if (type == kClassWithMembers || type == kClassWithMembersAndTypes) {
                     size_t libraryAt = pos_;
-                    meta.library = LibraryName(libraryAt, I32("the library id"));
+                    shape.library = LibraryName(libraryAt, I32("the library id"));
                 }
                 if (classes_.count(id)) Fail(at, "class id " + std::to_string(id) + " is defined twice");
-                classes_[id] = meta;
+                meta.type = std::make_shared<const NodeType>(std::move(shape));
+                const ClassMeta& stored = classes_[id] = std::move(meta);
                 Entry& e = Define(id, at);
-                FillObject(e, meta, at);
-                ReadMembers(id, meta, depth);
+                e.type = stored.type;
+                ReadMembers(e, stored, depth);
                 return id;
             }
             case kArraySinglePrimitive: {
@@ -321,9 +340,8 @@ private:
                 if (KindOfPrimitive(code) == Value::Kind::Null) {
                     Fail(codeAt, "primitive type " + std::to_string(code) + " is not one of the format's");
                 }
-                NewArray(id, at, {length}, KindName(KindOfPrimitive(code)));
-                Spend(static_cast<size_t>(length), lengthAt);
-                ReadPrimitiveElements(id, code, static_cast<size_t>(length), lengthAt);
+                Entry& e = NewArray(id, at, {length}, KindName(KindOfPrimitive(code)));
+                ReadPrimitiveElements(e, code, static_cast<size_t>(length), lengthAt);
                 return id;
             }
             case kArraySingleObject:
@@ -331,9 +349,8 @@ private:
                 int32_t id = I32("the array id");
                 size_t lengthAt = pos_;
                 int32_t length = Count("the array length");
-                NewArray(id, at, {length}, type == kArraySingleString ? "String" : "Object");
-                Spend(static_cast<size_t>(length), lengthAt);
-                ReadRecordElements(id, static_cast<size_t>(length), depth);
+                Entry& e = NewArray(id, at, {length}, type == kArraySingleString ? "String" : "Object");
+                ReadRecordElements(e, static_cast<size_t>(length), lengthAt, depth);
                 return id;
             }
             case kBinaryArray: {
@@ -359,48 +376,40 @@ private:
                 MemberType element = ReadAdditionalInfo(binary, pos_ - 1);
                 std::string elementName = element.binary == kPrimitive ? KindName(KindOfPrimitive(element.primitive))
                                           : element.binary == kString ? "String" : "Object";
-                NewArray(id, at, lengths, elementName);
-                Spend(total, lengthsAt);
-                if (element.binary == kPrimitive) ReadPrimitiveElements(id, element.primitive, total, lengthsAt);
-                else ReadRecordElements(id, total, depth);
+                Entry& e = NewArray(id, at, lengths, elementName);
+                if (element.binary == kPrimitive) ReadPrimitiveElements(e, element.primitive, total, lengthsAt);
+                else ReadRecordElements(e, total, lengthsAt, depth);
                 return id;
             }
             default: Unexpected(type, at, "here");
         }
     }
 
-    void FillObject(Entry& e, const ClassMeta& meta, size_t at) {
-        e.shape.isArray = false;
-        e.shape.typeName = meta.name;
-        e.shape.library = meta.library;
-        e.shape.memberNames = meta.names;
-        e.shape.offset = at;
-    }
-
     Entry& NewArray(int32_t id, size_t at, std::vector<int32_t> lengths, std::string elementName) {
         Entry& e = Define(id, at);
-        e.shape.isArray = true;
-        e.shape.typeName = std::move(elementName);
-        e.shape.lengths = std::move(lengths);
-        e.shape.offset = at;
+        Charge(1, sizeof(NodeType) + elementName.size(), at);
+        Charge(lengths.size(), sizeof(int32_t), at);
+        e.isArray = true;
+        e.type = std::make_shared<const NodeType>(NodeType{std::move(elementName), {}, {}});
+        e.lengths = std::move(lengths);
         return e;
     }
 
-    // Entries are looked up again after reading each value: nested records add to the table.
-    void ReadMembers(int32_t id, const ClassMeta& meta, int depth) {
-        for (size_t i = 0; i < meta.names.size(); ++i) {
-            Raw raw;
-            raw.offset = pos_;
+    // `e` stays where it is while nested records add to the table: the table's entries never move.
+    void ReadMembers(Entry& e, const ClassMeta& meta, int depth) {
+        size_t count = meta.type->memberNames.size();
+        Spend(count, pos_);
+        e.values.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
             if (meta.typed && meta.types[i].binary == kPrimitive) {
-                raw.value = Primitive(meta.types[i].primitive, pos_);
+                e.values.push_back(Primitive(meta.types[i].primitive, pos_));
             } else {
-                raw = ReadValueRecord(depth, nullptr);
+                ReadValueRecord(e, depth, nullptr);
             }
-            entries_[id].raws.push_back(std::move(raw));
         }
     }
 
-    void ReadPrimitiveElements(int32_t id, uint8_t code, size_t count, size_t lengthAt) {
+    void ReadPrimitiveElements(Entry& e, uint8_t code, size_t count, size_t lengthAt) {
         size_t width = 0;
         switch (code) {
             case kBoolean: case kByte: case kSByte: width = 1; break;
@@ -413,97 +422,104 @@ private:
             Fail(lengthAt, "an array of " + std::to_string(count) + " elements cannot fit in the " +
                                std::to_string(data_.size() - pos_) + " bytes left");
         }
-        std::vector<Raw> raws;
-        raws.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            Raw raw;
-            raw.offset = pos_;
-            raw.value = Primitive(code, pos_);
-            raws.push_back(std::move(raw));
-        }
-        entries_[id].raws = std::move(raws);
+        Spend(count, lengthAt);
+        e.values.reserve(count);
+        for (size_t i = 0; i < count; ++i) e.values.push_back(Primitive(code, pos_));
     }
 
-    void ReadRecordElements(int32_t id, size_t count, int depth) {
-        std::vector<Raw> raws;
-        raws.reserve(std::min(count, data_.size() - pos_));
-        while (raws.size() < count) {
+    void ReadRecordElements(Entry& e, size_t count, size_t lengthAt, int depth) {
+        Spend(count, lengthAt);
+        e.values.reserve(std::min(count, data_.size() - pos_));
+        while (e.values.size() < count) {
             size_t at = pos_;
             size_t nulls = 0;
-            Raw raw = ReadValueRecord(depth, &nulls);
-            if (nulls == 0) {
-                raws.push_back(std::move(raw));
-                continue;
-            }
-            if (nulls > count - raws.size()) {
+            ReadValueRecord(e, depth, &nulls);
+            if (nulls == 0) continue;
+            if (nulls > count - e.values.size()) {
                 Fail(at, "a run of " + std::to_string(nulls) + " nulls overruns the array's " +
-                             std::to_string(count - raws.size()) + " remaining elements");
+                             std::to_string(count - e.values.size()) + " remaining elements");
             }
-            raws.resize(raws.size() + nulls);
+            e.values.resize(e.values.size() + nulls);
         }
-        entries_[id].raws = std::move(raws);
     }
 
-    // A member or element written as a record. Runs of nulls are allowed where `nulls` is given.
-    Raw ReadValueRecord(int depth, size_t* nulls) {
+    // A member or element written as a record, added to `e`: a value, none, or a reference to
+    // resolve later. A run of nulls is only counted in `nulls` (where runs are allowed at all).
+    void ReadValueRecord(Entry& e, int depth, size_t* nulls) {
         for (;;) {
-            Raw raw;
             size_t at = pos_;
-            raw.offset = at;
             uint8_t type = U8("a value record");
             switch (type) {
                 case kBinaryLibrary: ReadLibrary(); continue;
-                case kObjectNull: return raw;
+                case kObjectNull: e.values.emplace_back(); return;
                 case kObjectNullMultiple256:
                 case kObjectNullMultiple: {
                     if (!nulls) Unexpected(type, at, "for a class member");
                     size_t n = type == kObjectNullMultiple256 ? U8("a null count") : static_cast<size_t>(Count("a null count"));
                     if (n == 0) Fail(at, "a run of zero nulls");
                     *nulls = n;
-                    return raw;
+                    return;
                 }
-                case kMemberReference:
-                    raw.isReference = true;
-                    raw.id = I32("a referenced id");
-                    return raw;
+                case kMemberReference: {
+                    int32_t id = I32("a referenced id");
+                    AddReference(e, id, at);
+                    return;
+                }
                 case kMemberPrimitiveTyped: {
                     size_t codeAt = pos_;
-                    raw.value = Primitive(U8("a primitive type"), codeAt);
-                    return raw;
+                    e.values.push_back(Primitive(U8("a primitive type"), codeAt));
+                    return;
                 }
-                default:
+                default: {
                     if (!IsObjectRecord(type)) Unexpected(type, at, "where a value belongs");
-                    raw.isReference = true;
-                    raw.id = ReadObjectRecord(type, at, depth + 1);
-                    return raw;
+                    int32_t id = ReadObjectRecord(type, at, depth + 1);
+                    AddReference(e, id, at);
+                    return;
+                }
             }
         }
     }
 
+    void AddReference(Entry& e, int32_t id, size_t at) {
+        Charge(1, sizeof(Pending), at);
+        e.references.push_back({e.values.size(), id, at});
+        e.values.emplace_back();
+    }
+
     // ---- resolving ----
-    Value Resolve(const Raw& raw, int depth) {
-        if (!raw.isReference) return raw.value;
-        auto it = entries_.find(raw.id);
+    Value Resolve(int32_t id, size_t offset, int depth) {
+        auto it = entries_.find(id);
         if (it == entries_.end()) {
-            Fail(raw.offset, "object id " + std::to_string(raw.id) + " is referenced but never defined");
+            Fail(offset, "object id " + std::to_string(id) + " is referenced but never defined");
         }
         Entry& e = it->second;
-        if (e.isString) return Value::String(e.text);
+        if (e.isString) {
+            Charge(e.text.size(), 1, offset);
+            return Value::String(e.text);
+        }
         Value v;
-        v.kind = e.shape.isArray ? Value::Kind::Array : Value::Kind::Object;
-        if (auto done = resolved_.find(raw.id); done != resolved_.end()) {
+        v.kind = e.isArray ? Value::Kind::Array : Value::Kind::Object;
+        if (auto done = resolved_.find(id); done != resolved_.end()) {
             v.node = done->second;
             return v;
         }
-        if (depth > kMaxChain) Fail(raw.offset, "references nest deeper than " + std::to_string(kMaxChain));
-        if (!inProgress_.insert(raw.id).second) {
-            Fail(raw.offset, "object id " + std::to_string(raw.id) + " refers back to itself through its members");
+        if (depth > kMaxChain) Fail(offset, "references nest deeper than " + std::to_string(kMaxChain));
+        if (!inProgress_.insert(id).second) {
+            Fail(offset, "object id " + std::to_string(id) + " refers back to itself through its members");
         }
-        auto node = std::make_shared<Node>(e.shape);
-        node->values.reserve(e.raws.size());
-        for (const Raw& member : e.raws) node->values.push_back(Resolve(member, depth + 1));
-        inProgress_.erase(raw.id);
-        resolved_[raw.id] = node;
+        Charge(1, sizeof(Node) + 2 * kTableEntryCost, offset);
+        auto node = std::make_shared<Node>();
+        node->isArray = e.isArray;
+        node->type = e.type;
+        node->lengths = std::move(e.lengths);
+        node->offset = e.offset;
+        node->values = std::move(e.values);
+        for (const Pending& reference : e.references) {
+            node->values[reference.index] = Resolve(reference.id, reference.offset, depth + 1);
+        }
+        e.references = {};
+        inProgress_.erase(id);
+        resolved_[id] = node;
         v.node = node;
         return v;
     }
@@ -511,6 +527,8 @@ private:
     std::string_view data_;
     size_t pos_ = 0;
     size_t values_ = 0;
+    size_t budget_;
+    size_t used_ = 0;
     std::unordered_map<int32_t, std::string> libraries_;
     std::unordered_map<int32_t, ClassMeta> classes_;
     std::unordered_map<int32_t, Entry> entries_;
@@ -518,12 +536,6 @@ private:
     std::unordered_set<int32_t> inProgress_;
 };
 
-const Value* Member(const Node& node, const std::string& name) {
-    for (size_t i = 0; i < node.memberNames.size() && i < node.values.size(); ++i) {
-        if (node.memberNames[i] == name) return &node.values[i];
-    }
-    return nullptr;
-}
 }  // namespace
 
 ReadResult ReadGraph(std::string_view bytes) {
@@ -551,24 +563,30 @@ MapResult ReadStringMap(std::string_view bytes) {
         result.error = "offset " + std::to_string(offset) + ": " + message;
         return result;
     };
-    if (root.kind != Value::Kind::Object || root.node->typeName.rfind(kDictionaryPrefix, 0) != 0) {
-        std::string what = root.kind == Value::Kind::Object ? "an object of class " + root.node->typeName
+    if (root.kind != Value::Kind::Object || root.node->TypeName().rfind(kDictionaryPrefix, 0) != 0) {
+        std::string what = root.kind == Value::Kind::Object ? "an object of class " + QuoteForLine(root.node->TypeName())
                                                              : std::string("a value of kind ") + KindName(root.kind);
         return fail(root.node ? root.node->offset : 0, "the root is " + what + ", not a dictionary with string keys");
     }
-    const Value* pairs = Member(*root.node, "KeyValuePairs");
+    const Value* pairs = root.node->Member("KeyValuePairs");
     if (!pairs || pairs->kind == Value::Kind::Null) {
         result.ok = true;   // an empty dictionary carries no pairs at all
         return result;
     }
     if (pairs->kind != Value::Kind::Array) return fail(root.node->offset, "the dictionary's pairs are no array");
+    std::unordered_set<std::string_view> keys;
+    keys.reserve(pairs->node->values.size());
+    result.map.reserve(pairs->node->values.size());
     for (const Value& pair : pairs->node->values) {
         if (pair.kind != Value::Kind::Object) return fail(pairs->node->offset, "an entry of the dictionary is no key-value pair");
-        const Value* key = Member(*pair.node, "key");
-        const Value* value = Member(*pair.node, "value");
+        const Value* key = pair.node->Member("key");
+        const Value* value = pair.node->Member("value");
         if (!key || !value) return fail(pair.node->offset, "a key-value pair lacks its key or value");
         if (key->kind != Value::Kind::String) return fail(pair.node->offset, "a key of the dictionary is no string");
-        if (Find(result.map, key->text)) return fail(pair.node->offset, "the key \"" + key->text + "\" appears twice");
+        // The views point into the graph, which outlives the set.
+        if (!keys.insert(key->text).second) {
+            return fail(pair.node->offset, "the key " + QuoteForLine(key->text) + " appears twice");
+        }
         result.map.emplace_back(key->text, *value);
     }
     result.ok = true;

@@ -36,11 +36,29 @@ std::string Describe(const Value& v) {
         case Value::Kind::Single: return FloatToText(static_cast<float>(v.real));
         case Value::Kind::Double: return DoubleToText(v.real);
         case Value::Kind::Decimal: return v.text;
-        case Value::Kind::String: return "\"" + v.text + "\"";
-        case Value::Kind::Object: return "Object(" + (v.node ? v.node->typeName : std::string()) + ")";
+        case Value::Kind::String: return QuoteForLine(v.text, 1024);
+        case Value::Kind::Object: return "Object(" + EscapeForLine(v.node ? v.node->TypeName() : std::string(), 200) + ")";
         case Value::Kind::Array: return "Array[" + std::to_string(v.node ? v.node->values.size() : 0) + "]";
         default: return std::to_string(v.integer);
     }
+}
+
+const std::string& Node::TypeName() const {
+    static const std::string none;
+    return type ? type->name : none;
+}
+
+const std::vector<std::string>& Node::MemberNames() const {
+    static const std::vector<std::string> none;
+    return type ? type->memberNames : none;
+}
+
+const Value* Node::Member(const std::string& name) const {
+    const auto& names = MemberNames();
+    for (size_t i = 0; i < names.size() && i < values.size(); ++i) {
+        if (names[i] == name) return &values[i];
+    }
+    return nullptr;
 }
 
 const Value* Find(const StringMap& map, const std::string& key) {

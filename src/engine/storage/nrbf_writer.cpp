@@ -2,8 +2,10 @@
 // version, comparer, hash size and pairs, the comparer, then the array of key-value pairs, the
 // first pair carrying the pair class's member list and the others pointing back to it.
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/storage/nrbf_records.h"
+#include "platform/text.h"
 
 namespace binary_format {
 namespace {
@@ -106,19 +108,17 @@ int32_t HashSizeFor(size_t count) {
 
 WriteResult WriteStringMap(const StringMap& map) {
     WriteResult result;
+    std::unordered_set<std::string_view> keys;
+    keys.reserve(map.size());
     for (const auto& [key, value] : map) {
         if (value.kind == Value::Kind::Object || value.kind == Value::Kind::Array) {
-            result.error = "the value under \"" + key + "\" is " + Describe(value) +
+            result.error = "the value under " + QuoteForLine(key) + " is " + Describe(value) +
                            "; only none, strings and primitives can be written";
             return result;
         }
-    }
-    for (size_t i = 0; i < map.size(); ++i) {
-        for (size_t j = 0; j < i; ++j) {
-            if (map[i].first == map[j].first) {
-                result.error = "the key \"" + map[i].first + "\" appears twice";
-                return result;
-            }
+        if (!keys.insert(key).second) {
+            result.error = "the key " + QuoteForLine(key) + " appears twice";
+            return result;
         }
     }
 
