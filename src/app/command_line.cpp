@@ -92,8 +92,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     } catch (const CLI::CallForVersion&) {
         return {false, 0, std::string("convoy ") + CONVOY_VERSION, false};
     } catch (const CLI::ParseError& e) {
-        std::string what = e.what();
-        return {false, 2, "convoy: " + what + " (see convoy --help)", true};
+        // The library repeats the argument as it was typed, line breaks and all.
+        return {false, 2, "convoy: " + EscapeForLine(e.what(), 300) + " (see convoy --help)", true};
     }
     // An empty name would quietly mean the default folder, or no log at all.
     if (dataDirOpt->count() && o.dataDir.empty()) return {false, 2, "convoy: --data-dir: the folder name is empty", true};
@@ -119,7 +119,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
             if (std::find(known.begin(), known.end(), name) == known.end()) {
                 std::string list;
                 for (const std::string& k : known) list += (list.empty() ? "" : ", ") + k;
-                return {false, 2, "convoy: --profile: no profile named '" + name + "' (there are " + list + ")", true};
+                return {false, 2, "convoy: --profile: no profile named " + QuoteForLine(name) + " (there are " + list + ")", true};
             }
         }
         if (o.rateLevels) {
@@ -136,11 +136,11 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     int localValue = 0;
     if (setLocalOpt->count() && !ParseLocalAssignment(o.setLocal, localKey, localValue)) {
         return {false, 2,
-                "convoy: --set-local: expected KEY=INTEGER such as gold=25 (a 32-bit integer), got '" + o.setLocal + "'",
+                "convoy: --set-local: expected KEY=INTEGER such as gold=25 (a 32-bit integer), got " + QuoteForLine(o.setLocal),
                 true};
     }
     if (!size.empty() && !ParseSize(size, o.width, o.height)) {
-        return {false, 2, "convoy: --size: expected WIDTHxHEIGHT such as 540x960, got '" + size + "'", true};
+        return {false, 2, "convoy: --size: expected WIDTHxHEIGHT such as 540x960, got " + QuoteForLine(size), true};
     }
     return {true, 0, "", false};
 }

@@ -10,6 +10,7 @@
 #include "engine/services/service_support.h"
 #include "engine/storage/stored_settings_access.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "storage/LocalStorage.h"
 
 namespace {
@@ -155,7 +156,8 @@ int SetLocal(const std::string& assignment, std::ostream& out, std::ostream& err
     std::string key;
     int value = 0;
     if (!ParseLocalAssignment(assignment, key, value)) {
-        err << "convoy: --set-local: expected KEY=INTEGER such as gold=25 (a 32-bit integer), got '" << assignment << "'\n";
+        err << "convoy: --set-local: expected KEY=INTEGER such as gold=25 (a 32-bit integer), got " << QuoteForLine(assignment)
+            << "\n";
         return 2;
     }
     try {

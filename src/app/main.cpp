@@ -21,6 +21,7 @@
 #include "engine/scripted_input.h"
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace {
 bool HasDisplay() {
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
     StartPublisherServices();
     std::string start = options.scene.empty() ? StartSceneName() : options.scene;
     if (!Scenes::IsRegistered(start)) {
-        std::cerr << "convoy: --scene: no scene named '" << start << "'\n";
+        std::cerr << "convoy: --scene: no scene named " << QuoteForLine(start) << "\n";
         return 2;
     }
 

@@ -81,7 +81,7 @@ TEST(StoredSettings, TheFileIsAnOrdinaryDatabaseInWriteAheadModeThatOtherToolsCa
     LogCapture log;
     EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", 0), 1);
     EXPECT_EQ(StoredSettings::GetInt("Huge", -1), -1) << "beyond 32 bits reads as missing";
-    EXPECT_TRUE(HasLine(log, "'Huge'", LogLevel::Warning));
+    EXPECT_TRUE(HasLine(log, "\"Huge\" in", LogLevel::Warning));
     EXPECT_EQ(Sql(db, "SELECT value FROM settings WHERE key='Huge'"), "9999999999") << "left untouched";
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/log.h"
+#include "platform/text.h"
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
@@ -206,7 +207,7 @@ int SettingsDatabase::LoadAll(sqlite3* db, std::map<std::string, StoredValue>& l
                 if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) {
                     loaded[name] = static_cast<int32_t>(v);
                 } else {
-                    Log::Warning("Stored settings: '" + name + "' in '" + path_ + "' holds " + std::to_string(v) +
+                    Log::Warning("Stored settings: " + QuoteForLine(name) + " in '" + path_ + "' holds " + std::to_string(v) +
                                  ", beyond a 32-bit integer; it reads as missing");
                 }
                 break;
