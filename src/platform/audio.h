@@ -62,6 +62,14 @@ private:
     unsigned playCount_ = 0;
 };
 
+// Everything the game plays, at once: what the player's sound switch turns off. While muted the
+// sources play on unheard, so the music is where it would be when the sound comes back.
+class AudioListener {
+public:
+    static void SetMuted(bool muted);
+    static bool Muted();
+};
+
 // The game's sounds, synthesised: short envelopes over simple waves, the same on every run.
 namespace Synth {
 constexpr int kSampleRate = 22050;

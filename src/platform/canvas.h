@@ -139,7 +139,8 @@ public:
     // The canvas's own rectangle: the whole screen, in canvas units.
     RectTransform& GetRectTransform() const;
     // A child rectangle kept on the screen's safe area (made on first use): the parent for what a
-    // player must see whole, while backdrops under the canvas itself still fill the screen.
+    // player must see whole, while backdrops under the canvas itself still fill the screen. It
+    // draws over the canvas's children made before it and under those made after.
     RectTransform& SafeArea();
     // Fits the rectangle to the screen now (the engine does it every frame before input and drawing).
     void Fit();
@@ -177,6 +178,8 @@ enum class ImageShape {
     Diamond,      // a cut gem, flat top and pointed bottom (the currency icon)
     Pause,        // two upright bars
     Restart,      // a circular arrow turning clockwise
+    Sound,        // a loudspeaker with two sound waves
+    Vibration,    // a phone with shake marks either side
     Count
 };
 const char* ImageShapeName(ImageShape shape);
@@ -211,7 +214,8 @@ const char* TextAlignmentName(TextAlignment alignment);
 // A text with a small rich-text subset: <b>…</b>, <color=#RRGGBB>…</color> (or #RRGGBBAA) and
 // <size=N>…</size> (N in canvas units). Anything else between angle brackets is shown as written.
 // Lines break at "\n" and, with wrapping, at spaces before the right edge; lines that do not fit
-// the height run on below it.
+// the height run on below it. A label that shrinks to fit draws its whole text smaller when its
+// widest line would cross the rectangle's sides (a level number that grows a digit).
 class TextLabel : public Graphic {
 public:
     TextLabel() { raycastTarget_ = false; }
@@ -231,8 +235,13 @@ public:
     // Multiplies the line height (1.17 × the largest size on the line).
     float LineSpacing() const { return lineSpacing_; }
     void SetLineSpacing(float s) { lineSpacing_ = std::max(0.1f, s); }
+    bool ShrinksToFit() const { return shrinkToFit_; }
+    void SetShrinksToFit(bool shrink) { shrinkToFit_ = shrink; }
     // The text with the tags taken out.
     std::string PlainText() const;
+    // Canvas units the text takes from the top of its first line to the bottom of its last, laid
+    // out at the rectangle's current width: what a scrolled text sizes its content by.
+    float PreferredHeight() const;
 
 private:
     std::string text_;
@@ -241,6 +250,7 @@ private:
     bool bold_ = false;
     bool wrapping_ = true;
     bool richText_ = true;
+    bool shrinkToFit_ = false;
     float lineSpacing_ = 1.0f;
 };
 

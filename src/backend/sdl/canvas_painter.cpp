@@ -1,5 +1,6 @@
 #include "backend/sdl/canvas_painter.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,16 +44,59 @@ void Hand(Painter& p, const PixelRect& r, Color c) {
     }
 }
 
+// A stroke along a circle from angle `from` to `to` (degrees, clockwise on screen from +x), made
+// of round dots close enough to read as one smooth line with soft ends.
+void Arc(Painter& p, Vec2 centre, float radius, float thickness, float from, float to, Color c) {
+    const float length = std::abs(to - from) * math::kDeg2Rad * radius;
+    const int dots = std::max(2, static_cast<int>(length / std::max(thickness * 0.25f, 0.75f)) + 1);
+    for (int i = 0; i < dots; ++i) {
+        float a = (from + (to - from) * static_cast<float>(i) / static_cast<float>(dots - 1)) * math::kDeg2Rad;
+        p.Circle({centre.x + std::cos(a) * radius, centre.y + std::sin(a) * radius}, thickness * 0.5f, c);
+    }
+}
+
 void Restart(Painter& p, const PixelRect& r, Color c) {
     float size = std::min(r.width, r.height);
-    float thickness = size * 0.16f;
+    float thickness = size * 0.15f;
     Vec2 centre{r.x + r.width * 0.5f, r.y + r.height * 0.5f};
-    float radius = size * 0.5f - thickness * 0.5f;
-    p.RoundedOutline({centre.x - size * 0.5f, centre.y - size * 0.5f, size, size}, size * 0.5f, thickness, c);
-    // The arrow head sits at the top of the ring pointing clockwise (to the right).
-    Vec2 tip{centre.x + thickness * 1.2f, centre.y - radius};
-    p.Triangle({tip.x - thickness * 1.6f, tip.y - thickness * 1.4f}, {tip.x + thickness * 0.4f, tip.y},
-               {tip.x - thickness * 1.6f, tip.y + thickness * 1.4f}, c);
+    float radius = size * 0.5f - thickness * 1.1f;
+    // The ring runs clockwise from just right of the top round to the top, where the arrowhead
+    // carries it on: the gap between its ends shows which way it turns.
+    Arc(p, centre, radius, thickness, -45.0f, 265.0f, c);
+    float head = thickness * 1.15f;
+    Vec2 base{centre.x - thickness * 0.2f, centre.y - radius};
+    p.Triangle({base.x, base.y - head}, {base.x + head * 1.25f, base.y}, {base.x, base.y + head}, c);
+}
+
+void Sound(Painter& p, const PixelRect& r, Color c) {
+    // A loudspeaker facing right: a box, its cone, and two waves.
+    float w = r.width, h = r.height;
+    Vec2 mid{r.x, r.y + h * 0.5f};
+    p.RoundedRect({r.x + w * 0.02f, mid.y - h * 0.17f, w * 0.2f, h * 0.34f}, w * 0.04f, c);
+    Vec2 neckTop{r.x + w * 0.2f, mid.y - h * 0.17f}, neckBottom{r.x + w * 0.2f, mid.y + h * 0.17f};
+    Vec2 mouthTop{r.x + w * 0.5f, r.y + h * 0.08f}, mouthBottom{r.x + w * 0.5f, r.Bottom() - h * 0.08f};
+    p.Triangle(neckTop, mouthTop, mouthBottom, c);
+    p.Triangle(neckTop, mouthBottom, neckBottom, c);
+    float stroke = std::max(1.5f, w * 0.075f);
+    Vec2 centre{r.x + w * 0.42f, mid.y};
+    Arc(p, centre, w * 0.26f, stroke, -40.0f, 40.0f, c);
+    Arc(p, centre, w * 0.45f, stroke, -45.0f, 45.0f, c);
+}
+
+void Vibration(Painter& p, const PixelRect& r, Color c) {
+    // A phone upright in the middle, two shake marks either side of it.
+    float w = r.width, h = r.height;
+    float stroke = std::max(1.5f, w * 0.075f);
+    PixelRect phone{r.x + w * 0.3f, r.y + h * 0.04f, w * 0.4f, h * 0.92f};
+    p.RoundedOutline(phone, w * 0.08f, stroke, c);
+    p.RoundedRect({phone.x + phone.width * 0.3f, phone.Bottom() - stroke * 2.4f, phone.width * 0.4f, stroke}, stroke * 0.5f, c);
+    for (int side = -1; side <= 1; side += 2) {
+        for (int k = 0; k < 2; ++k) {
+            float x = r.x + w * 0.5f + side * (w * 0.29f + k * w * 0.14f) - stroke * 0.5f;
+            float mark = h * (k == 0 ? 0.46f : 0.28f);
+            p.RoundedRect({x, r.y + (h - mark) * 0.5f, stroke, mark}, stroke * 0.5f, c);
+        }
+    }
 }
 
 void Shape(Painter& p, const CanvasDrawItem& item) {
@@ -77,6 +121,8 @@ void Shape(Painter& p, const CanvasDrawItem& item) {
             break;
         }
         case ImageShape::Restart: Restart(p, r, item.color); break;
+        case ImageShape::Sound: Sound(p, r, item.color); break;
+        case ImageShape::Vibration: Vibration(p, r, item.color); break;
         case ImageShape::Count: break;
     }
 }

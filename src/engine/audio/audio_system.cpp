@@ -68,13 +68,16 @@ void AudioSystem::LateFrame(float /*scaledDelta*/, float unscaledDelta) {
     }
 }
 
+void AudioListener::SetMuted(bool muted) { Engine::Current().System<AudioSystem>().muted = muted; }
+bool AudioListener::Muted() { return Engine::Current().System<AudioSystem>().muted; }
+
 // ---- mixer ----
 
 void AudioMixer::Mix(const AudioSystem& system, float* stereo, int frames) {
     std::fill(stereo, stereo + static_cast<size_t>(frames) * 2, 0.0f);
     for (auto& [id, voice] : voices_) voice.seen = false;
 
-    const float master = std::clamp(system.masterVolume, 0.0f, 1.0f);
+    const float master = system.muted ? 0.0f : std::clamp(system.masterVolume, 0.0f, 1.0f);
     system.ForEachAudible([&](const AudioSource& source) {
         Voice& voice = voices_[source.InstanceId()];
         voice.seen = true;

@@ -25,6 +25,7 @@ public:
     }
 
     float masterVolume = 1.0f;
+    bool muted = false;
 
 private:
     std::vector<Ref<AudioSource>> sources_;

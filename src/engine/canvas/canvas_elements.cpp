@@ -7,7 +7,8 @@
 #include "platform/log.h"
 
 namespace {
-const char* const kShapeNames[] = {"RoundedRect", "Circle", "Arrow", "Hand", "Diamond", "Pause", "Restart"};
+const char* const kShapeNames[] = {"RoundedRect", "Circle",  "Arrow", "Hand",     "Diamond",
+                                   "Pause",       "Restart", "Sound", "Vibration"};
 static_assert(sizeof(kShapeNames) / sizeof(kShapeNames[0]) == static_cast<size_t>(ImageShape::Count));
 
 const char* const kAlignmentNames[] = {"UpperLeft",  "UpperCenter",  "UpperRight", "MiddleLeft", "MiddleCenter",
@@ -104,6 +105,24 @@ void Canvas::Fit() {
 // ---- TextLabel ----
 
 std::string TextLabel::PlainText() const { return PlainTextOf(ParseRichText(text_, richText_, fontSize_, bold_)); }
+
+float TextLabel::PreferredHeight() const {
+    RectTransform* rt = GetRectTransform();
+    if (!rt) return 0.0f;
+    // Laid out in pixels at the scale it is drawn at, so it wraps where the drawn text wraps.
+    const Vec2 size = rt->Size();
+    const Rect onScreen = rt->ScreenRect();
+    const float pixelsPerUnit = size.x > 0.0f && onScreen.width > 0.0f ? onScreen.width / size.x : 1.0f;
+    TextLayoutSettings settings;
+    settings.rect = {0, 0, size.x * pixelsPerUnit, size.y * pixelsPerUnit};
+    settings.pixelsPerUnit = pixelsPerUnit;
+    settings.alignment = TextAlignment::UpperLeft;
+    settings.wrap = wrapping_;
+    settings.lineSpacing = lineSpacing_;
+    std::vector<DrawTextLine> lines = LayoutText(ParseRichText(text_, richText_, fontSize_, bold_), settings);
+    if (lines.empty()) return 0.0f;
+    return (lines.back().top + lines.back().height - lines.front().top) / pixelsPerUnit;
+}
 
 // ---- Selectable ----
 

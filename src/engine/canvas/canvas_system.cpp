@@ -387,6 +387,7 @@ const std::vector<DrawTextLine>& CanvasSystem::LinesOf(const TextLabel& label, c
     c.used = list_.frame;
     const bool same = c.measure == CanvasTextMeasureGeneration() && c.text == label.Text() &&
                       c.rich == label.RichText() && c.bold == label.Bold() && c.fontSize == label.FontSize() &&
+                      c.shrink == label.ShrinksToFit() &&
                       c.wrap == s.wrap && c.pixelsPerUnit == s.pixelsPerUnit && c.width == s.rect.width &&
                       c.height == s.rect.height && c.lineSpacing == s.lineSpacing && c.alignment == s.alignment &&
                       c.color == s.color && c.tint == s.tint && !c.lines.empty();
@@ -394,6 +395,7 @@ const std::vector<DrawTextLine>& CanvasSystem::LinesOf(const TextLabel& label, c
     c.text = label.Text();
     c.rich = label.RichText();
     c.bold = label.Bold();
+    c.shrink = label.ShrinksToFit();
     c.fontSize = label.FontSize();
     c.wrap = s.wrap;
     c.pixelsPerUnit = s.pixelsPerUnit;
@@ -404,7 +406,19 @@ const std::vector<DrawTextLine>& CanvasSystem::LinesOf(const TextLabel& label, c
     c.color = s.color;
     c.tint = s.tint;
     c.measure = CanvasTextMeasureGeneration();
-    c.lines = LayoutText(ParseRichText(c.text, c.rich, c.fontSize, c.bold), s);
+    const std::vector<TextSpan> spans = ParseRichText(c.text, c.rich, c.fontSize, c.bold);
+    c.lines = LayoutText(spans, s);
+    if (c.shrink) {
+        float widest = 0;
+        for (const DrawTextLine& line : c.lines) {
+            if (!line.runs.empty()) widest = std::max(widest, line.runs.back().x + line.runs.back().width - line.runs.front().x);
+        }
+        if (widest > s.rect.width && widest > 0.0f) {
+            TextLayoutSettings smaller = s;
+            smaller.pixelsPerUnit *= s.rect.width / widest;
+            c.lines = LayoutText(spans, smaller);
+        }
+    }
     return c.lines;
 }
 

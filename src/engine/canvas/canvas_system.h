@@ -65,7 +65,7 @@ private:
     // changed: long scrolled texts are measured once, not every frame.
     struct CachedText {
         std::string text;
-        bool rich = true, bold = false, wrap = true;
+        bool rich = true, bold = false, wrap = true, shrink = false;
         float fontSize = 0, pixelsPerUnit = 0, width = 0, height = 0, lineSpacing = 0;
         TextAlignment alignment = TextAlignment::UpperLeft;
         Color color, tint;
