@@ -4,6 +4,7 @@
 
 #include "platform/scenes.h"
 #include "platform/templates.h"
+#include "storage/PlayerSwitches.h"
 #include "toolkit/AudioManager.h"
 #include "toolkit/REnum.h"
 #include "toolkit/Utils.h"
@@ -17,6 +18,8 @@ void RegisterAudioContent() {
     Scenes::SubscribeLoaded([](Scene& scene, LoadSceneMode) {
         const std::string& name = scene.Name();
         if (name != REnum::Name(Utils::Scenes::StartMenuScene) && name != "Main") return;
+        // The player's switches hold from the first sound on, whichever scene a run starts in.
+        PlayerSwitches::ApplyStored();
         Instantiate(Templates::Find(kAudioManagerTemplate));
     });
 }

@@ -1,5 +1,8 @@
 #include "content/privacy_ui_template.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "content/ui_widgets.h"
 #include "platform/canvas.h"
 #include "platform/log.h"
@@ -16,6 +19,7 @@ using QuenfallSDK::QuenfallPrivacyUIManager;
 // Above every game canvas, below the ad overlay.
 constexpr int kPrivacySortOrder = 500;
 constexpr float kBodySize = 46;
+constexpr float kBodySpacing = 1.1f;
 
 const char* const kConsentText =
     "Convoy is free because it shows ads. To run the game and keep it fair we would like to use two kinds of data. "
@@ -40,7 +44,7 @@ TextLabel* AddBody(RectTransform& rect, const std::string& text, float size, Tex
     label->SetAlignment(alignment);
     label->SetWrapping(true);
     label->SetRichText(true);
-    label->SetLineSpacing(1.1f);
+    label->SetLineSpacing(kBodySpacing);
     return label;
 }
 
@@ -48,44 +52,57 @@ RectTransform* AddCard(const std::string& name, Transform* parent, Vec2 size, co
     RectTransform* card = Place(name, parent, {0, 0}, size);
     AddPanel(*card, pal::Cream, 70, pal::Ink, 8);
     RectTransform* heading = Place(name + " Title", card, {0, -90}, {size.x - 120, 120}, {0.5f, 1.0f});
-    TextLabel* label = AddLabel(*heading, name + " Title Text", title, 76, pal::Ink, false);
-    label->SetWrapping(true);
+    // One line, drawn smaller if it would be wider than the card: a wrapped title would run
+    // into the card's top edge.
+    AddLabel(*heading, name + " Title Text", title, 76, pal::Ink, false)->SetShrinksToFit(true);
     return card;
 }
 
-// Slides a switch's knob to the side of its state, so on and off read apart at a glance.
-class SwitchKnob : public Behaviour {
+// Sizes a scrolled text's content to the text, and shows that there is more of it: a scroll bar
+// whose thumb is the share in view, and an arrow at the bottom while more lies below.
+class ScrollHint : public Behaviour {
 public:
-    SwitchKnob(Toggle* toggle, RectTransform* knob) : toggle_(toggle), knob_(knob) {}
+    ScrollHint(ScrollArea* area, TextLabel* text, RectTransform* thumb, SceneObject* more)
+        : area_(area), text_(text), thumb_(thumb), more_(more) {}
 
 protected:
     void OnFrame() override {
-        if (toggle_ && knob_) knob_->SetAnchoredPosition({toggle_->IsOn() ? 48.0f : -48.0f, 0});
+        ScrollArea* area = area_.Get();
+        TextLabel* text = text_.Get();
+        RectTransform* content = area ? area->Content() : nullptr;
+        RectTransform* viewport = area ? area->GetRectTransform() : nullptr;
+        if (!content || !text || !viewport) return;
+        // Wrapping changes with the drawn size only: measure again when that changes.
+        const float pixels = viewport->ScreenRect().width;
+        if (pixels != measuredAt_) {
+            measuredAt_ = pixels;
+            const float height = text->PreferredHeight() + kPadding * 2;
+            if (content->SizeDelta().y != height) content->SetSizeDelta({content->SizeDelta().x, height});
+        }
+        const float viewHeight = viewport->Size().y;
+        const float contentHeight = std::max(content->Size().y, viewHeight);
+        const float shown = viewHeight / contentHeight;
+        const float position = area->VerticalNormalizedPosition();
+        if (RectTransform* thumb = thumb_.Get(); thumb && thumb->ParentRect()) {
+            const float track = thumb->ParentRect()->Size().y;
+            const float length = track * shown;
+            thumb->SetSizeDelta({thumb->SizeDelta().x, length});
+            thumb->SetAnchoredPosition({thumb->AnchoredPosition().x, -(track - length) * (1.0f - position)});
+        }
+        if (SceneObject* more = more_.Get()) {
+            const bool below = shown < 1.0f && position > 0.01f;
+            if (more->ActiveSelf() != below) more->SetActive(below);
+        }
     }
 
 private:
-    Ref<Toggle> toggle_;
-    Ref<RectTransform> knob_;
+    static constexpr float kPadding = 20;
+    Ref<ScrollArea> area_;
+    Ref<TextLabel> text_;
+    Ref<RectTransform> thumb_;
+    Ref<SceneObject> more_;
+    float measuredAt_ = -1;
 };
-
-// An on/off switch: a rounded track that turns green while on, and a knob on the side of its state.
-Toggle* AddSwitch(const std::string& name, RectTransform* parent, Vec2 position) {
-    RectTransform* track = Place(name, parent, position, {200, 104});
-    Image* trackImage = AddPanel(*track, Color::Hex(0xc9ccd6), 52, pal::Ink, 6);
-    RectTransform* on = Fill(name + " On", track);
-    Image* onImage = AddPanel(*on, pal::Leaf, 52, pal::LeafDark, 6);
-    onImage->SetRaycastTarget(false);
-    RectTransform* knob = Place(name + " Knob", track, {48, 0}, {80, 80});
-    Image* knobImage = knob->Owner().AddComponent<Image>();
-    knobImage->SetShape(ImageShape::Circle);
-    knobImage->SetColor(pal::White);
-    knobImage->SetRaycastTarget(false);
-    Toggle* toggle = track->Owner().AddComponent<Toggle>();
-    toggle->SetTargetGraphic(trackImage);
-    toggle->SetCheckmark(onImage);
-    track->Owner().AddComponent<SwitchKnob>(toggle, knob);
-    return toggle;
-}
 
 // One row of the data-settings panel: what is collected and why, and its switch.
 Toggle* AddChoiceRow(const std::string& name, RectTransform* card, float y, const std::string& title,
@@ -109,6 +126,7 @@ void BuildPrivacyUi(SceneObject& root) {
     // The backdrop catches every press, so nothing of the game underneath reacts while a panel is up.
     RectTransform* bg = Fill("BG", canvasRect);
     bg->Owner().AddComponent<Image>()->SetColor(Color(0.05f, 0.06f, 0.12f, 0.72f));
+    RectTransform* safe = &canvas->SafeArea();
 
     ButtonStyle primary;
     primary.fontSize = 60;
@@ -118,23 +136,52 @@ void BuildPrivacyUi(SceneObject& root) {
     secondary.edge = pal::SkyDark;
 
     // ---- first-run consent form ----
-    RectTransform* consent = AddCard("ConsentForm", canvasRect, {960, 1640}, "Your privacy");
-    RectTransform* viewport = Place("ConsentForm Scroll", consent, {0, 60}, {840, 1040});
+    // Clear of the start menu's title and its top corner, whatever the screen's shape: nothing
+    // of them peeks out beside the card's rounded corners.
+    RectTransform* consent = AddCard("ConsentForm", safe, {960, 1460}, "Your privacy");
+    consent->SetAnchoredPosition({0, -90});
+    // The text box shows a whole number of lines at rest: none is cut through the middle.
+    const float lineHeight = 1.17f * kBodySize * kBodySpacing;
+    const float viewHeight = std::floor(20 + 15 * lineHeight);
+    const float viewTop = 565;
+    RectTransform* viewport = Place("ConsentForm Scroll", consent, {0, viewTop - viewHeight * 0.5f}, {840, viewHeight});
     viewport->Owner().AddComponent<Image>()->SetColor(Color(1, 1, 1, 0.6f));
     RectTransform* content = RectTransform::Create("ConsentForm Scroll Content", viewport);
     content->SetAnchors({0, 1}, {1, 1});
     content->SetPivot({0.5f, 1});
     content->SetAnchoredPosition({0, 0});
     content->SetSizeDelta({0, 1500});
-    RectTransform* consentBody = Place("ConsentForm Text", content, {0, -20}, {780, 1460}, {0.5f, 1.0f});
+    RectTransform* consentBody = Place("ConsentForm Text", content, {-10, -20}, {760, 1460}, {0.5f, 1.0f});
     consentBody->SetPivot({0.5f, 1});
-    AddBody(*consentBody, kConsentText, kBodySize, TextAlignment::UpperLeft);
-    viewport->Owner().AddComponent<ScrollArea>()->SetContent(content);
-    AddButton("AcceptButton", consent, {0, -560}, {760, 150}, "ACCEPT ALL", primary, ui, [ui] { ui->AcceptInitialConsent(); });
-    AddButton("ChooseButton", consent, {0, -720}, {760, 130}, "LET ME CHOOSE", secondary, ui, [ui] { ui->OnOpenSettings(); });
+    TextLabel* consentText = AddBody(*consentBody, kConsentText, kBodySize, TextAlignment::UpperLeft);
+    ScrollArea* scroll = viewport->Owner().AddComponent<ScrollArea>();
+    scroll->SetContent(content);
+    RectTransform* bar = Place("ConsentForm Scroll Bar", viewport, {-16, 0}, {12, 0}, {1, 0.5f});
+    bar->SetAnchors({1, 0}, {1, 1});
+    bar->SetSizeDelta({12, -24});
+    AddPanel(*bar, Color::Hex(0xe6dfd0), 6, pal::Ink, 0)->SetRaycastTarget(false);
+    RectTransform* thumb = Place("ConsentForm Scroll Thumb", bar, {0, 0}, {12, 200}, {0.5f, 1});
+    thumb->SetPivot({0.5f, 1});
+    AddPanel(*thumb, Color::Hex(0x8a8fa6), 6, pal::Ink, 0)->SetRaycastTarget(false);
+    // Under the text while more of it lies below.
+    RectTransform* more = Place("ConsentForm More", consent, {0, viewTop - viewHeight - 37}, {600, 56});
+    RectTransform* arrow = Place("ConsentForm More Arrow", more, {-200, 0}, {34, 40});
+    arrow->SetLocalEulerAngles({0, 0, -90});
+    Image* arrowImage = arrow->Owner().AddComponent<Image>();
+    arrowImage->SetShape(ImageShape::Arrow);
+    arrowImage->SetColor(pal::Sky);
+    arrowImage->SetRaycastTarget(false);
+    RectTransform* moreText = Place("ConsentForm More Text", more, {30, 0}, {420, 56});
+    TextLabel* moreLabel = AddBody(*moreText, "<b>Scroll to read on</b>", 40, TextAlignment::MiddleCenter);
+    moreLabel->SetColor(pal::SkyDark);
+    moreLabel->SetWrapping(false);
+    moreLabel->SetShrinksToFit(true);
+    viewport->Owner().AddComponent<ScrollHint>(scroll, consentText, thumb, &more->Owner());
+    AddButton("AcceptButton", consent, {0, -485}, {760, 140}, "ACCEPT ALL", primary, ui, [ui] { ui->AcceptInitialConsent(); });
+    AddButton("ChooseButton", consent, {0, -632}, {760, 120}, "LET ME CHOOSE", secondary, ui, [ui] { ui->OnOpenSettings(); });
 
     // ---- data settings ----
-    RectTransform* settings = AddCard("ManageDataSettings", canvasRect, {960, 1380}, "Data settings");
+    RectTransform* settings = AddCard("ManageDataSettings", safe, {960, 1380}, "Data settings");
     Toggle* analytics = AddChoiceRow("AnalyticsRow", settings, -390, "Game analytics",
                                      "When a level starts, is won or is lost, to balance the levels.");
     Toggle* advertising = AddChoiceRow("AdvertisingRow", settings, -760, "Personalised ads",
@@ -142,7 +189,7 @@ void BuildPrivacyUi(SceneObject& root) {
     AddButton("DoneButton", settings, {0, -540}, {760, 150}, "DONE", primary, ui, [ui] { ui->OnCloseSettings(); });
 
     // ---- some tracking refused ----
-    RectTransform* fix = AddCard("FixSettings", canvasRect, {960, 1100}, "Some tracking is off");
+    RectTransform* fix = AddCard("FixSettings", safe, {960, 1100}, "Some tracking is off");
     RectTransform* fixBody = Place("FixSettings Text", fix, {0, 90}, {820, 420});
     AddBody(*fixBody, kFixText, 50, TextAlignment::MiddleCenter);
     AddButton("KeepButton", fix, {0, -250}, {760, 150}, "KEEP MY CHOICE", primary, ui, [ui] { ui->OnSetFinalSettings(); });

@@ -166,8 +166,10 @@ void BuildFogBlock(SceneObject& root) {
 void BuildTutorialHand(SceneObject& root) {
     // A canvas of its own over the road, holding the hand and a line of help.
     RectTransform* canvasRect = RectTransform::Create("HandCanvas", &root.GetTransform());
-    canvasRect->Owner().AddComponent<Canvas>()->SetSortOrder(5);
-    RectTransform* holder = RectTransform::Create("HandHolder", canvasRect);
+    Canvas* canvas = canvasRect->Owner().AddComponent<Canvas>();
+    canvas->SetSortOrder(5);
+    RectTransform* safe = &canvas->SafeArea();
+    RectTransform* holder = RectTransform::Create("HandHolder", safe);
     holder->SetAnchors({0.5f, 0.3f}, {0.5f, 0.3f});
     holder->SetSizeDelta({10, 10});
     RectTransform* hand = RectTransform::Create("Hand", holder);
@@ -179,13 +181,22 @@ void BuildTutorialHand(SceneObject& root) {
     image->SetOutline(Color::Hex(0x2d3436), 6);
     image->SetRaycastTarget(false);
     hand->Owner().AddComponent<UiHandTeacher>();
-    RectTransform* hint = RectTransform::Create("Hint", canvasRect);
+    // On a dark pill: white letters alone vanish over the white lane marks.
+    RectTransform* hint = RectTransform::Create("Hint", safe);
     hint->SetAnchors({0.5f, 0.2f}, {0.5f, 0.2f});
-    hint->SetSizeDelta({900, 120});
-    auto* label = hint->Owner().AddComponent<TextLabel>();
+    hint->SetSizeDelta({620, 120});
+    auto* backing = hint->Owner().AddComponent<Image>();
+    backing->SetColor(Color::Hex(0x1e272e, 0.72f));
+    backing->SetCornerRadius(60);
+    backing->SetOutline(Color::White(), 5);
+    backing->SetRaycastTarget(false);
+    RectTransform* hintText = RectTransform::Create("HintText", hint);
+    hintText->Stretch();
+    auto* label = hintText->Owner().AddComponent<TextLabel>();
     label->SetText("<b>DRAG TO STEER</b>");
     label->SetFontSize(64);
     label->SetColor(Color::White());
+    label->SetShrinksToFit(true);
     root.AddComponent<TutorialOverlay>()->hand = &hand->Owner();
 }
 

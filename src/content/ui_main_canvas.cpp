@@ -43,15 +43,18 @@ void BuildWinMenu(Transform* parent, WinMenu*& menu) {
     RectTransform* done = Place("WinCompleted", card, {0, 20}, {760, 110});
     AddLabel(*done, "WinCompletedText", "COMPLETED", 96, pal::Leaf);
 
-    // A row of gems: the diamonds the passengers earned.
-    for (int i = -1; i <= 1; ++i) {
-        RectTransform* gem = Place("WinGem", card, {i * 170.0f, -170 + (i == 0 ? 25.0f : 0.0f)}, {130, 130});
-        Image* image = gem->Owner().AddComponent<Image>();
-        image->SetShape(ImageShape::Diamond);
-        image->SetColor(pal::Sky);
-        image->SetOutline(pal::SkyDark, 8);
-        image->SetRaycastTarget(false);
-    }
+    // What this level earned: the diamonds picked up on the road and those the passengers paid.
+    RectTransform* earned = Place("WinDiamonds", card, {0, -175}, {440, 150});
+    AddPanel(*earned, Color::Hex(0xe3efff), 75, pal::Sky, 8)->SetRaycastTarget(false);
+    RectTransform* gem = Place("WinDiamondsIcon", earned, {-130, 4}, {110, 110});
+    Image* image = gem->Owner().AddComponent<Image>();
+    image->SetShape(ImageShape::Diamond);
+    image->SetColor(pal::Sky);
+    image->SetRaycastTarget(false);
+    RectTransform* count = Place("WinDiamondsCount", earned, {55, 0}, {250, 130});
+    TextLabel* countText = AddLabel(*count, "WinDiamondsCountText", "+0", 96, pal::SkyDark, false);
+    countText->SetShrinksToFit(true);
+    menu->SetDiamondsText(countText);
     ButtonStyle next;
     AddButton("NextLevelButton", card, {0, -410}, {660, 180}, "NEXT LEVEL", next, menu, [menu] { menu->NextLevel(); });
 }
@@ -94,6 +97,14 @@ void BuildPauseMenu(Transform* parent, PauseMenu*& menu) {
     AddButton("MainMenuButton", card, {0, -390}, {660, 180}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
 }
 
+// A level number inside a ring: it keeps clear of the ring however many digits it has.
+TextLabel* AddBadgeNumber(RectTransform& badge, const std::string& name, Color color, bool shadow) {
+    RectTransform* box = Place(name + " Box", &badge, {0, 0}, {104, 150});
+    TextLabel* label = AddLabel(*box, name, "1", 76, color, shadow);
+    label->SetShrinksToFit(true);
+    return label;
+}
+
 // A small "PERFECT!"-style burst of text in a rounded badge; the HUD shakes and punches it.
 void RegisterPerfectTemplates(std::vector<Template>& out) {
     struct Variant {
@@ -129,7 +140,7 @@ void BuildHud(RectTransform& parent, InGameUI*& hud, SceneObject*& root) {
     currentDisc->SetColor(pal::Sun);
     currentDisc->SetOutline(pal::Tangerine, 10);
     currentDisc->SetRaycastTarget(false);
-    hud->SetLevelText(AddLabel(*current, "LevelText", "1", 76, pal::White));
+    hud->SetLevelText(AddBadgeNumber(*current, "LevelText", pal::White, true));
 
     RectTransform* next = Place("NextLevelBadge", hudRect, {390, -170}, {150, 150}, top);
     Image* nextDisc = next->Owner().AddComponent<Image>();
@@ -137,10 +148,11 @@ void BuildHud(RectTransform& parent, InGameUI*& hud, SceneObject*& root) {
     nextDisc->SetColor(pal::White);
     nextDisc->SetOutline(pal::Tangerine, 10);
     nextDisc->SetRaycastTarget(false);
-    hud->SetNextlevelText(AddLabel(*next, "NextLevelText", "2", 76, pal::Tangerine, false));
+    hud->SetNextlevelText(AddBadgeNumber(*next, "NextLevelText", pal::Tangerine, false));
 
     RectTransform* bar = Place("Progressbar", hudRect, {0, -170}, {600, 60}, top);
-    Image* track = AddPanel(*bar, Color(0.17f, 0.18f, 0.26f, 0.45f), 30, pal::White, 7);
+    // Solid, so the road's lane marks never show through the part still to go.
+    Image* track = AddPanel(*bar, Color::Hex(0x4a4e69), 30, pal::White, 7);
     track->SetRaycastTarget(false);
     RectTransform* fill = Fill("Fill", bar);
     AddPanel(*fill, pal::Leaf, 30, pal::White, 7)->SetRaycastTarget(false);
@@ -191,15 +203,20 @@ UIeffects* BuildConfetti(Scene& scene) {
 
 MainCanvas BuildMainCanvas(Scene& scene) {
     RectTransform* canvasRect = RectTransform::Create("Canvas");
-    // Above the level scenes' own canvases (the tutorial hand, the finish's diamonds): a menu covers them.
-    canvasRect->Owner().AddComponent<Canvas>()->SetSortOrder(10);
 
-    RectTransform* uiRect = Fill("UI", canvasRect);
+    Canvas* canvas = canvasRect->Owner().AddComponent<Canvas>();
+    // Above the level scenes' own canvases (the tutorial hand, the finish's diamonds): a menu covers them.
+    canvas->SetSortOrder(10);
+
+    // The HUD and the menus live in the safe area, clear of the banner.
+    RectTransform* uiRect = Fill("UI", &canvas->SafeArea());
     InGameUI* hud = nullptr;
     SceneObject* hudRoot = nullptr;
     BuildHud(*uiRect, hud, hudRoot);
 
+    // Reaching well past the safe area, it dims the strip beside a narrow banner too.
     RectTransform* backdrop = Fill("BackGround", uiRect);
+    backdrop->SetSizeDelta({4000, 4000});
     backdrop->Owner().AddComponent<Image>()->SetColor(Color(0.06f, 0.07f, 0.14f, 0.45f));
 
     WinMenu* win = nullptr;

@@ -16,7 +16,8 @@ struct MainCanvas {
 // their first frames (which take their resting places) run before the controller closes them.
 MainCanvas BuildMainCanvas(Scene& scene);
 
-// Resting places of the panels, off screen: where they slide back to when closed.
-inline constexpr float kWinMenuRestY = 2300.0f;
-inline constexpr float kFailMenuRestY = -2300.0f;
-inline constexpr float kPauseMenuRestX = -1600.0f;
+// Resting places of the panels, off screen: where they slide back to when closed. Far enough
+// for every shape from 9:21 portrait to 21:9 landscape, where the canvas is longest that way.
+inline constexpr float kWinMenuRestY = 2600.0f;
+inline constexpr float kFailMenuRestY = -2600.0f;
+inline constexpr float kPauseMenuRestX = -3000.0f;

@@ -3,12 +3,18 @@
 #include "content/privacy_ui_template.h"
 #include "content/ui_widgets.h"
 #include "platform/canvas.h"
+#include "ui/SettingsSwitches.h"
 #include "ui/StartMenuButtons.h"
 #include "ui/StartMenuUI.h"
 
 namespace {
 using namespace ui_widgets;
 namespace pal = ui_widgets::palette;
+
+// Where the meadow meets the sky, from the middle of the safe area. The road and the meadow run
+// on far below the safe area's bottom, so they also fill the strip beside a narrow banner.
+constexpr float kHorizonY = -60;
+constexpr float kGroundDepth = 4000;
 
 Image* Shape(const std::string& name, Transform* parent, Vec2 position, Vec2 size, Color color, float radius) {
     RectTransform* rect = Place(name, parent, position, size);
@@ -17,9 +23,33 @@ Image* Shape(const std::string& name, Transform* parent, Vec2 position, Vec2 siz
     return image;
 }
 
+// A band hanging down from the horizon: across the whole width, or `width` wide in the middle.
+RectTransform* Ground(const std::string& name, RectTransform& safe, float width, Color color) {
+    RectTransform* band = RectTransform::Create(name, &safe);
+    if (width > 0) {
+        band->SetAnchors({0.5f, 0.5f}, {0.5f, 0.5f});
+    } else {
+        band->SetAnchors({0, 0.5f}, {1, 0.5f});
+    }
+    band->SetPivot({0.5f, 1});
+    band->SetAnchoredPosition({0, kHorizonY});
+    band->SetSizeDelta({width, kGroundDepth});
+    band->Owner().AddComponent<Image>()->SetColor(color);
+    return band;
+}
+
+// A round tree seen from the side; the further from the road, the nearer the horizon it stands.
+void DrawTree(Transform* parent, Vec2 at, float size) {
+    Shape("Trunk", parent, {at.x, at.y + size * 0.3f}, {size * 0.2f, size * 0.6f}, Color::Hex(0x8d5a3b), size * 0.05f);
+    Image* crown = Shape("Crown", parent, {at.x, at.y + size * 0.85f}, {size * 0.9f, size * 0.9f}, Color::Hex(0x2f9e44), 0);
+    crown->SetShape(ImageShape::Circle);
+    crown->SetOutline(Color::Hex(0x237a34), size * 0.05f);
+}
+
 // A little car seen from above, driving up the road: the picture of what the game is about.
-void DrawCar(Transform* road, Vec2 at, Color body, Color trim) {
-    RectTransform* car = Place("Car", road, at, {210, 330}, {0.5f, 0.0f});
+void DrawCar(Transform* parent, Vec2 at, float scale, Color body, Color trim) {
+    RectTransform* car = Place("Car", parent, at, {210, 330});
+    car->SetLocalScale({scale, scale, 1});
     for (float x : {-112.0f, 112.0f}) {
         for (float y : {95.0f, -95.0f}) Shape("Wheel", car, {x, y}, {44, 86}, pal::Ink, 18);
     }
@@ -29,39 +59,44 @@ void DrawCar(Transform* road, Vec2 at, Color body, Color trim) {
     Shape("Roof", car, {0, -22}, {150, 92}, trim, 24);
     Shape("RearWindow", car, {0, -100}, {140, 44}, Color::Hex(0xbfe7ff), 18);
 }
+
+void BuildScenery(RectTransform& canvas, RectTransform& safe) {
+    Ground("Meadow", safe, 0, Color::Hex(0x7fd36b));
+    // Trees either side of the road: the near ones show on a phone, the rest fill a wide window.
+    // Listed from the horizon down, so nearer trees are drawn over farther ones.
+    const Vec2 trees[] = {{760, -200}, {1250, -260}, {1750, -300}, {430, -330}, {2050, -480},
+                          {1000, -520}, {1500, -640}, {500, -760}};
+    for (Vec2 t : trees) {
+        for (float side : {-1.0f, 1.0f}) DrawTree(&safe, {t.x * side, t.y}, 190 - t.y * 0.12f);
+    }
+    Ground("Road", safe, 380, Color::Hex(0x5a5f73));
+    // The lane marks start below the play button: none peeks out between it and the level card.
+    for (int i = 0; i < 8; ++i) Shape("Stripe", &safe, {0, -560.0f - i * 220.0f}, {26, 120}, pal::White, 0);
+    DrawCar(&safe, {0, -575}, 0.75f, pal::Berry, pal::BerryDark);
+    DrawCar(&safe, {0, -835}, 0.75f, pal::Sun, pal::Tangerine);
+    for (Image* image : canvas.Owner().GetComponentsInChildren<Image>()) image->SetRaycastTarget(false);
+}
 }  // namespace
 
 StartMenuButtons* BuildStartMenuCanvas() {
     RectTransform* canvasRect = RectTransform::Create("Canvas");
-    canvasRect->Owner().AddComponent<Canvas>();
-
-    // A sky-to-meadow backdrop made of two bands and a road running up the middle.
+    Canvas* canvas = canvasRect->Owner().AddComponent<Canvas>();
+    // The sky fills the whole screen behind the safe area, made after it.
     RectTransform* sky = Fill("Sky", canvasRect);
     sky->Owner().AddComponent<Image>()->SetColor(Color::Hex(0x7cc6ff));
-    RectTransform* meadow = Place("Meadow", canvasRect, {0, 0}, {1080, 900}, {0.5f, 0.0f});
-    meadow->SetPivot({0.5f, 0.0f});
-    meadow->Owner().AddComponent<Image>()->SetColor(Color::Hex(0x7fd36b));
-    RectTransform* road = Place("Road", canvasRect, {0, 0}, {380, 900}, {0.5f, 0.0f});
-    road->SetPivot({0.5f, 0.0f});
-    road->Owner().AddComponent<Image>()->SetColor(Color::Hex(0x5a5f73));
-    for (int i = 0; i < 4; ++i) {
-        RectTransform* stripe = Place("Stripe", road, {0, 110.0f + i * 220.0f}, {26, 120}, {0.5f, 0.0f});
-        stripe->Owner().AddComponent<Image>()->SetColor(pal::White);
-    }
-    DrawCar(road, {0, 250}, pal::Berry, pal::BerryDark);
-    DrawCar(road, {0, -110}, pal::Sun, pal::Tangerine);
-    for (Image* image : canvasRect->Owner().GetComponentsInChildren<Image>()) image->SetRaycastTarget(false);
+    RectTransform* safe = &canvas->SafeArea();
+    BuildScenery(*canvasRect, *safe);
 
-    RectTransform* title = Place("Title", canvasRect, {0, -330}, {1000, 260}, {0.5f, 1.0f});
+    RectTransform* title = Place("Title", safe, {0, 720}, {1000, 260});
     AddLabel(*title, "TitleText", "CONVOY", 210, pal::White);
-    RectTransform* tagline = Place("Tagline", canvasRect, {0, -500}, {1000, 90}, {0.5f, 1.0f});
+    RectTransform* tagline = Place("Tagline", safe, {0, 520}, {1000, 90});
     AddLabel(*tagline, "TaglineText", "Grow your chain of cars!", 64, pal::Ink, false);
 
-    RectTransform* card = Place("LevelCard", canvasRect, {0, 90}, {760, 600});
+    RectTransform* card = Place("LevelCard", safe, {0, 110}, {760, 560});
     AddPanel(*card, pal::Cream, 90, pal::Ink, 10);
-    RectTransform* caption = Place("LevelCaption", card, {0, 200}, {600, 100});
+    RectTransform* caption = Place("LevelCaption", card, {0, 185}, {600, 100});
     AddLabel(*caption, "LevelCaptionText", "LEVEL", 80, pal::Ink, false);
-    RectTransform* number = Place("LevelNumber", card, {0, 30}, {600, 240});
+    RectTransform* number = Place("LevelNumber", card, {0, 20}, {600, 240});
     TextLabel* levelText = AddLabel(*number, "LevelNumberText", "1", 220, pal::Tangerine);
 
     SceneObject* menu = &canvasRect->Owner();
@@ -72,23 +107,31 @@ StartMenuButtons* BuildStartMenuCanvas() {
     ButtonStyle play;
     play.fontSize = 110;
     play.cornerRadius = 100;
-    AddButton("PlayButton", canvasRect, {0, -360}, {640, 210}, "PLAY", play, buttons, [buttons] { buttons->LoadLevel(); });
+    AddButton("PlayButton", safe, {0, -300}, {640, 210}, "PLAY", play, buttons, [buttons] { buttons->LoadLevel(); });
 
     ButtonStyle small;
     small.fontSize = 90;
     small.cornerRadius = 60;
     small.face = pal::Sky;
     small.edge = pal::SkyDark;
-    AddButton("DecreaseLevelButton", card, {-250, -185}, {150, 130}, "-", small, buttons,
+    AddButton("DecreaseLevelButton", card, {-250, -175}, {150, 130}, "-", small, buttons,
               [buttons] { buttons->DecreaseLevel(); });
-    AddButton("IncreaseLevelButton", card, {250, -185}, {150, 130}, "+", small, buttons,
+    AddButton("IncreaseLevelButton", card, {250, -175}, {150, 130}, "+", small, buttons,
               [buttons] { buttons->IncreaseLevel(); });
     ButtonStyle reset = small;
     reset.face = pal::Sun;
     reset.edge = pal::Tangerine;
     reset.fontSize = 54;
-    AddButton("ResetProgressButton", card, {0, -185}, {260, 130}, "RESET", reset, buttons,
+    AddButton("ResetProgressButton", card, {0, -175}, {260, 130}, "RESET", reset, buttons,
               [buttons] { buttons->ResetProgress(); });
-    AddPrivacySettingsButton(canvasRect);
+
+    // The top-left corner holds the player's settings: privacy, then sound and vibration.
+    AddPrivacySettingsButton(safe);
+    const Vec2 corner{0, 1};
+    auto* switches = menu->AddComponent<SettingsSwitches>();
+    switches->SetSoundToggle(
+        AddIconToggle("SoundToggle", safe, {440, -90}, 120, ImageShape::Sound, pal::Sky, pal::SkyDark, corner));
+    switches->SetVibrationToggle(AddIconToggle("VibrationToggle", safe, {590, -90}, 120, ImageShape::Vibration,
+                                               pal::Sky, pal::SkyDark, corner));
     return buttons;
 }

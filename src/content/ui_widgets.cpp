@@ -35,7 +35,9 @@ public:
 protected:
     void OnFrame() override {
         TextLabel* own = GetComponent<TextLabel>();
-        if (own && source_ && own->Text() != source_->Text()) own->SetText(source_->Text());
+        if (!own || !source_) return;
+        if (own->Text() != source_->Text()) own->SetText(source_->Text());
+        own->SetShrinksToFit(source_->ShrinksToFit());
     }
 
 private:
@@ -99,6 +101,87 @@ Button* AddIconButton(const std::string& name, Transform* parent, Vec2 position,
     mark->SetColor(palette::White);
     mark->SetRaycastTarget(false);
     return button;
+}
+
+namespace {
+// Slides a switch's knob to the side of its state, so on and off read apart at a glance.
+class SwitchKnob : public Behaviour {
+public:
+    SwitchKnob(Toggle* toggle, RectTransform* knob) : toggle_(toggle), knob_(knob) {}
+
+protected:
+    void OnFrame() override {
+        if (toggle_ && knob_) knob_->SetAnchoredPosition({toggle_->IsOn() ? 48.0f : -48.0f, 0});
+    }
+
+private:
+    Ref<Toggle> toggle_;
+    Ref<RectTransform> knob_;
+};
+
+// Shows a mark while its toggle is off.
+class OffMark : public Behaviour {
+public:
+    OffMark(Toggle* toggle, SceneObject* mark) : toggle_(toggle), mark_(mark) {}
+
+protected:
+    void OnFrame() override {
+        if (toggle_ && mark_ && mark_->ActiveSelf() == toggle_->IsOn()) mark_->SetActive(!toggle_->IsOn());
+    }
+
+private:
+    Ref<Toggle> toggle_;
+    Ref<SceneObject> mark_;
+};
+}  // namespace
+
+Toggle* AddSwitch(const std::string& name, Transform* parent, Vec2 position, Vec2 anchor) {
+    RectTransform* track = Place(name, parent, position, {200, 104}, anchor);
+    Image* trackImage = AddPanel(*track, Color::Hex(0xc9ccd6), 52, palette::Ink, 6);
+    RectTransform* on = Fill(name + " On", track);
+    Image* onImage = AddPanel(*on, palette::Leaf, 52, palette::LeafDark, 6);
+    onImage->SetRaycastTarget(false);
+    RectTransform* knob = Place(name + " Knob", track, {48, 0}, {80, 80});
+    Image* knobImage = knob->Owner().AddComponent<Image>();
+    knobImage->SetShape(ImageShape::Circle);
+    knobImage->SetColor(palette::White);
+    knobImage->SetRaycastTarget(false);
+    Toggle* toggle = track->Owner().AddComponent<Toggle>();
+    toggle->SetTargetGraphic(trackImage);
+    toggle->SetCheckmark(onImage);
+    track->Owner().AddComponent<SwitchKnob>(toggle, knob);
+    return toggle;
+}
+
+Toggle* AddIconToggle(const std::string& name, Transform* parent, Vec2 position, float diameter, ImageShape icon,
+                      Color face, Color edge, Vec2 anchor) {
+    RectTransform* rect = Place(name, parent, position, {diameter, diameter}, anchor);
+    Image* off = rect->Owner().AddComponent<Image>();
+    off->SetShape(ImageShape::Circle);
+    off->SetColor(Color::Hex(0xa4a8b8));
+    off->SetOutline(Color::Hex(0x6c6f86), 8);
+    RectTransform* onRect = Fill(name + " On", rect);
+    Image* on = onRect->Owner().AddComponent<Image>();
+    on->SetShape(ImageShape::Circle);
+    on->SetColor(face);
+    on->SetOutline(edge, 8);
+    on->SetRaycastTarget(false);
+    Toggle* toggle = rect->Owner().AddComponent<Toggle>();
+    toggle->SetTargetGraphic(off);
+    toggle->SetCheckmark(on);
+
+    RectTransform* glyph = Place(name + " Icon", rect, {0, 0}, {diameter * 0.52f, diameter * 0.52f});
+    Image* mark = glyph->Owner().AddComponent<Image>();
+    mark->SetShape(icon);
+    mark->SetColor(palette::White);
+    mark->SetRaycastTarget(false);
+    // A stroke across the icon from corner to corner while off.
+    RectTransform* slash = Place(name + " Off", rect, {0, 0}, {diameter * 0.8f, diameter * 0.1f});
+    slash->SetLocalEulerAngles({0, 0, -45});
+    Image* bar = AddPanel(*slash, palette::Berry, diameter * 0.05f, palette::White, diameter * 0.02f);
+    bar->SetRaycastTarget(false);
+    rect->Owner().AddComponent<OffMark>(toggle, &slash->Owner());
+    return toggle;
 }
 
 }  // namespace ui_widgets

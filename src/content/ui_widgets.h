@@ -53,4 +53,12 @@ Button* AddIconButton(const std::string& name, Transform* parent, Vec2 position,
                       Color face, Color edge, const Object* owner, std::function<void()> onClick,
                       Vec2 anchor = {0.5f, 0.5f});
 
+// An on/off switch: a rounded track that turns green while on, and a knob on the side of its state.
+Toggle* AddSwitch(const std::string& name, Transform* parent, Vec2 position, Vec2 anchor = {0.5f, 0.5f});
+
+// A round switch showing one of the canvas icons: in its colour while on, grey and struck through
+// while off.
+Toggle* AddIconToggle(const std::string& name, Transform* parent, Vec2 position, float diameter, ImageShape icon,
+                      Color face, Color edge, Vec2 anchor = {0.5f, 0.5f});
+
 }  // namespace ui_widgets

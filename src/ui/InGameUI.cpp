@@ -15,6 +15,7 @@ void InGameUI::Reload() {
     if (_levelText) _levelText->SetText(std::to_string(level));
     if (_nextlevelText) _nextlevelText->SetText(std::to_string(level + 1));
     if (_progressbar) _progressbar->SetValue(0);
+    _diamondsAtLevelStart = PlayerPrefsWrapper::Diamonds();
 }
 
 void InGameUI::Pause() {

@@ -3,6 +3,7 @@
 // short perfect pop-ups.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -28,6 +29,8 @@ public:
     Tween SetProgressBarValue(float value, std::function<void()> action);
 
     SceneObject* CurrentPerfect() const { return _currentPerfect.Get(); }
+    // The stored diamonds at the last reload: what the win menu counts this level's earnings from.
+    int32_t DiamondsAtLevelStart() const { return _diamondsAtLevelStart; }
 
     // Scene wiring.
     void SetLevelText(TextLabel* label) { _levelText = label; }
@@ -46,4 +49,5 @@ private:
     Ref<RectTransform> _perfectRect;
     std::vector<Template> _perfects;
     Ref<SceneObject> _currentPerfect;
+    int32_t _diamondsAtLevelStart = 0;
 };

@@ -1,11 +1,14 @@
 #include "ui/WinMenu.h"
 
+#include <algorithm>
 #include <string>
 
 #include "flow/GameMonitor.h"
 #include "flow/RSceneManager.h"
 #include "platform/log.h"
 #include "storage/PlayerPrefsWrapper.h"
+#include "ui/InGameUI.h"
+#include "ui/UIcontroller.h"
 
 void WinMenu::Open() {
     _isOpened = true;
@@ -13,6 +16,7 @@ void WinMenu::Open() {
     ShowIngameUI(false);
     // The monitor has already advanced the stored level: the label shows the level just won.
     if (_levelText) _levelText->SetText(std::to_string(PlayerPrefsWrapper::Level() - 1));
+    if (_diamondsText) _diamondsText->SetText("+" + std::to_string(EarnedThisLevel()));
     SlideOpen(false);
 }
 
@@ -31,4 +35,11 @@ void WinMenu::NextLevel() {
         return;
     }
     manager->StartRoutine(manager->LoadAppropriateScene());
+}
+
+int32_t WinMenu::EarnedThisLevel() {
+    UIcontroller* ui = UIcontroller::Instance();
+    ::InGameUI* hud = ui ? ui->InGameUI() : nullptr;
+    if (!hud) return 0;
+    return std::max<int32_t>(0, PlayerPrefsWrapper::Diamonds() - hud->DiamondsAtLevelStart());
 }

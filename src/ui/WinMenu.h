@@ -1,5 +1,7 @@
-// The panel shown on a win: the level just won and the next-level button.
+// The panel shown on a win: the level just won, the diamonds it earned and the next-level button.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/canvas.h"
 #include "ui/MenuPanel.h"
@@ -12,7 +14,11 @@ public:
     void NextLevel();
 
     void SetLevelText(TextLabel* label) { _levelText = label; }
+    void SetDiamondsText(TextLabel* label) { _diamondsText = label; }
 
 private:
+    // The stored diamonds now less those when the HUD last reset for a level (never below 0).
+    static int32_t EarnedThisLevel();
     Ref<TextLabel> _levelText;
+    Ref<TextLabel> _diamondsText;
 };
