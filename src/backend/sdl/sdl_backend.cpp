@@ -30,6 +30,9 @@ namespace {
 
 SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
 
+// A frame that takes longer than this to draw is not waited for any further.
+constexpr GLuint64 kFrameWaitNs = 1000000000ull;
+
 Key KeyFromSdl(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<Key>(static_cast<int>(Key::Num0) + (k - SDLK_0));
@@ -151,6 +154,7 @@ SdlBackend::~SdlBackend() {
     if (measureInstalled_) SetCanvasTextMeasure({});
     // GL objects go while their context is still current.
     if (context_) SDL_GL_MakeCurrent(Win(window_), static_cast<SDL_GLContext>(context_));
+    if (context_ && previousFrame_) glDeleteSync(static_cast<GLsync>(previousFrame_));
     painter_.reset();
     scene_.reset();
     atlas_.reset();
@@ -305,6 +309,16 @@ void SdlBackend::PresentFrame() {
     painter_->End();
     lastDrawCalls_ = scene_->DrawCalls() + painter_->DrawCalls();
     if (capture_) Capture();
+    // Offscreen the swap shows nothing, so a driver may go on queueing frame after frame of
+    // commands and buffers without drawing them. Each frame waits until the one before it is
+    // drawn: one frame still overlaps the game's next, and what the driver holds stays bounded.
+    GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    glFlush();
+    if (previousFrame_) {
+        glClientWaitSync(static_cast<GLsync>(previousFrame_), GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNs);
+        glDeleteSync(static_cast<GLsync>(previousFrame_));
+    }
+    previousFrame_ = drawn;
     SDL_GL_SwapWindow(Win(window_));
 }
 

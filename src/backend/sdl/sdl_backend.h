@@ -83,6 +83,7 @@ private:
     long long activeFinger_ = -1;
     FrameImage lastFrame_;
     int lastDrawCalls_ = 0;
+    void* previousFrame_ = nullptr;  // GLsync of the frame presented before the last
 
     // Released before the GL context goes, in this order.
     std::unique_ptr<GlyphAtlas> atlas_;
