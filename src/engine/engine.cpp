@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
@@ -204,6 +205,7 @@ SceneObject* Engine::CreateObject(const std::string& name, std::unique_ptr<Trans
         scene->roots_.push_back(object);
     }
     RegisterComponent(*object->transform_);
+    if (object->transform_->IsRect()) static_cast<RectTransform*>(object->transform_)->MarkLayoutDirty();
     return object;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/scene_object.h"
 
 #include "engine/engine.h"
+#include "platform/canvas.h"
 #include "platform/log.h"
 
 // ---- Component ----
@@ -144,6 +145,8 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
     bool now = parentActive && activeSelf_;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
+        // Rectangles are not laid out while hidden: one that shows again is, before it is drawn.
+        if (now && transform_->IsRect()) static_cast<RectTransform*>(transform_)->MarkLayoutDirty();
         Engine::Current().ObjectActivationChanged(*this);
     }
     for (Transform* c : std::vector<Transform*>(transform_->children_)) {

@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/engine.h"
+#include "platform/canvas.h"
 
 Transform::~Transform() = default;
 
@@ -110,4 +111,6 @@ void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
     }
     Changed();
     self.RefreshActiveInHierarchy(parent_ ? parent_->Owner().ActiveInHierarchy() : true);
+    // Under a canvas now, perhaps: rectangles below that never found one to lay them out try again.
+    RectTransform::RequeueWaitingBelow(*this);
 }

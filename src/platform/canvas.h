@@ -61,6 +61,7 @@ private:
 // Local scale and rotation scale and turn the rectangle about its pivot.
 class RectTransform : public Transform {
 public:
+    RectTransform() : Transform(RectKind{}) {}
     // Creates a scene object carrying a rectangle transform.
     static RectTransform* Create(const std::string& name, Transform* parent = nullptr);
     // The rectangle transform of an object, or none if its transform is a plain one.
@@ -91,6 +92,11 @@ public:
     bool ContainsScreenPoint(Vec2 point) const;
     // The parent's rectangle transform, or none under a plain transform or at the top.
     RectTransform* ParentRect() const;
+    // Asks for the rectangle to be laid out again at the canvas's next pass (before input is
+    // routed, and before drawing). Setters of size, anchors and pivot lay their rectangles out at
+    // once; whatever else feeds layout (a move through the transform, a new parent, becoming
+    // active, a screen change) calls this, and only rectangles asked for are laid out.
+    void MarkLayoutDirty();
 
 protected:
     void Changed() override;
@@ -99,6 +105,9 @@ private:
     friend class CanvasSystem;
     friend class Canvas;
     friend class Slider;
+    friend class Transform;
+    // Rectangles below that wait for layout and were let go while no canvas drew them ask again.
+    static void RequeueWaitingBelow(Transform& top);
     Vec2 AnchorOffset() const;  // where the anchored position is measured from, in parent units
     void ApplyLayout();         // local position from anchored position
     void RelayoutTree();        // this one and every rectangle below, after a size change
@@ -112,6 +121,8 @@ private:
     const Transform* syncedParent_ = nullptr;
     bool synced_ = false;
     bool applying_ = false;
+    bool layoutDirty_ = true;   // a new rectangle has never been laid out
+    bool layoutQueued_ = false; // waiting in the canvas system's list
 };
 
 // The root of a UI tree. It covers the whole screen and scales canvas units to pixels so that the
@@ -147,6 +158,7 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnEnable() override;
 
 private:
     Vec2 referenceResolution_{1080, 1920};

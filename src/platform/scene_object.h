@@ -100,13 +100,18 @@ public:
 
     // Bumped on every change of this transform; physics reads it to sync kinematic bodies.
     unsigned long long Version() const { return version_; }
+    // Whether this is a RectTransform: known without a cast, since layout and every canvas query ask.
+    bool IsRect() const { return isRect_; }
 
 protected:
+    struct RectKind {};
+    explicit Transform(RectKind) : isRect_(true) {}
     virtual void Changed() { ++version_; }
 
 private:
     friend class SceneObject;
     friend class Engine;
+    bool isRect_ = false;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
     Vec3 localScale_{1, 1, 1};

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "canvas/canvas_test_support.h"
 #include "platform/input.h"
 #include "platform/tween.h"
@@ -215,6 +217,57 @@ TEST(RectTransformLayout, ScalingANewElementKeepsItsAnchoredPlace) {
     corner->SetAnchoredPosition({50, 60});
     EXPECT_NEAR(glm::length(badge->Position() - Vec3(250, 160, 0)), 0.0f, 1e-3f);
     EXPECT_EQ(badge->AnchoredPosition(), Vec2(0, 0));
+}
+
+// Rectangles are laid out only while a drawing canvas shows them; whatever hid them, one that is
+// shown again stands where its anchors put it before the frame is drawn.
+TEST(RectTransformLayout, ARectangleMadeWhileHiddenIsInPlaceOnceShown) {
+    struct Case {
+        const char* what;
+        std::function<void(Canvas&, SceneObject& hider)> hide, show;
+    };
+    const Case cases[] = {
+        {"its panel inactive", [](Canvas&, SceneObject& hider) { hider.SetActive(false); },
+         [](Canvas&, SceneObject& hider) { hider.SetActive(true); }},
+        {"its canvas switched off", [](Canvas& canvas, SceneObject&) { canvas.SetEnabled(false); },
+         [](Canvas& canvas, SceneObject&) { canvas.SetEnabled(true); }},
+        {"outside any canvas", [](Canvas&, SceneObject& hider) { hider.GetTransform().SetParent(nullptr, false); },
+         [](Canvas& canvas, SceneObject& hider) { hider.GetTransform().SetParent(&canvas.Owner().GetTransform(), false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        engine.SetScreenSize(1080, 1920);
+        Canvas* canvas = MakeCanvas();
+        // A plain holder over the panel: the canvas reaches rectangles through plain transforms too.
+        SceneObject* holder = SceneObject::Create("Holder", &canvas->Owner().GetTransform());
+        holder->GetTransform().SetPosition(canvas->Owner().GetTransform().Position());
+        RectTransform* panel = Element("Panel", &holder->GetTransform(), {{0, 0}, {0, 0}, {0, 0}, {100, 200}, {400, 300}});
+        engine.RunFrame(1.0 / 60);
+        c.hide(*canvas, *holder);
+        // Made with no setter called: only a layout pass puts it at the panel's centre.
+        SceneObject* made = SceneObject::CreateWithTransform("Badge", std::make_unique<RectTransform>(), panel);
+        engine.RunFrames(2);
+        c.show(*canvas, *holder);
+        engine.RunFrame(1.0 / 60);
+        EXPECT_NEAR(glm::length(made->GetTransform().Position() - panel->TransformPoint(Vec3(200, 150, 0))), 0.0f, 1e-3f);
+        EXPECT_EQ(RectTransform::Of(*made)->AnchoredPosition(), Vec2(0, 0));
+    }
+}
+
+TEST(RectTransformLayout, AHiddenPanelFollowsAScreenResizeWhenShown) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    RectTransform* corner =
+        Element("Corner", &canvas->Owner().GetTransform(), {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {140, 140}});
+    engine.RunFrame(1.0 / 60);
+    corner->Owner().SetActive(false);
+    engine.SetScreenSize(1080, 1080);
+    engine.RunFrame(1.0 / 60);
+    corner->Owner().SetActive(true);
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(corner->ScreenRect(), {978.75f, 978.75f, 78.75f, 78.75f}, "shown after the resize");
 }
 
 TEST(RectTransformLayout, ValuesThatAreNotNumbersLeaveTheLayoutAsItWas) {

@@ -40,6 +40,12 @@ void Canvas::OnCreate() {
     Fit();
 }
 
+// Rectangles are laid out only while a canvas draws them: one that starts drawing lays its
+// whole tree out afresh.
+void Canvas::OnEnable() {
+    if (RectTransform* rt = RectTransform::Of(Owner())) CanvasSystem::MarkTreeDirty(*rt);
+}
+
 void Canvas::SetReferenceResolution(Vec2 v) {
     if (!(v.x > 0.0f) || !(v.y > 0.0f) || !std::isfinite(v.x) || !std::isfinite(v.y)) {
         Log::Warning("Canvas reference resolution must be positive; keeping " + std::to_string(int(referenceResolution_.x)) +
@@ -76,7 +82,10 @@ void Canvas::Fit() {
     const float s = ScaleFactor();
     const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
     const Vec3 center(w * 0.5f, h * 0.5f, 0.0f);
-    if (rt->pivot_ != Vec2(0.5f)) rt->pivot_ = Vec2(0.5f);
+    if (rt->pivot_ != Vec2(0.5f)) {
+        rt->pivot_ = Vec2(0.5f);
+        rt->RelayoutTree();
+    }
     if (rt->Parent()) {
         // Under a plain transform the canvas still covers the screen.
         if (rt->Position() != center) rt->SetPosition(center);

@@ -84,38 +84,68 @@ void CanvasSystem::Register(Selectable& selectable) {
     selectables_.push_back(Ref<Selectable>(&selectable));
 }
 
-std::vector<Canvas*> CanvasSystem::RootCanvases() const {
-    std::vector<Canvas*> roots;
+const std::vector<Canvas*>& CanvasSystem::RootCanvases() {
+    roots_.clear();
     for (const auto& ref : canvases_) {
         Canvas* c = ref.Get();
         if (!Usable(c) || !c->Owner().ActiveInHierarchy()) continue;
         SceneObject* parent = c->Owner().Parent();
         if (parent && parent->GetComponentInParent<Canvas>()) continue;  // nested: drawn with its root
-        roots.push_back(c);
+        roots_.push_back(c);
     }
-    std::stable_sort(roots.begin(), roots.end(),
+    std::stable_sort(roots_.begin(), roots_.end(),
                      [](const Canvas* a, const Canvas* b) { return a->SortOrder() < b->SortOrder(); });
-    return roots;
+    return roots_;
 }
 
-void CanvasSystem::LayOut(Canvas& canvas) {
-    std::function<void(Transform&)> walk = [&](Transform& t) {
-        if (auto* rt = dynamic_cast<RectTransform*>(&t)) rt->ApplyLayout();
-        for (Transform* child : t.Children()) walk(*child);
-    };
-    canvas.Fit();
-    walk(canvas.Owner().GetTransform());
+const Canvas* CanvasSystem::DrawingCanvasOf(const RectTransform& rect) {
+    const Canvas* top = nullptr;
+    for (const SceneObject* o = &rect.Owner(); o; o = o->Parent()) {
+        if (const Canvas* c = o->GetComponent<Canvas>()) top = c;
+    }
+    return Usable(top) ? top : nullptr;
+}
+
+void CanvasSystem::MarkTreeDirty(Transform& top) {
+    if (top.IsRect()) static_cast<RectTransform&>(top).MarkLayoutDirty();
+    for (Transform* child : top.Children()) MarkTreeDirty(*child);
+}
+
+void CanvasSystem::LayOutPending(Canvas::FitArea area) {
+    if (pendingLayout_.empty()) return;
+    // Laying out moves rectangles, which may ask for more: those wait for the next pass, and so
+    // do those of canvases fitted in the other pass.
+    layingOut_.swap(pendingLayout_);
+    for (const auto& ref : layingOut_) {
+        RectTransform* rt = ref.Get();
+        if (!rt || !rt->layoutQueued_) continue;
+        if (!rt->layoutDirty_ || rt->IsPendingRemoval()) {
+            rt->layoutQueued_ = false;
+            continue;
+        }
+        const SceneObject& o = rt->Owner();
+        const Canvas* canvas = o.ActiveInHierarchy() && !o.IsPendingRemoval() ? DrawingCanvasOf(*rt) : nullptr;
+        if (canvas && canvas->GetFitArea() != area) {
+            pendingLayout_.push_back(ref);
+            continue;
+        }
+        rt->layoutQueued_ = false;
+        if (canvas) rt->ApplyLayout();
+    }
+    layingOut_.clear();
 }
 
 void CanvasSystem::Layout() {
-    const std::vector<Canvas*> roots = RootCanvases();
+    const std::vector<Canvas*>& roots = RootCanvases();
     for (Canvas* c : roots) {
-        if (c->GetFitArea() == Canvas::FitArea::WholeScreen) LayOut(*c);
+        if (c->GetFitArea() == Canvas::FitArea::WholeScreen) c->Fit();
     }
+    LayOutPending(Canvas::FitArea::WholeScreen);
     MeasureReservedEdges();
     for (Canvas* c : roots) {
-        if (c->GetFitArea() == Canvas::FitArea::SafeArea) LayOut(*c);
+        if (c->GetFitArea() == Canvas::FitArea::SafeArea) c->Fit();
     }
+    LayOutPending(Canvas::FitArea::SafeArea);
 }
 
 void CanvasSystem::ReserveScreenEdge(RectTransform& element) {

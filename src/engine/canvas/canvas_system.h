@@ -23,10 +23,15 @@ public:
     void Register(Selectable& selectable);
 
     // Root canvases (not inside another canvas) that are active, in draw order.
-    std::vector<Canvas*> RootCanvases() const;
-    // Fits every root canvas and lays its rectangles out: those fitted to the whole screen first,
-    // then the safe area from what they reserve, then the canvases fitted to the safe area.
+    const std::vector<Canvas*>& RootCanvases();
+    // Fits every root canvas and lays out the rectangles that asked for it: those on canvases
+    // fitted to the whole screen first, then the safe area from what they reserve, then those on
+    // canvases fitted to the safe area.
     void Layout();
+    // A rectangle asked to be laid out at the next pass.
+    void QueueLayout(RectTransform& rect) { pendingLayout_.emplace_back(&rect); }
+    // Every rectangle below asks again (a canvas that starts drawing them).
+    static void MarkTreeDirty(Transform& top);
     // An element drawn over an edge of the screen (a banner): while it is active, the safe area
     // keeps clear of the strip between that edge and the element's far side.
     void ReserveScreenEdge(RectTransform& element);
@@ -76,13 +81,20 @@ private:
     const std::vector<DrawTextLine>& LinesOf(const TextLabel& label, const struct TextLayoutSettings& settings);
     std::unordered_map<unsigned long long, CachedText> textCache_;
 
-    void LayOut(Canvas& canvas);
+    void LayOutPending(Canvas::FitArea area);
     void MeasureReservedEdges();
+    // The topmost canvas above a rectangle, when that canvas draws (it is enabled).
+    static const Canvas* DrawingCanvasOf(const RectTransform& rect);
 
     std::vector<Ref<Canvas>> canvases_;
     std::vector<Ref<RectTransform>> reservations_;
     // Pixels the reservations take from the bottom and the top of the screen.
     float reservedBottom_ = 0, reservedTop_ = 0;
+    std::vector<Canvas*> roots_;
+    // Rectangles waiting to be laid out. Those in an inactive or undrawn part are let go and
+    // come back when they become active or their canvas starts drawing: nothing hidden is laid out.
+    std::vector<Ref<RectTransform>> pendingLayout_;
+    std::vector<Ref<RectTransform>> layingOut_;
     std::vector<Ref<Selectable>> selectables_;
     CanvasDrawList list_;
 

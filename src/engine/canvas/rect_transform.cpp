@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "engine/canvas/canvas_system.h"
 #include "engine/engine.h"
 #include "platform/canvas.h"
 
@@ -12,9 +13,30 @@ RectTransform* RectTransform::Create(const std::string& name, Transform* parent)
     return static_cast<RectTransform*>(&o->GetTransform());
 }
 
-RectTransform* RectTransform::Of(SceneObject& object) { return dynamic_cast<RectTransform*>(&object.GetTransform()); }
+RectTransform* RectTransform::Of(SceneObject& object) {
+    Transform& t = object.GetTransform();
+    return t.IsRect() ? static_cast<RectTransform*>(&t) : nullptr;
+}
 
-RectTransform* RectTransform::ParentRect() const { return dynamic_cast<RectTransform*>(Parent()); }
+RectTransform* RectTransform::ParentRect() const {
+    Transform* parent = Parent();
+    return parent && parent->IsRect() ? static_cast<RectTransform*>(parent) : nullptr;
+}
+
+void RectTransform::RequeueWaitingBelow(Transform& top) {
+    if (top.IsRect()) {
+        auto& rect = static_cast<RectTransform&>(top);
+        if (rect.layoutDirty_ && !rect.layoutQueued_) rect.MarkLayoutDirty();
+    }
+    for (Transform* child : top.Children()) RequeueWaitingBelow(*child);
+}
+
+void RectTransform::MarkLayoutDirty() {
+    layoutDirty_ = true;
+    if (layoutQueued_ || !IsAlive()) return;
+    layoutQueued_ = true;
+    CanvasSystem::Get().QueueLayout(*this);
+}
 
 Vec2 RectTransform::Size() const {
     const RectTransform* parent = ParentRect();
@@ -48,6 +70,7 @@ void RectTransform::ApplyLayout() {
     syncedLocal_ = expected;
     syncedParent_ = Parent();
     synced_ = true;
+    layoutDirty_ = false;
 }
 
 void RectTransform::Changed() {
@@ -63,12 +86,14 @@ void RectTransform::Changed() {
     syncedLocal_ = local;
     syncedParent_ = Parent();
     synced_ = true;
+    // Laid out again from the anchored position it now has, as every layout pass would.
+    if (moved || reparented || (layoutDirty_ && !layoutQueued_)) MarkLayoutDirty();
 }
 
 void RectTransform::RelayoutTree() {
     ApplyLayout();
     for (Transform* child : Children()) {
-        if (auto* rt = dynamic_cast<RectTransform*>(child)) rt->RelayoutTree();
+        if (child->IsRect()) static_cast<RectTransform*>(child)->RelayoutTree();
     }
 }
 
