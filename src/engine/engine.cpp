@@ -22,6 +22,8 @@ Engine::Engine(EngineSettings settings)
 Engine::~Engine() {
     DestroyAllScenes();
     scheduler_.Clear();
+    systemsInOrder_.clear();
+    systemSlots_.clear();
     systems_.clear();
     g_current = previous_;
 }
@@ -46,17 +48,17 @@ int Engine::ScreenHeight() const { return presenter_ ? presenter_->ScreenHeight(
 
 void Engine::RemoveInputSource(InputSource* source) { std::erase(inputSources_, source); }
 
-std::vector<EngineSystem*> Engine::SystemsSnapshot() const {
-    std::vector<EngineSystem*> now;
-    now.reserve(systems_.size());
-    for (const auto& s : systems_) now.push_back(s.get());
-    return now;
+size_t Engine::NextSystemSlot() {
+    static size_t next = 0;
+    return next++;
 }
 
 void Engine::AddSystem(std::unique_ptr<EngineSystem> system) {
     systems_.push_back(std::move(system));
     std::stable_sort(systems_.begin(), systems_.end(),
                      [](const auto& a, const auto& b) { return a->Order() < b->Order(); });
+    systemsInOrder_.clear();
+    for (const auto& s : systems_) systemsInOrder_.push_back(s.get());
 }
 
 // ---- the main loop ----
@@ -76,13 +78,13 @@ void Engine::RunFrame(double rawDelta) {
 
     // 2. Input.
     input_.BeginFrame();
-    for (InputSource* source : std::vector<InputSource*>(inputSources_)) {
+    ForEachAsItStands(inputSources_, [this, &c](InputSource& source) {
         eventScratch_.clear();
-        source->Poll(c.frame, eventScratch_);
+        source.Poll(c.frame, eventScratch_);
         for (const InputEvent& e : eventScratch_) input_.Apply(e);
-    }
+    });
     if (input_.quitRequested) quitRequested_ = true;
-    for (EngineSystem* s : SystemsSnapshot()) s->AfterInput();
+    ForEachSystem([](EngineSystem& s) { s.AfterInput(); });
 
     // 3. First frame of behaviours that became active.
     StartPending();
@@ -96,10 +98,10 @@ void Engine::RunFrame(double rawDelta) {
     // 6. Routines, delayed calls, tweens.
     scheduler_.ResumeFrame(c.frame, c.gameTime, c.unscaledTime);
     ProcessInvokes();
-    for (EngineSystem* s : SystemsSnapshot()) s->LateFrame(c.delta, c.unscaledDelta);
+    ForEachSystem([&c](EngineSystem& s) { s.LateFrame(c.delta, c.unscaledDelta); });
 
     // 7. Render, then the GUI pass.
-    for (EngineSystem* s : SystemsSnapshot()) s->BeforeRender();
+    ForEachSystem([](EngineSystem& s) { s.BeforeRender(); });
     if (presenter_) presenter_->RenderFrame();
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         if (!runnableFlags_[i]) continue;
@@ -173,7 +175,7 @@ void Engine::RunPhysicsSteps() {
             Guard("OnPhysicsStep", *b, [b] { b->OnPhysicsStep(); });
         }
         scheduler_.ResumePhysicsStep(c.physicsStep);
-        for (EngineSystem* s : SystemsSnapshot()) s->PhysicsStep(Time::kPhysicsStep);
+        ForEachSystem([](EngineSystem& s) { s.PhysicsStep(Time::kPhysicsStep); });
         c.inPhysicsStep = false;
     }
     if (c.accumulator < 0) c.accumulator = 0;
@@ -351,7 +353,7 @@ void Engine::RemoveComponentNow(Component& component) {
         if (b->created_) b->EngineRemoved();
         ForgetBehaviour(*b);
     }
-    for (EngineSystem* s : SystemsSnapshot()) s->ComponentRemoved(component);
+    ForEachSystem([&component](EngineSystem& s) { s.ComponentRemoved(component); });
     component.MarkRemoved();
     auto& list = component.owner_->components_;
     for (auto it = list.begin(); it != list.end(); ++it) {
@@ -374,9 +376,9 @@ void Engine::RemoveNow(SceneObject& object) {
             if (b->created_) b->EngineRemoved();
             ForgetBehaviour(*b);
         }
-        for (EngineSystem* s : SystemsSnapshot()) s->ComponentRemoved(*c);
+        ForEachSystem([c](EngineSystem& s) { s.ComponentRemoved(*c); });
     }
-    for (EngineSystem* s : SystemsSnapshot()) s->ObjectRemoved(object);
+    ForEachSystem([&object](EngineSystem& s) { s.ObjectRemoved(object); });
     DetachFromParentOrScene(object);
     for (auto& c : object.components_) c->MarkRemoved();
     object.MarkRemoved();

@@ -2,6 +2,7 @@
 // platform API its state. One engine is current at a time (tests make one each).
 #pragma once
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <map>
@@ -66,19 +67,24 @@ public:
     int ScreenWidth() const;
     int ScreenHeight() const;
 
-    // Subsystems are created on first use and live as long as the engine.
+    // Subsystems are created on first use and live as long as the engine. Each kind asked for
+    // keeps its slot, so the hot paths that reach a system every frame find it without a search.
     template <class T> T& System() {
-        for (auto& s : systems_) {
-            if (auto* t = dynamic_cast<T*>(s.get())) return *t;
-        }
+        if (T* known = Slot<T>()) return *known;
+        if (T* found = FindSystem<T>()) return *found;
         auto created = std::make_unique<T>();
         T& ref = *created;
         AddSystem(std::move(created));
+        Remember<T>(&ref);
         return ref;
     }
     template <class T> T* FindSystem() const {
+        if (T* known = Slot<T>()) return known;
         for (auto& s : systems_) {
-            if (auto* t = dynamic_cast<T*>(s.get())) return t;
+            if (auto* t = dynamic_cast<T*>(s.get())) {
+                Remember<T>(t);
+                return t;
+            }
         }
         return nullptr;
     }
@@ -159,8 +165,36 @@ public:
 
 private:
     friend class Behaviour;
+    static size_t NextSystemSlot();
+    template <class T> static size_t SystemSlot() {
+        static const size_t slot = NextSystemSlot();
+        return slot;
+    }
+    template <class T> T* Slot() const {
+        size_t slot = SystemSlot<T>();
+        return slot < systemSlots_.size() ? static_cast<T*>(systemSlots_[slot]) : nullptr;
+    }
+    template <class T> void Remember(T* system) const {
+        size_t slot = SystemSlot<T>();
+        if (slot >= systemSlots_.size()) systemSlots_.resize(slot + 1, nullptr);
+        systemSlots_[slot] = system;
+    }
+    // Calls `call` on each element of `list` as it stands when the walk begins: a call may add or
+    // remove elements, which then count from the next walk. Short lists are copied to the stack.
+    template <class T, class F> static void ForEachAsItStands(const std::vector<T*>& list, F&& call) {
+        constexpr size_t kInline = 32;
+        const size_t count = list.size();
+        if (count > kInline) {
+            std::vector<T*> many(list);
+            for (T* item : many) call(*item);
+            return;
+        }
+        T* now[kInline];
+        std::copy_n(list.begin(), count, now);
+        for (size_t i = 0; i < count; ++i) call(*now[i]);
+    }
     // The systems as they stand: a hook may create one (on first use) while they are walked.
-    std::vector<EngineSystem*> SystemsSnapshot() const;
+    template <class F> void ForEachSystem(F&& call) { ForEachAsItStands(systemsInOrder_, call); }
     void StartPending();
     void RunPhysicsSteps();
     void ApplyPendingLoads();
@@ -197,6 +231,8 @@ private:
     std::vector<InputSource*> inputSources_;
     std::vector<InputEvent> eventScratch_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
+    std::vector<EngineSystem*> systemsInOrder_;  // the same, unowned, for walking
+    mutable std::vector<void*> systemSlots_;  // by SystemSlot<T>(): the T found for that kind
     int screenWidth_, screenHeight_;
     bool quitRequested_ = false;
 
