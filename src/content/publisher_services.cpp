@@ -41,6 +41,8 @@ void AddManagers(Scene& scene) {
 }  // namespace
 
 void StartPublisherServices() {
+    // Before the first scene: the main scene reports its first level while it is being built.
+    QuenfallPrivacyManager::HoldAnalyticsUntilAnswered();
     Scenes::SubscribeLoaded([](Scene& scene, LoadSceneMode mode) {
         if (mode == LoadSceneMode::Single) AddManagers(scene);
     });

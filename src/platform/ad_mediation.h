@@ -120,6 +120,9 @@ public:
     static void InitializeSdk();
     static bool IsInitialized();
     static SdkConfiguration GetSdkConfiguration();
+    // Whether the consent rules apply to this user as the service knows it at start, before the
+    // initialised notification brings the full configuration (the stand-in: its settings).
+    static ConsentDialogState ConsentDialogStateAtStart();
 
     static void SetHasUserConsent(bool hasUserConsent);
     // False until consent was given, in this run or an earlier one.

@@ -104,11 +104,14 @@ void QuenfallAdvertisingManager::Unsubscribe() {
     _rewardSubscription = 0;
 }
 
-void QuenfallAdvertisingManager::OnSdkInitialized(const SdkConfiguration&) {
-    // Attribution first: installs are measured whatever happens to the ads.
-    Attribution::SetCollectAndroidId(true);
-    Attribution::SetCollectImei(true);
-    Log::Info("Setting Android ID & IMEI Collection to True");
+void QuenfallAdvertisingManager::OnSdkInitialized(const SdkConfiguration& configuration) {
+    // Attribution first: installs are measured whatever happens to the ads. The device's
+    // identifiers are personal data: where the consent rules apply they are collected only with
+    // the advertising consent the player has given, as it stands at this start.
+    bool collect = configuration.consentDialogState != ConsentDialogState::Applies || AdMediation::HasUserConsent();
+    Attribution::SetCollectAndroidId(collect);
+    Attribution::SetCollectImei(collect);
+    Log::Info(collect ? "Setting Android ID & IMEI Collection to True" : "Setting Android ID & IMEI Collection to False");
     Attribution::SetIsDebug(isDebug);
     Attribution::InitSdk(devKey, appID, getConversionData ? this : nullptr);
     Attribution::StartSdk();

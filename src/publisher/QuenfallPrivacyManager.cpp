@@ -19,6 +19,14 @@ QuenfallPrivacyManager* QuenfallPrivacyManager::Instance() { return Registered()
 
 void QuenfallPrivacyManager::OnCreate() { ClaimSingleton(Registered(), *this); }
 
+// Each answer grants or revokes both consents, and the ad service keeps its flag across runs, so
+// a flag that was never set means the player has not answered yet.
+void QuenfallPrivacyManager::HoldAnalyticsUntilAnswered() {
+    if (AdMediation::ConsentDialogStateAtStart() != ConsentDialogState::Applies) return;
+    if (AdMediation::IsUserConsentSet()) return;
+    Analytics::SetEnabledEventSubmission(false);
+}
+
 void QuenfallPrivacyManager::OnStart() {
     if (Registered().Get() != this) return;
     GetAdvertisingTracking();

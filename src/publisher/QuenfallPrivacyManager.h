@@ -16,6 +16,12 @@ public:
     // None until one is created (and once it is gone).
     static QuenfallPrivacyManager* Instance();
 
+    // Where the consent rules apply, no analytics event leaves before the player has answered the
+    // consent form: until then event submission is switched off, at the start of every run, and
+    // the answer switches it. Runs after an answer, and players the rules do not cover, keep the
+    // services as they stand. Called once a run, before any scene can send an event.
+    static void HoldAnalyticsUntilAnswered();
+
     // Read the stored choice (absent counts as allowed) into the flag and return it.
     bool GetAdvertisingTracking();
     bool GetAnalyticsTracking();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <optional>
+
 #include "platform/log.h"
 #include "publisher/QuenfallAdvertisingManager.h"
 #include "publisher/publisher_fixture.h"
@@ -277,8 +280,45 @@ TEST_F(AdvertisingManager, EmptySettingReplacesTheUnitInUseWhileNullKeepsIt) {
     EXPECT_EQ(Calls("ads.jsonl", "loadInterstitial").size(), 2u) << "an empty unit is refused";
 }
 
+TEST_F(AdvertisingManager, DeviceIdsAreCollectedOnlyWithAdvertisingConsentWhereTheConsentRulesApply) {
+    struct Case {
+        const char* name;
+        const char* rules;
+        std::optional<bool> earlierConsent;   // what the ad service holds from an earlier run
+        bool collect;
+    } cases[] = {
+        {"rules apply, never answered", "applies", std::nullopt, false},
+        {"rules apply, consent refused", "applies", false, false},
+        {"rules apply, consent given", "applies", true, true},
+        {"rules do not apply", "doesNotApply", std::nullopt, true},
+        {"rules unknown", "unknown", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(Files::Join(folder_, "attribution.jsonl"));
+        std::filesystem::remove(Files::Join(folder_, services::kConsentFileName));
+        if (c.earlierConsent) {
+            StartRun();
+            AdMediation::SetHasUserConsent(*c.earlierConsent);
+            EndRun();
+        }
+        Engine& engine = StartScene({{"consentDialogState", c.rules}});
+        Create(false);
+        LogCapture log;
+        engine.RunSeconds(0.15);
+        for (const char* call : {"setCollectAndroidID", "setCollectIMEI"}) {
+            auto records = Calls("attribution.jsonl", call);
+            ASSERT_EQ(records.size(), 1u) << call;
+            EXPECT_EQ(records[0]["args"]["collect"], c.collect) << call;
+        }
+        EXPECT_TRUE(log.Contains(std::string("Setting Android ID & IMEI Collection to ") + (c.collect ? "True" : "False"),
+                                 LogLevel::Info));
+        EndRun();
+    }
+}
+
 TEST_F(AdvertisingManager, InitialisationStartsAttributionAndAdRevenueForwarding) {
-    Engine& engine = StartScene();
+    Engine& engine = StartScene({{"consentDialogState", "doesNotApply"}});
     auto* manager = Create(false);
     manager->getConversionData = true;
     manager->isDebug = true;

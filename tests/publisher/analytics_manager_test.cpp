@@ -130,7 +130,8 @@ TEST_F(AnalyticsManager, PlayerIdIsTheDeviceIdAskedOnce) {
 class StartUp : public PublisherTest {};
 
 TEST_F(StartUp, ManagersJoinTheFirstSceneInOrderAndSurviveLoadsAsTheySay) {
-    Engine& engine = StartScene();
+    // Where the consent rules apply the analytics records wait for the player's answer.
+    Engine& engine = StartScene({{"consentDialogState", "doesNotApply"}});
     StartPublisherServices();
     Scenes::Register("Next", [](Scene&) {});
     engine.LoadSceneNow("OtherScene");

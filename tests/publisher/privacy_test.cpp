@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "content/privacy_ui_template.h"
 #include "content/publisher_services.h"
@@ -119,6 +120,108 @@ TEST_F(PrivacyScreens, FirstRunShowsTheConsentFormAndAcceptingGrantsBoth) {
     Engine& next = Start();
     next.RunSeconds(0.5);
     EXPECT_FALSE(second.Contains("SHOWING CONSENT PROMPT")) << "the ad service remembers the consent";
+}
+
+// What the analytics service sends and what attribution collects, run by run, as the records
+// show them: nothing before the player's answer where the consent rules apply, then the answer.
+class ConsentFirst : public PrivacyScreens {
+protected:
+    struct Run {
+        std::vector<std::string> events;         // every event record, "call status level"
+        std::vector<bool> submissionSwitches;    // setEnabledEventSubmission, in order
+        std::vector<bool> idCollection;          // setCollectAndroidID and setCollectIMEI
+        bool prompted = false;
+    };
+    // One run of the game's start: a level starts at once, as the main scene reports its first
+    // level while it loads, and another once the form has had time to show.
+    Run PlayARun(const char* rules, const std::function<void()>& answer) {
+        size_t analyticsBefore = Records("analytics.jsonl").size();
+        size_t attributionBefore = Records("attribution.jsonl").size();
+        LogCapture log;
+        Engine& engine = Start(rules);
+        QuenfallAnalyticsManager::StartLevel(1);
+        engine.RunSeconds(0.3);
+        QuenfallAnalyticsManager::CustomTrackingEvent("before the answer", 1);
+        if (answer) answer();
+        QuenfallAnalyticsManager::StartLevel(2);
+        engine.RunSeconds(0.2);
+        Run run;
+        auto analytics = Records("analytics.jsonl");
+        for (size_t i = analyticsBefore; i < analytics.size(); ++i) {
+            const auto& r = analytics[i];
+            if (r["call"] == "setEnabledEventSubmission") run.submissionSwitches.push_back(r["args"]["enabled"]);
+            if (r["call"] == "progressionEvent") run.events.push_back("progression " + r["args"]["progression01"].get<std::string>());
+            if (r["call"] == "designEvent") run.events.push_back("design " + r["args"]["eventId"].get<std::string>());
+            if (r["call"] == "adImpression") run.events.push_back("adImpression");
+        }
+        auto attribution = Records("attribution.jsonl");
+        for (size_t i = attributionBefore; i < attribution.size(); ++i) {
+            const auto& r = attribution[i];
+            if (r["call"] == "setCollectAndroidID" || r["call"] == "setCollectIMEI") run.idCollection.push_back(r["args"]["collect"]);
+        }
+        run.prompted = log.Contains("SHOWING CONSENT PROMPT", LogLevel::Warning);
+        EndRun();
+        return run;
+    }
+    void Accept() { Tap("AcceptButton"); }
+    void RefuseBoth() {
+        Tap("ChooseButton");
+        Tap("AnalyticsRow Switch");
+        Tap("AdvertisingRow Switch");
+        Tap("DoneButton");
+        Tap("KeepButton");
+    }
+};
+
+TEST_F(ConsentFirst, AcceptingSendsFromTheAnswerOnAndCollectsIdsFromTheNextStart) {
+    Run first = PlayARun("applies", [this] { Accept(); });
+    EXPECT_TRUE(first.prompted);
+    EXPECT_EQ(first.submissionSwitches, (std::vector<bool>{false, true})) << "off at the start, on with the answer";
+    EXPECT_EQ(first.events, (std::vector<std::string>{"progression 2"}))
+        << "nothing from before the answer, the banner's first impression included";
+    EXPECT_EQ(first.idCollection, (std::vector<bool>{false, false})) << "no consent when attribution started";
+
+    Run second = PlayARun("applies", nullptr);
+    EXPECT_FALSE(second.prompted);
+    EXPECT_TRUE(second.submissionSwitches.empty()) << "the answer holds: nothing is switched";
+    EXPECT_EQ(second.events,
+              (std::vector<std::string>{"progression 1", "adImpression", "design before the answer", "progression 2"}));
+    EXPECT_EQ(second.idCollection, (std::vector<bool>{true, true}));
+}
+
+TEST_F(ConsentFirst, RefusingSendsNothingAndCollectsNoIdsInThisRunOrTheNext) {
+    Run first = PlayARun("applies", [this] { RefuseBoth(); });
+    EXPECT_EQ(first.submissionSwitches, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(first.events.empty());
+    EXPECT_EQ(first.idCollection, (std::vector<bool>{false, false}));
+
+    Run second = PlayARun("applies", nullptr);
+    EXPECT_FALSE(second.prompted) << "a refusal is not asked again";
+    EXPECT_TRUE(second.events.empty());
+    EXPECT_EQ(second.idCollection, (std::vector<bool>{false, false}));
+}
+
+TEST_F(ConsentFirst, AFormLeftUnansweredHoldsEverythingAgainAtTheNextStart) {
+    Run first = PlayARun("applies", nullptr);
+    EXPECT_TRUE(first.prompted);
+    EXPECT_TRUE(first.events.empty());
+    Run second = PlayARun("applies", nullptr);
+    EXPECT_TRUE(second.prompted) << "asked again";
+    EXPECT_EQ(second.submissionSwitches, (std::vector<bool>{false}));
+    EXPECT_TRUE(second.events.empty());
+    EXPECT_EQ(second.idCollection, (std::vector<bool>{false, false}));
+}
+
+TEST_F(ConsentFirst, WhereTheRulesDoNotApplyEventsAndIdsGoAsBefore) {
+    for (int runNumber = 1; runNumber <= 2; ++runNumber) {
+        Run run = PlayARun("doesNotApply", nullptr);
+        EXPECT_FALSE(run.prompted) << "run " << runNumber;
+        EXPECT_TRUE(run.submissionSwitches.empty()) << "run " << runNumber;
+        EXPECT_EQ(run.events,
+                  (std::vector<std::string>{"progression 1", "adImpression", "design before the answer", "progression 2"}))
+            << "run " << runNumber;
+        EXPECT_EQ(run.idCollection, (std::vector<bool>{true, true})) << "run " << runNumber;
+    }
 }
 
 TEST_F(PrivacyScreens, AnalyticsRefusedAndConfirmedStopsEveryAnalyticsRecord) {

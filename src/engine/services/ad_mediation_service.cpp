@@ -446,6 +446,7 @@ void AdMediation::SetSdkKey(const std::string& sdkKey) { AdMediationService::Get
 void AdMediation::InitializeSdk() { AdMediationService::Get().Initialize(); }
 bool AdMediation::IsInitialized() { return AdMediationService::Get().IsInitialized(); }
 SdkConfiguration AdMediation::GetSdkConfiguration() { return AdMediationService::Get().Configuration(); }
+ConsentDialogState AdMediation::ConsentDialogStateAtStart() { return AdMediationService::Get().ConfiguredDialogState(); }
 void AdMediation::SetHasUserConsent(bool hasUserConsent) { AdMediationService::Get().SetConsent(hasUserConsent); }
 bool AdMediation::HasUserConsent() {
     AdMediationService::Get();

@@ -60,6 +60,7 @@ public:
     bool IsInitialized() const { return initialized_; }
     SdkConfiguration Configuration() const;
     void SetConsent(bool consent);
+    ConsentDialogState ConfiguredDialogState() const { return dialogState_; }
     void SetUserId(const std::string& id);
 
     void Load(const std::string& format, const std::string& unit);
