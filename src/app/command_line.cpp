@@ -77,13 +77,21 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     auto* rateOpt = app.add_option("--rate-levels", o.rateFiles,
                                    "Play level files headless (every shipped level when none is named) and rate them")
                         ->expected(0, -1);
-    auto* seedsOpt = app.add_option("--seeds", o.seeds, "With --rate-levels or --check-level: plays per level and profile (default 20)")
+    auto* seedsOpt = app.add_option("--seeds", o.seeds, "With --rate-levels, --check-level or --make-level: plays per level and profile (default 20)")
                          ->check(CLI::Range(1, 10000));
     auto* jsonOpt = app.add_flag("--json", o.json, "With --rate-levels: the rating as JSON");
     auto* plotOpt = app.add_option("--plot", o.plot, "With --rate-levels: draw the win rates into an SVG file");
     auto* jobsOpt = app.add_option("--jobs", o.jobs,
                                    "With --rate-levels: plays at once (default: one per processor this run may use)")
                         ->check(CLI::Range(1, 256));
+
+    std::vector<std::string> makeFile;
+    auto* makeOpt = app.add_option("--make-level", makeFile,
+                                   "Make a level file from the road patterns (--seed, --difficulty), check it and rate it")
+                        ->expected(0, 1);
+    auto* difficultyOpt = app.add_option("--difficulty", o.difficulty,
+                                         "With --make-level: from 1 (a first level) to about 40 (the hardest shipped)")
+                              ->check(CLI::Range(1.0, 60.0));
 
     try {
         app.parse(argc, argv);
@@ -107,8 +115,11 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     o.rateLevels = rateOpt->count() > 0;
     // The option given alone reads as one empty name.
     std::erase(o.rateFiles, std::string());
-    if (seedsOpt->count() && !o.rateLevels && o.checkLevels.empty()) {
-        return {false, 2, "convoy: --seeds needs --rate-levels or --check-level", true};
+    o.makeLevel = makeOpt->count() > 0;
+    if (o.makeLevel && !makeFile.empty()) o.makeLevelFile = makeFile.front();
+    if (difficultyOpt->count() && !o.makeLevel) return {false, 2, "convoy: --difficulty needs --make-level", true};
+    if (seedsOpt->count() && !o.rateLevels && !o.makeLevel && o.checkLevels.empty()) {
+        return {false, 2, "convoy: --seeds needs --rate-levels, --check-level or --make-level", true};
     }
     for (auto* only : {jsonOpt, plotOpt, jobsOpt}) {
         if (only->count() && !o.rateLevels) return {false, 2, "convoy: " + only->get_name() + " needs --rate-levels", true};

@@ -31,6 +31,9 @@ struct RunOptions {
     bool json = false;
     std::string plot;
     int jobs = 0;
+    bool makeLevel = false;                // make a level from the road patterns, check and rate it
+    std::string makeLevelFile;             // where it goes; empty: standard output
+    float difficulty = 10;
 };
 
 struct ParseOutcome {

@@ -132,6 +132,12 @@ int main(int argc, char** argv) {
     }
 
     // Before any engine exists: the rating forks its plays, each starting from a clean process.
+    if (options.makeLevel) {
+        Log::SetStderrLevel(LogLevel::Error);
+        int code = MakeLevelFile(options.seed, options.difficulty, options.makeLevelFile, options.seeds, std::cout, std::cerr);
+        Log::CloseFile();
+        return code;
+    }
     if (options.rateLevels) {
         RatingRequest request;
         request.files = options.rateFiles;

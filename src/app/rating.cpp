@@ -17,6 +17,7 @@
 #include "backend/headless/headless_backend.h"
 #include "content/content.h"
 #include "content/level_checks.h"
+#include "content/level_maker.h"
 #include "content/level_scene.h"
 #include "engine/engine.h"
 #include "platform/files.h"
@@ -427,98 +428,146 @@ bool Decode(const std::string& text, RatedPlay& p) {
     return true;
 }
 
-// Plays run in child processes, each forked for one play: the engine keeps class-wide state
-// (singletons, the message bus, the random source), and a fresh process per play keeps one
-// play from leaking into the next, so results never depend on how plays are spread over cores.
+// Plays run in worker processes forked once the game's one-time work is done, one per processor,
+// each taking the next play when it has finished its last. Each play builds an engine of its own
+// from nothing and seeds it, and no play depends on another one played before it in the same
+// process, so results do not depend on how plays are spread over the workers. Processes rather
+// than threads: the engine is one per thread of control, with class-wide singletons.
 class PlayPool {
 public:
-    PlayPool(int slots, std::string scratch) : slots_(slots), scratch_(std::move(scratch)) {}
+    PlayPool(int workers, std::string scratch) : workers_(workers), scratch_(std::move(scratch)) {}
+    ~PlayPool() {
+        for (Worker& w : running_) Stop(w);
+    }
 
     // Runs every job; `done` is called in the parent with each finished job's index.
     bool Run(const std::vector<Job>& jobs, const std::vector<LevelDescription>& levels,
              const std::vector<std::string>& profiles, std::vector<RatedPlay>& results,
              const std::function<void(size_t)>& done, std::string& error) {
         results.assign(jobs.size(), RatedPlay{});
-        size_t next = 0;
-        while (next < jobs.size() || !running_.empty()) {
-            while (next < jobs.size() && static_cast<int>(running_.size()) < slots_) {
-                if (!Start(next, jobs[next], levels, profiles, error)) return false;
-                ++next;
+        size_t next = 0, finished = 0;
+        while (finished < jobs.size()) {
+            while (static_cast<int>(running_.size()) < workers_ && next < jobs.size()) {
+                if (!Spawn(jobs, levels, profiles, error)) return false;
+                Give(running_.back(), next++);
             }
-            if (!Collect(results, done, error)) return false;
+            std::vector<pollfd> watched;
+            for (const Worker& w : running_) watched.push_back({w.results, POLLIN, 0});
+            if (poll(watched.data(), watched.size(), -1) < 0) {
+                if (errno == EINTR) continue;
+                error = std::string("waiting for plays: ") + std::strerror(errno);
+                return false;
+            }
+            for (size_t i = watched.size(); i-- > 0;) {
+                if (!watched[i].revents) continue;
+                Worker& w = running_[i];
+                char buffer[1024];
+                ssize_t got = read(w.results, buffer, sizeof buffer);
+                if (got <= 0) {
+                    // A worker that died takes its play with it: that play never ended.
+                    if (w.job) {
+                        ++finished;
+                        done(*w.job);
+                    }
+                    Stop(w);
+                    running_.erase(running_.begin() + static_cast<long>(i));
+                    continue;
+                }
+                w.text.append(buffer, static_cast<size_t>(got));
+                size_t end;
+                while ((end = w.text.find('\n')) != std::string::npos) {
+                    std::string line = w.text.substr(0, end + 1);
+                    w.text.erase(0, end + 1);
+                    if (w.job) {
+                        RatedPlay play;
+                        if (Decode(line, play)) results[*w.job] = play;
+                        ++finished;
+                        done(*w.job);
+                        w.job.reset();
+                    }
+                    if (next < jobs.size()) Give(w, next++);
+                }
+            }
+            if (running_.empty() && next >= jobs.size() && finished < jobs.size()) break;
         }
         return true;
     }
 
 private:
-    struct Child {
+    struct Worker {
         pid_t pid;
-        int fd;
-        size_t job;
+        int jobs;      // the parent writes job numbers here
+        int results;   // and reads results here
+        std::optional<size_t> job;
         std::string text;
     };
 
-    bool Start(size_t index, const Job& job, const std::vector<LevelDescription>& levels,
+    bool Spawn(const std::vector<Job>& jobs, const std::vector<LevelDescription>& levels,
                const std::vector<std::string>& profiles, std::string& error) {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            error = std::string("cannot start a play: ") + std::strerror(errno);
+        int down[2], up[2];
+        if (pipe(down) != 0 || pipe(up) != 0) {
+            error = std::string("cannot start a worker: ") + std::strerror(errno);
             return false;
         }
         std::fflush(nullptr);
         pid_t pid = fork();
         if (pid < 0) {
-            error = std::string("cannot start a play: ") + std::strerror(errno);
-            close(fds[0]);
-            close(fds[1]);
+            error = std::string("cannot start a worker: ") + std::strerror(errno);
             return false;
         }
         if (pid == 0) {
-            close(fds[0]);
+            close(down[1]);
+            close(up[0]);
+            for (const Worker& w : running_) {
+                close(w.jobs);
+                close(w.results);
+            }
+            _exit(Serve(down[0], up[1], jobs, levels, profiles));
+        }
+        close(down[0]);
+        close(up[1]);
+        running_.push_back({pid, down[1], up[0], std::nullopt, {}});
+        return true;
+    }
+
+    int Serve(int in, int out, const std::vector<Job>& jobs, const std::vector<LevelDescription>& levels,
+              const std::vector<std::string>& profiles) {
+        std::string pending;
+        char buffer[256];
+        for (;;) {
+            size_t end;
+            while ((end = pending.find('\n')) == std::string::npos) {
+                ssize_t got = read(in, buffer, sizeof buffer);
+                if (got <= 0) return 0;
+                pending.append(buffer, static_cast<size_t>(got));
+            }
+            size_t index = std::stoul(pending.substr(0, end));
+            pending.erase(0, end + 1);
+            const Job& job = jobs[index];
             std::string folder = scratch_ + "/play-" + std::to_string(index);
-            RatedPlay play = PlayRatedLevel(levels[job.level], profiles[job.profile], job.seed, folder);
-            std::string text = Encode(play);
-            ssize_t written = write(fds[1], text.data(), text.size());
+            std::string text = Encode(PlayRatedLevel(levels[job.level], profiles[job.profile], job.seed, folder));
             std::error_code ec;
             std::filesystem::remove_all(folder, ec);
-            _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
+            if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
         }
-        close(fds[1]);
-        running_.push_back({pid, fds[0], index, {}});
-        return true;
     }
 
-    bool Collect(std::vector<RatedPlay>& results, const std::function<void(size_t)>& done, std::string& error) {
-        std::vector<pollfd> watched;
-        for (const Child& c : running_) watched.push_back({c.fd, POLLIN, 0});
-        if (poll(watched.data(), watched.size(), -1) < 0 && errno != EINTR) {
-            error = std::string("waiting for plays: ") + std::strerror(errno);
-            return false;
-        }
-        for (size_t i = watched.size(); i-- > 0;) {
-            if (!watched[i].revents) continue;
-            Child& c = running_[i];
-            char buffer[512];
-            ssize_t got = read(c.fd, buffer, sizeof buffer);
-            if (got > 0) {
-                c.text.append(buffer, static_cast<size_t>(got));
-                continue;
-            }
-            close(c.fd);
-            int status = 0;
-            waitpid(c.pid, &status, 0);
-            // A play that died says nothing; it counts as a level that never ended.
-            RatedPlay play;
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && Decode(c.text, play)) results[c.job] = play;
-            done(c.job);
-            running_.erase(running_.begin() + static_cast<long>(i));
-        }
-        return true;
+    void Give(Worker& w, size_t index) {
+        std::string line = std::to_string(index) + "\n";
+        if (write(w.jobs, line.data(), line.size()) == static_cast<ssize_t>(line.size())) w.job = index;
     }
 
-    int slots_;
+    void Stop(Worker& w) {
+        if (w.jobs >= 0) close(w.jobs);
+        if (w.results >= 0) close(w.results);
+        w.jobs = w.results = -1;
+        int status = 0;
+        waitpid(w.pid, &status, 0);
+    }
+
+    int workers_;
     std::string scratch_;
-    std::vector<Child> running_;
+    std::vector<Worker> running_;
 };
 
 class ProgressBar {
@@ -577,7 +626,8 @@ bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std:
     // here, before the plays fork, so no play makes it again.
     Play(levels.front(), profiles.front(), 1, scratch + "/warm-up", 30);
     ProgressBar progress(err, all.size());
-    PlayPool pool(jobs > 0 ? jobs : ProcessorsAllowed(), scratch);
+    int workers = jobs > 0 ? jobs : ProcessorsAllowed();
+    PlayPool pool(std::min<int>(workers, static_cast<int>(all.size())), scratch);
     bool ran = pool.Run(all, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
@@ -675,5 +725,50 @@ int CheckLevels(const std::vector<std::string>& files, int seeds, std::ostream& 
         }
         if (wins(1) == 0) out << files[l] << ": warning: a novice wins none of " << seeds << " plays\n";
     }
+    return 0;
+}
+
+int MakeLevelFile(unsigned long long seed, float difficulty, const std::string& file, int seeds, std::ostream& out,
+                  std::ostream& err) {
+    std::string name = file.empty() ? "Made" : std::filesystem::path(file).stem().string();
+    MadeLevel made = MakeLevel(seed, difficulty, name);
+    std::string text = LevelFileText(made.level);
+    // What the file says is what is checked and rated: the level is read back from its text.
+    LevelDescription level;
+    level.name = name;
+    std::string error;
+    if (!ParseLevelText(text, file.empty() ? "the made level" : file, level, error)) {
+        err << "convoy: --make-level: " << error << "\n";
+        return 2;
+    }
+    if (auto problem = FindPlayabilityProblem(level)) {
+        err << "convoy: --make-level: " << *problem << "\n";
+        return 2;
+    }
+    std::ostream& report = file.empty() ? err : out;
+    if (file.empty()) {
+        out << text;
+    } else if (!Files::WriteAtomic(file, text, &error)) {
+        err << "convoy: --make-level: " << error << "\n";
+        return 2;
+    }
+    std::string patterns;
+    for (RoadPattern p : made.patterns) patterns += (patterns.empty() ? "" : ", ") + std::string(RoadPatternName(p));
+    report << name << ": " << made.level.trackLength << " long, " << made.level.roadParts.size() << " road parts, "
+           << made.level.diamonds.size() << " diamonds, " << made.level.obstacles.size() << " obstacles; " << patterns
+           << "\n";
+    const std::vector<std::string>& profiles = PeopleProfileNames();
+    std::vector<RatedPlay> results;
+    if (!PlayAll({level}, profiles, seeds, 0, err, results, error)) {
+        err << "convoy: --make-level: " << error << "\n";
+        return 2;
+    }
+    std::vector<RatingRow> rows;
+    for (size_t p = 0; p < profiles.size(); ++p) {
+        std::vector<RatedPlay> plays(results.begin() + static_cast<long>(p * static_cast<size_t>(seeds)),
+                                     results.begin() + static_cast<long>((p + 1) * static_cast<size_t>(seeds)));
+        rows.push_back(SumUp(name, profiles[p], plays));
+    }
+    WriteRatingTable(report, rows);
     return 0;
 }

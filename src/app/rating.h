@@ -79,6 +79,12 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
 // it with exit 2), then plays that warn of a level won without steering or never won by a novice.
 int CheckLevels(const std::vector<std::string>& files, int seeds, std::ostream& out, std::ostream& err);
 
+// The whole `--make-level` run: a level from the road patterns written to `file` (standard output
+// when empty), checked, and rated with every people profile; the rating goes to `out`, or to
+// `err` when the level itself went to standard output.
+int MakeLevelFile(unsigned long long seed, float difficulty, const std::string& file, int seeds, std::ostream& out,
+                  std::ostream& err);
+
 // The level files the game ships, in level order (Level2 before Level10).
 std::vector<std::string> ShippedLevelFiles();
 // Level2 before Level10: names compared by their numbers where they hold digits.

@@ -23,8 +23,8 @@ constexpr float kFrame = 1.0f / 60.0f;
 // screen. A fixed figure, not the live camera, so a rating does not move with the screen's shape
 // or a change to the camera.
 constexpr float kCameraShows = 20.0f;
-// A swing takes about five seconds there and back; a practised player has that feel, not the
-// swing's exact speed.
+// A swing takes about five seconds there and back; a practised player starts from that feel and
+// reads each swing's pace as it watches it.
 constexpr float kFeltSwingSpeed = 1.25f;
 constexpr float kSwingReach = 2.0f;
 
@@ -70,6 +70,7 @@ public:
     void BeginLevel(const std::vector<RoadThing>& road) override {
         seenX_.assign(road.size(), std::numeric_limits<float>::quiet_NaN());
         seenVx_.assign(road.size(), 0.0f);
+        pace_.assign(road.size(), kFeltSwingSpeed);
         pending_.clear();
         nextGlance_ = 0;
     }
@@ -114,6 +115,11 @@ private:
             float x = thing.CurrentX();
             if (!std::isnan(seenX_[i])) seenVx_[i] = (x - seenX_[i]) / kFrame;
             seenX_[i] = x;
+            // Across the middle a swing shows its pace best: speed over the room left to go.
+            if (std::abs(x) < 1.5f) {
+                float pace = std::clamp(std::abs(seenVx_[i]) / std::sqrt(kSwingReach * kSwingReach - x * x), 0.8f, 1.8f);
+                pace_[i] += 0.1f * (pace - pace_[i]);
+            }
         }
     }
 
@@ -125,8 +131,8 @@ private:
             case Foresight::Now: return x;
             case Foresight::Drift: return std::clamp(x + vx * std::min(t, 0.5f), -kSwingReach, kSwingReach);
             case Foresight::Swing: {
-                float phase = std::atan2(x * kFeltSwingSpeed, vx);
-                return kSwingReach * std::sin(phase + kFeltSwingSpeed * t);
+                float phase = std::atan2(x * pace_[i], vx);
+                return kSwingReach * std::sin(phase + pace_[i] * t);
             }
         }
         return x;
@@ -156,12 +162,21 @@ private:
 
     float Weigh(size_t i, const RoadThing& thing, float dz, float x0, float target) const {
         if (thing.kind == RoadThing::Obstacle) {
+            // A touch is what counts; short of it, less room is less comfortable, so between two
+            // obstacles the player keeps to the middle.
             float penalty = 0;
             for (float lead = -1.6f; lead <= 1.6f; lead += 0.8f) {
                 float t = std::max(0.0f, (dz + lead) / kSpeed);
                 float gap = std::abs(CarXAt(x0, target, t) - GuessX(i, thing, t));
                 float clearance = gap - (kCarHalfWidth + thing.halfWidth);
-                if (clearance < p_.margin) penalty += (1000.0f + 200.0f * (p_.margin - clearance)) / (1.0f + t);
+                float unease = 0;
+                if (clearance < 0) {
+                    unease = 1000.0f - 400.0f * clearance;
+                } else if (clearance < p_.margin) {
+                    float shortBy = (p_.margin - clearance) / p_.margin;
+                    unease = 300.0f * shortBy * shortBy;
+                }
+                penalty += unease / (1.0f + t);
             }
             return -penalty;
         }
@@ -181,12 +196,13 @@ private:
     std::vector<Decision> pending_;
     std::vector<float> seenX_;
     std::vector<float> seenVx_;
+    std::vector<float> pace_;
 };
 
 // Tuned so that the three players stand apart on the shipped levels: the expert misses little
 // that the camera shows, the casual player sees less and acts later, the novice is often late,
 // looks close in front of the car and sometimes not at all.
-const Profile kNovice{0.45f, 0.55f * kCameraShows, 0.25f, 0.15f, 0.30f, 0.6f, 0.20f, 9.0f, Foresight::Now};
+const Profile kNovice{0.40f, 0.65f * kCameraShows, 0.25f, 0.10f, 0.28f, 0.6f, 0.20f, 9.0f, Foresight::Now};
 const Profile kCasual{0.30f, 0.80f * kCameraShows, 0.15f, 0.05f, 0.20f, 0.3f, 0.30f, 11.0f, Foresight::Drift};
 const Profile kExpert{0.18f, 1.00f * kCameraShows, 0.08f, 0.00f, 0.08f, 0.1f, 0.35f, 14.0f, Foresight::Swing};
 

@@ -39,6 +39,8 @@ const char* kKerbInTheMiddle = R"({
 TEST(RatedPlay, SameSeedSamePlayAndProfilesMeetTheSameRoad) {
     LevelDescription level = Parse(kKerbInTheMiddle, "Kerb");
     RatedPlay a = PlayRatedLevel(level, "casual", 3, Scratch("a"));
+    // Plays share a worker process one after another: what ran before must not matter.
+    PlayRatedLevel(level, "novice", 8, Scratch("between"));
     RatedPlay b = PlayRatedLevel(level, "casual", 3, Scratch("b"));
     ASSERT_TRUE(a.finished);
     EXPECT_EQ(a.won, b.won);
