@@ -9,6 +9,13 @@ packages=(
   libgles-dev libegl-dev mesa-utils xvfb xauth fonts-dejavu-core fonts-dejavu-extra
   mono-mcs
 )
+# Sets on request: "fuzz" adds clang and its libFuzzer runtime (fuzz/run).
+for set in "$@"; do
+  case "$set" in
+    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    *) echo "install-deps: no package set named '$set'" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -35,7 +35,8 @@ std::string Hex(uint32_t value, int digits) {
 }
 }  // namespace
 
-std::string EscapeForLine(std::string_view text, size_t maxBytes) {
+namespace {
+std::string Escape(std::string_view text, size_t maxBytes, bool quoted) {
     std::string out;
     for (size_t at = 0; at < text.size();) {
         uint32_t code = 0;
@@ -44,7 +45,7 @@ std::string EscapeForLine(std::string_view text, size_t maxBytes) {
         if (length == 0) {
             piece = "\\x" + Hex(static_cast<uint8_t>(text[at]), 2);
             length = 1;
-        } else if (code == '"' || code == '\\') {
+        } else if (quoted && (code == '"' || code == '\\')) {
             piece = std::string("\\") + static_cast<char>(code);
         } else if (code == '\n') {
             piece = "\\n";
@@ -67,4 +68,8 @@ std::string EscapeForLine(std::string_view text, size_t maxBytes) {
     return out;
 }
 
-std::string QuoteForLine(std::string_view text, size_t maxBytes) { return "\"" + EscapeForLine(text, maxBytes) + "\""; }
+}  // namespace
+
+std::string EscapeForLine(std::string_view text, size_t maxBytes) { return Escape(text, maxBytes, false); }
+
+std::string QuoteForLine(std::string_view text, size_t maxBytes) { return "\"" + Escape(text, maxBytes, true) + "\""; }

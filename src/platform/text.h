@@ -20,8 +20,8 @@ std::optional<double> TextToDouble(std::string_view text);
 
 // What a file or an argument holds, made safe to repeat in a one-line message: control
 // characters, line and paragraph separators, direction overrides and bytes that are no UTF-8
-// come out as \n, \u2028, \xff…; quotes and backslashes are escaped. Longer texts are cut at
-// `maxBytes` of output and end in "…", so a hostile file cannot make an error line huge.
+// come out as \n, \u2028, \xff…. Longer texts are cut at `maxBytes` of output and end in "…",
+// so a hostile file cannot make an error line huge.
 std::string EscapeForLine(std::string_view text, size_t maxBytes = 80);
-// The same between double quotes: "odd\nkey".
+// The same between double quotes, with quotes and backslashes escaped too: "odd\nkey".
 std::string QuoteForLine(std::string_view text, size_t maxBytes = 80);

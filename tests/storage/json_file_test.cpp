@@ -23,10 +23,10 @@ TEST(JsonFile, RefusesWhatCouldHurtUsInOneLineNamingThePlace) {
         {R"({"a": [{"b": 1}, {"b": 2, "b": 3}]})", "$.a[1].b: the key appears twice"},
         {"{\"odd\\nkey\": {\"x\": nope}}",
          "$[\"odd\\nkey\"].x: not valid JSON: parse error at line 1, column 21: syntax error while parsing value - "
-         "invalid literal; last read: '\\\"x\\\": no'"},
+         "invalid literal; last read: '\"x\": no'"},
         {"{\"name\": \"\xff\"}",
          "$.name: not valid JSON: parse error at line 1, column 11: syntax error while parsing value - invalid string: "
-         "ill-formed UTF-8 byte; last read: '\\\"\\xff'"},
+         "ill-formed UTF-8 byte; last read: '\"\\xff'"},
         {R"({"a": 1} {"b": 2})",
          "$: not valid JSON: parse error at line 1, column 10: syntax error while parsing value - unexpected '{'; "
          "expected end of input"},

@@ -20,9 +20,10 @@ bool IsCorruption(int rc) {
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// SQLite's messages can repeat what the file holds (a damaged schema's names, raw bytes and all).
 std::string Describe(sqlite3* db, int rc) {
     const char* message = db ? sqlite3_errmsg(db) : nullptr;
-    if (message && *message && std::string(message) != "not an error") return message;
+    if (message && *message && std::string(message) != "not an error") return EscapeForLine(message, 200);
     return sqlite3_errstr(rc);
 }
 
@@ -126,12 +127,11 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
     sqlite3_finalize(check);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return fail(rc);
     if (verdict != "ok") {
-        // The verdict spans lines; the error is one line.
+        // The verdict spans lines and may name what the file holds; the error is one line.
         for (char& c : verdict) {
             if (c == '\n' || c == '\r') c = ' ';
         }
-        if (verdict.size() > 160) verdict = verdict.substr(0, 160) + "...";
-        reason = "the integrity check failed: " + verdict;
+        reason = "the integrity check failed: " + EscapeForLine(verdict, 160);
         Close();
         return OpenResult::Corrupt;
     }
