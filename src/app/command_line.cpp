@@ -55,6 +55,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     app.add_option("--seed", o.seed, "The engine random seed");
     auto* dataDirOpt = app.add_option("--data-dir", o.dataDir, "The persistent data folder");
     auto* logOpt = app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
+    app.add_flag("--verbose", o.verbose, "Information lines on stderr too (default: warnings and errors)");
     app.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG at exit (window backend)");
     auto* levelsOpt = app.add_option("--levels", levels, "With --autopilot: stop after N levels have ended")
                           ->check(CLI::Range(1, 1000000));

@@ -14,6 +14,7 @@ struct RunOptions {
     unsigned long long seed = 0;
     std::string dataDir;
     std::string logFile;
+    bool verbose = false;     // information lines on stderr too
     std::string screenshot;
     std::optional<int> levels;
     int width = 540;

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
         (parsed.toStderr ? std::cerr : std::cout) << parsed.message << "\n";
         return parsed.exitCode;
     }
+    if (options.verbose) Log::SetStderrLevel(LogLevel::Info);
     if (!options.logFile.empty()) {
         std::string error;
         if (!Log::OpenFile(options.logFile, &error)) {

@@ -14,7 +14,7 @@
 
 namespace {
 struct LogState {
-    LogLevel stderrLevel = LogLevel::Info;
+    LogLevel stderrLevel = LogLevel::Warning;
     std::unique_ptr<std::ofstream> file;
     std::vector<LogCapture*> captures;
 };
@@ -76,6 +76,8 @@ bool Log::OpenFile(const std::string& path, std::string* error) {
 void Log::CloseFile() { State().file.reset(); }
 
 void Log::SetStderrLevel(LogLevel minimum) { State().stderrLevel = minimum; }
+
+LogLevel Log::StderrLevel() { return State().stderrLevel; }
 
 LogCapture::LogCapture() { State().captures.push_back(this); }
 

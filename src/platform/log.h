@@ -1,5 +1,6 @@
-// The engine log: debug, information, warning and error lines. Information and up go to
-// stderr; with a log file every line is written there as JSON (time, frame, level, text).
+// The engine log: debug, information, warning and error lines. Warnings and errors go to stderr
+// (information too when asked for); with a log file every line is written there as JSON (time,
+// frame, level, text).
 #pragma once
 
 #include <functional>
@@ -27,7 +28,9 @@ public:
     // False when it is no such file or cannot be opened; `error` then says why, naming the path.
     static bool OpenFile(const std::string& path, std::string* error = nullptr);
     static void CloseFile();
+    // Warning by default: a player's console shows what went wrong, not what went on.
     static void SetStderrLevel(LogLevel minimum);
+    static LogLevel StderrLevel();
     static const char* LevelName(LogLevel level);
 };
 

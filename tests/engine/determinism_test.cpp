@@ -25,6 +25,7 @@ struct Noisy : Behaviour {
 };
 
 std::string RunOnce(uint64_t seed, const std::string& path) {
+    LogLevel shown = Log::StderrLevel();
     Log::SetStderrLevel(LogLevel::Error);
     EXPECT_TRUE(Log::OpenFile(path));
     {
@@ -37,7 +38,7 @@ std::string RunOnce(uint64_t seed, const std::string& path) {
         engine.RunFrames(40);
     }
     Log::CloseFile();
-    Log::SetStderrLevel(LogLevel::Info);
+    Log::SetStderrLevel(shown);
     std::ifstream in(path);
     std::stringstream s;
     s << in.rdbuf();

@@ -1,6 +1,10 @@
 #include "backend/sdl/audio_output.h"
 
 #include <SDL.h>
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#define CONVOY_QUIET_ALSA 1
+#endif
 
 #include <cstring>
 #include <string>
@@ -11,6 +15,18 @@ namespace {
 // Enough queued to ride over an uneven frame, little enough that a sound starts on cue.
 constexpr double kQueueAheadSeconds = 0.08;
 constexpr int kFrameBytes = 2 * static_cast<int>(sizeof(float));
+
+#ifdef CONVOY_QUIET_ALSA
+// ALSA's own error printer, as libasound declares it.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using SetAlsaErrorHandler = int (*)(AlsaErrorHandler handler);
+void SayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void SetAlsaErrors(void* library, AlsaErrorHandler handler) {
+    if (!library) return;
+    if (auto set = reinterpret_cast<SetAlsaErrorHandler>(dlsym(library, "snd_lib_error_set_handler"))) set(handler);
+}
+#endif
 }  // namespace
 
 SdlAudioOutput& SdlAudioOutput::Start(Engine& engine) {
@@ -30,9 +46,30 @@ void SdlAudioOutput::Close() {
     device_ = 0;
     if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystemStarted_ = false;
+#ifdef CONVOY_QUIET_ALSA
+    if (alsa_) dlclose(alsa_);
+#endif
+    alsa_ = nullptr;
+}
+
+void SdlAudioOutput::QuietSoundLibrary() {
+#ifdef CONVOY_QUIET_ALSA
+    // Without a sound card ALSA prints a screenful of its own while SDL looks for one, before
+    // our one line. SDL loads the same library later, so its probing is quiet too.
+    if (!alsa_) alsa_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+    SetAlsaErrors(alsa_, &SayNothing);
+#endif
+}
+
+void SdlAudioOutput::RestoreSoundLibraryErrors() {
+#ifdef CONVOY_QUIET_ALSA
+    // With a device open, what ALSA has to say is about real trouble.
+    SetAlsaErrors(alsa_, nullptr);
+#endif
 }
 
 void SdlAudioOutput::Open() {
+    QuietSoundLibrary();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Info(std::string("Audio: no sound device (") + SDL_GetError() + "); playing silently");
         return;
@@ -55,6 +92,7 @@ void SdlAudioOutput::Open() {
         Log::Info(std::string("Audio: no sound device (") + SDL_GetError() + "); playing silently");
         return;
     }
+    RestoreSoundLibraryErrors();
     SDL_PauseAudioDevice(device_, 0);
     Log::Info(std::string("Audio: playing through the '") + (driver ? driver : "default") + "' driver at " +
               std::to_string(kOutputRate) + " Hz");

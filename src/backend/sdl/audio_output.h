@@ -1,7 +1,7 @@
 // Sound out of the speakers: mixes the engine's playing sources and queues the samples on an
 // SDL audio device from the main thread each frame, a little ahead of what is being heard.
-// With no sound device (or the dummy driver) it says so in one information line and the game
-// runs on in silence.
+// With no sound device (or the dummy driver) it says so in one information line, keeps the sound
+// library's own complaints off the console, and the game runs on in silence.
 #pragma once
 
 #include <cstdint>
@@ -30,9 +30,12 @@ public:
 
 private:
     void Open();
+    void QuietSoundLibrary();
+    void RestoreSoundLibraryErrors();
 
     uint32_t device_ = 0;
     bool subsystemStarted_ = false;
+    void* alsa_ = nullptr;  // the sound library, held while its errors are kept quiet
     AudioMixer mixer_{kOutputRate};
     std::vector<float> buffer_;
 };
