@@ -8,6 +8,7 @@
 #include "assembly/CarCompositor.h"
 #include "assembly/CarDecompositor.h"
 #include "car/CarMovement.h"
+#include "engine/canvas/canvas_system.h"
 #include "engine/engine.h"
 #include "flow/GameMonitor.h"
 #include "platform/canvas.h"
@@ -137,10 +138,20 @@ bool Autopilot::Tap(long long frame, Button& button, std::vector<InputEvent>& ou
 }
 
 bool Autopilot::AnswerConsent(long long frame, std::vector<InputEvent>& out) {
-    Button* accept = nullptr;
-    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
-        if (!accept && o.ActiveInHierarchy() && o.Name() == "AcceptButton") accept = o.GetComponent<Button>();
-    });
+    // The form's button lives as long as the form: it is looked for among the controls only
+    // until it has been seen once.
+    Button* accept = accept_.Get();
+    if (!accept) {
+        if (CanvasSystem* canvas = Engine::Current().FindSystem<CanvasSystem>()) {
+            for (const Ref<Selectable>& control : canvas->Selectables()) {
+                Selectable* s = control.Get();
+                if (!s || s->IsPendingRemoval() || s->Owner().Name() != "AcceptButton") continue;
+                if ((accept = s->Owner().GetComponent<Button>())) break;
+            }
+        }
+        accept_ = accept;
+    }
+    if (accept && !accept->Owner().ActiveInHierarchy()) accept = nullptr;
     consentUp_ = accept && accept->Interactable();
     if (!consentUp_) return false;
     if (holding_) {

@@ -67,6 +67,7 @@ private:
     Phase phase_ = Phase::Menus;
     bool holding_ = false;
     bool consentUp_ = false;  // a consent form is on screen: nothing else until it is answered
+    Ref<Button> accept_;      // the consent form's accept button, once seen
     bool releaseNext_ = false;
     Vec2 pressAt_{0, 0};
     float pressCarX_ = 0;

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/scenes.h"
+#include "publisher/QuenfallPrivacyUIManager.h"
 #include "storage/PlayerPrefsWrapper.h"
 
 namespace {
@@ -49,6 +50,45 @@ TEST(Autopilot, WinsTheFirstLevelFromTheStartMenu) {
         Engine engine;
         EXPECT_EQ(PlayerPrefsWrapper::Level(), 2);
         EXPECT_GT(PlayerPrefsWrapper::Diamonds(), 0);
+    }
+    DataFolder::SetPath("");
+    std::filesystem::remove_all(dir);
+}
+
+// The bot keeps the form's button once it has seen it; a form made afresh later is answered too.
+TEST(Autopilot, AnswersEachConsentFormThatShows) {
+    auto dir = std::filesystem::temp_directory_path() / ("convoy-autopilot-consent-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    DataFolder::SetPath(dir.string());
+    {
+        Engine engine;
+        RegisterContent();
+        Autopilot autopilot;
+        engine.AddInputSource(&autopilot);
+        engine.LoadSceneNow(StartSceneName());
+        auto formUp = [] {
+            auto* ui = QuenfallSDK::QuenfallPrivacyUIManager::Instance();
+            return ui && ui->ConsentForm && ui->ConsentForm->ActiveInHierarchy();
+        };
+        engine.RunFrames(30);
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(round);
+            auto* ui = QuenfallSDK::QuenfallPrivacyUIManager::Instance();
+            ASSERT_NE(ui, nullptr);
+            if (round == 2) {
+                // A fresh set of screens: the button seen before is gone with the old ones.
+                Destroy(&ui->Owner());
+                engine.RunFrame(1.0 / 60.0);
+                ui = QuenfallSDK::QuenfallPrivacyUIManager::Instance();
+                ASSERT_NE(ui, nullptr);
+            }
+            ui->ShowConsent();
+            ASSERT_TRUE(formUp());
+            for (int i = 0; i < 120 && formUp(); ++i) engine.RunFrame(1.0 / 60.0);
+            EXPECT_FALSE(formUp()) << "answered within two seconds";
+        }
+        engine.RemoveInputSource(&autopilot);
     }
     DataFolder::SetPath("");
     std::filesystem::remove_all(dir);

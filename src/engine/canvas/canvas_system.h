@@ -21,6 +21,8 @@ public:
 
     void Register(Canvas& canvas);
     void Register(Selectable& selectable);
+    // Every interactive element made so far, in the order made; removed ones read as none.
+    const std::vector<Ref<Selectable>>& Selectables() const { return selectables_; }
 
     // Root canvases (not inside another canvas) that are active, in draw order.
     const std::vector<Canvas*>& RootCanvases();
