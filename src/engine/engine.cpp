@@ -78,10 +78,14 @@ void Engine::RunFrame(double rawDelta) {
 
     // 2. Input.
     input_.BeginFrame();
+    if (inputRecorder_) inputRecorder_->FrameBegins(c.frame, c.unscaledDelta, ScreenWidth(), ScreenHeight());
     ForEachAsItStands(inputSources_, [this, &c](InputSource& source) {
         eventScratch_.clear();
         source.Poll(c.frame, eventScratch_);
-        for (const InputEvent& e : eventScratch_) input_.Apply(e);
+        for (const InputEvent& e : eventScratch_) {
+            input_.Apply(e);
+            if (inputRecorder_) inputRecorder_->EventApplied(c.frame, e);
+        }
     });
     if (input_.quitRequested) quitRequested_ = true;
     ForEachSystem([](EngineSystem& s) { s.AfterInput(); });

@@ -63,6 +63,8 @@ public:
     Presenter* GetPresenter() const { return presenter_; }
     void AddInputSource(InputSource* source) { inputSources_.push_back(source); }
     void RemoveInputSource(InputSource* source);
+    // None to stop recording.
+    void SetInputRecorder(InputRecorder* recorder) { inputRecorder_ = recorder; }
     void SetScreenSize(int width, int height) { screenWidth_ = width; screenHeight_ = height; }
     int ScreenWidth() const;
     int ScreenHeight() const;
@@ -229,6 +231,7 @@ private:
     RoutineScheduler scheduler_;
     Presenter* presenter_ = nullptr;
     std::vector<InputSource*> inputSources_;
+    InputRecorder* inputRecorder_ = nullptr;
     std::vector<InputEvent> eventScratch_;
     std::vector<std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemsInOrder_;  // the same, unowned, for walking

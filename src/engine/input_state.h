@@ -22,6 +22,15 @@ public:
     virtual void Poll(long long frame, std::vector<InputEvent>& out) = 0;
 };
 
+// Sees every frame's input as the loop applies it, whatever its source: a run being recorded.
+class InputRecorder {
+public:
+    virtual ~InputRecorder() = default;
+    // Before the frame's events, with the frame time and screen size the frame runs with.
+    virtual void FrameBegins(long long frame, float unscaledDelta, int screenWidth, int screenHeight) = 0;
+    virtual void EventApplied(long long frame, const InputEvent& event) = 0;
+};
+
 class InputState {
 public:
     void BeginFrame();

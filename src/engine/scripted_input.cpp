@@ -1,5 +1,6 @@
 #include "engine/scripted_input.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -28,7 +29,9 @@ bool ScriptedInput::LoadFile(const std::string& path, std::string& error) {
 }
 
 bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceName, std::string& error) {
-    std::multimap<long long, InputEvent> parsed;
+    std::multimap<long long, Scripted> parsed;
+    std::map<long long, double> times;
+    std::map<long long, std::pair<int, int>> screens;
     std::istringstream lines(text);
     std::string line;
     int number = 0;
@@ -47,12 +50,22 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         if (frame > kLastFrame) return fail("frame " + std::to_string(frame) + " is past the last frame a run can reach");
         if (!(words >> event)) return fail("expected an event after the frame number");
         bool offScreen = false;
+        // Read as float, the pointer's own type, so that a written position reads back to the same one.
+        auto readFloat = [&](float& value) {
+            std::string word;
+            if (!(words >> word)) return false;
+            std::optional<float> number = TextToFloat(word);
+            if (number) value = *number;
+            return number.has_value();
+        };
         auto readPoint = [&](Vec2& p) {
-            double x, y;
+            std::string x, y;
             if (!(words >> x >> y)) return false;
-            offScreen = !(std::fabs(x) <= kMaxPixel && std::fabs(y) <= kMaxPixel);
+            std::optional<double> wideX = TextToDouble(x), wideY = TextToDouble(y);
+            if (!wideX || !wideY) return false;
+            offScreen = !(std::fabs(*wideX) <= kMaxPixel && std::fabs(*wideY) <= kMaxPixel);
             if (offScreen) return false;
-            p = Vec2(static_cast<float>(x), static_cast<float>(y));
+            p = Vec2(*TextToFloat(x), *TextToFloat(y));
             return true;
         };
         auto readKey = [&](Key& key) {
@@ -65,48 +78,109 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         if (event == "down" || event == "move" || event == "click") {
             if (!readPoint(e.position) && !offScreen) return fail("'" + event + "' needs two numbers, x and y in pixels");
             e.type = event == "move" ? InputEvent::Type::PointerMove : InputEvent::Type::PointerDown;
-            parsed.emplace(frame, e);
-            if (event == "click") parsed.emplace(frame + 1, InputEvent{InputEvent::Type::PointerUp, e.position});
+            parsed.emplace(frame, Scripted{e});
+            if (event == "click") parsed.emplace(frame + 1, Scripted{InputEvent{InputEvent::Type::PointerUp, e.position}});
         } else if (event == "up") {
             e.type = InputEvent::Type::PointerUp;
-            e.key = Key::Unknown;
             words >> std::ws;
-            if (words.eof()) {
-                e.position = Vec2(-1, -1);  // where the pointer is
-            } else if (!readPoint(e.position) && !offScreen) {
+            bool placed = words.peek() != std::char_traits<char>::eof() && words.peek() != '#';
+            if (placed && !readPoint(e.position) && !offScreen) {
                 return fail("'up' takes no position or two numbers, x and y in pixels");
             }
-            parsed.emplace(frame, e);
+            parsed.emplace(frame, Scripted{e, !placed});
         } else if (event == "key" || event == "keydown" || event == "keyup") {
             if (!readKey(e.key)) return fail("'" + event + "' needs a key name such as Space, W or K");
             e.type = event == "keyup" ? InputEvent::Type::KeyUp : InputEvent::Type::KeyDown;
-            parsed.emplace(frame, e);
-            if (event == "key") parsed.emplace(frame + 1, InputEvent{InputEvent::Type::KeyUp, {0, 0}, e.key});
+            parsed.emplace(frame, Scripted{e});
+            if (event == "key") parsed.emplace(frame + 1, Scripted{InputEvent{InputEvent::Type::KeyUp, {0, 0}, e.key}});
+        } else if (event == "wheel") {
+            float notches;
+            if (!readFloat(notches) || !(std::fabs(notches) <= 1000)) {
+                return fail("'wheel' needs the notches turned, such as 1 or -2");
+            }
+            parsed.emplace(frame, Scripted{InputEvent{InputEvent::Type::Wheel, Vec2(0, notches)}});
+        } else if (event == "time") {
+            float seconds;
+            if (!readFloat(seconds) || !(seconds >= 0 && seconds <= 1)) {
+                return fail("'time' needs the frame's length in seconds, from 0 to 1");
+            }
+            if (!times.emplace(frame, seconds).second) return fail("frame " + std::to_string(frame) + " has a time already");
+        } else if (event == "screen") {
+            int width, height;
+            if (!(words >> width >> height) || width < 64 || height < 64 || width > 8192 || height > 8192) {
+                return fail("'screen' needs a width and a height in pixels, from 64 to 8192");
+            }
+            screens[frame] = {width, height};
         } else if (event == "quit") {
-            parsed.emplace(frame, InputEvent{InputEvent::Type::Quit});
+            parsed.emplace(frame, Scripted{InputEvent{InputEvent::Type::Quit}});
         } else {
-            return fail("unknown event " + QuoteForLine(event, 40) + " (down, move, up, click, key, keydown, keyup, quit)");
+            return fail("unknown event " + QuoteForLine(event, 40) +
+                        " (down, move, up, click, key, keydown, keyup, wheel, time, screen, quit)");
         }
         if (offScreen) return fail("x and y are pixels from -1000000 to 1000000");
         std::string extra;
-        if (words >> extra) return fail("unexpected " + QuoteForLine(extra, 40) + " at the end of the line");
+        if (words >> extra && extra[0] != '#') return fail("unexpected " + QuoteForLine(extra, 40) + " at the end of the line");
     }
     events_ = std::move(parsed);
+    frameTimes_ = std::move(times);
+    screenSizes_ = std::move(screens);
     return true;
 }
 
 void ScriptedInput::Poll(long long frame, std::vector<InputEvent>& out) {
     auto [begin, end] = events_.equal_range(frame);
     for (auto it = begin; it != end; ++it) {
-        InputEvent e = it->second;
+        InputEvent e = it->second.event;
         bool pointer = e.type == InputEvent::Type::PointerDown || e.type == InputEvent::Type::PointerMove ||
                        e.type == InputEvent::Type::PointerUp;
         if (pointer) {
-            if (e.position.x < 0) e.position = lastPosition_;
+            if (it->second.wherePointerIs) e.position = lastPosition_;
             lastPosition_ = e.position;
         }
         out.push_back(e);
     }
 }
 
-long long ScriptedInput::LastFrame() const { return events_.empty() ? 0 : events_.rbegin()->first; }
+long long ScriptedInput::LastFrame() const {
+    long long last = events_.empty() ? 0 : events_.rbegin()->first;
+    if (!frameTimes_.empty()) last = std::max(last, frameTimes_.rbegin()->first);
+    if (!screenSizes_.empty()) last = std::max(last, screenSizes_.rbegin()->first);
+    return last;
+}
+
+std::optional<double> ScriptedInput::FrameTime(long long frame) const {
+    auto it = frameTimes_.find(frame);
+    if (it == frameTimes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::pair<int, int>> ScriptedInput::ScreenSize(long long frame) const {
+    auto it = screenSizes_.find(frame);
+    if (it == screenSizes_.end()) return std::nullopt;
+    return it->second;
+}
+
+std::string ScriptedInput::EventLine(long long frame, const InputEvent& e) {
+    std::string line = std::to_string(frame);
+    auto point = [&](const char* name) {
+        line += std::string(" ") + name + " " + FloatToText(e.position.x) + " " + FloatToText(e.position.y);
+    };
+    switch (e.type) {
+        case InputEvent::Type::PointerDown: point("down"); break;
+        case InputEvent::Type::PointerMove: point("move"); break;
+        case InputEvent::Type::PointerUp: point("up"); break;
+        case InputEvent::Type::KeyDown: line += std::string(" keydown ") + KeyName(e.key); break;
+        case InputEvent::Type::KeyUp: line += std::string(" keyup ") + KeyName(e.key); break;
+        case InputEvent::Type::Wheel: line += " wheel " + FloatToText(e.position.y); break;
+        case InputEvent::Type::Quit: line += " quit"; break;
+    }
+    return line;
+}
+
+std::string ScriptedInput::FrameTimeLine(long long frame, float seconds) {
+    return std::to_string(frame) + " time " + FloatToText(seconds);
+}
+
+std::string ScriptedInput::ScreenLine(long long frame, int width, int height) {
+    return std::to_string(frame) + " screen " + std::to_string(width) + " " + std::to_string(height);
+}

@@ -1,16 +1,22 @@
 // Input read from a script file, one event a line: "FRAME EVENT ARGS".
 //   120 down 270 480     pointer pressed at (270, 480) pixels, origin bottom left
 //   121 move 300 480     pointer moved
-//   130 up               pointer released where it is
+//   130 up               pointer released where it is (or "130 up X Y" at a place)
 //   140 click 100 200    pressed this frame, released the next
 //   150 key W            key pressed this frame, released the next
 //   150 keydown Space / 151 keyup Space
+//   160 wheel 1          the wheel turned one notch away from the user (negative: towards)
+//   170 time 0.05        this frame lasts 0.05 s instead of the loop's own frame time
+//   180 screen 600 800   the screen is 600x800 pixels from this frame on
 //   900 quit
-// Blank lines and lines starting with # are skipped.
+// Blank lines and lines starting with # are skipped. A recorded run is written in this format,
+// so what LoadText reads, EventLine and the other writers below give back unchanged.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/input_state.h"
@@ -23,7 +29,21 @@ public:
     void Poll(long long frame, std::vector<InputEvent>& out) override;
     long long LastFrame() const;
 
+    // What the script says of the frame itself, when it says anything.
+    std::optional<double> FrameTime(long long frame) const;
+    std::optional<std::pair<int, int>> ScreenSize(long long frame) const;
+
+    static std::string EventLine(long long frame, const InputEvent& event);
+    static std::string FrameTimeLine(long long frame, float seconds);
+    static std::string ScreenLine(long long frame, int width, int height);
+
 private:
-    std::multimap<long long, InputEvent> events_;
+    struct Scripted {
+        InputEvent event;
+        bool wherePointerIs = false;   // an "up" with no place given
+    };
+    std::multimap<long long, Scripted> events_;
+    std::map<long long, double> frameTimes_;
+    std::map<long long, std::pair<int, int>> screenSizes_;
     Vec2 lastPosition_{0, 0};
 };
