@@ -49,10 +49,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
                            ->check(kFiniteDecimal)
                            ->check(CLI::Range(0.001, 1e7));
     framesOpt->excludes(secondsOpt);
-    app.add_flag("--autopilot", o.autopilot, "A bot steers the car");
-    app.add_option("--input", o.inputFile, "Scripted pointer and key events, one per line: frame event args")
+    auto* autopilotOpt = app.add_flag("--autopilot", o.autopilot, "A bot steers the car");
+    auto* inputOpt = app.add_option("--input", o.inputFile, "Scripted pointer and key events, one per line: frame event args")
         ->check(CLI::ExistingFile);
-    app.add_option("--seed", o.seed, "The engine random seed");
+    auto* seedOpt = app.add_option("--seed", o.seed, "The engine random seed");
     auto* dataDirOpt = app.add_option("--data-dir", o.dataDir, "The persistent data folder");
     auto* logOpt = app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
     app.add_flag("--verbose", o.verbose, "Information lines on stderr too (default: warnings and errors)");
@@ -60,9 +60,15 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     auto* levelsOpt = app.add_option("--levels", levels, "With --autopilot: stop after N levels have ended")
                           ->check(CLI::Range(1, 1000000));
     std::string size;
-    app.add_option("--size", size, "Window or screen size, WxH (default 540x960)");
+    auto* sizeOpt = app.add_option("--size", size, "Window or screen size, WxH (default 540x960)");
     app.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
-    app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
+    auto* sceneOpt = app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
+    app.add_option("--record", o.recordFile, "Write the run to FILE: its start state and every input, for --replay");
+    auto* lossesOpt = app.add_option("--record-losses", o.recordLosses,
+                                     "Write each lost level's run into DIR, one replay file a level");
+    // A replay brings its own seed, start scene, screen and input.
+    app.add_option("--replay", o.replayFile, "Play a recorded run again, exactly (in a scratch data folder)")
+        ->excludes(autopilotOpt, inputOpt, seedOpt, sizeOpt, sceneOpt, lossesOpt);
     app.add_option("--check-level", o.checkLevels, "Check level files and exit (2 on the first bad one)");
     app.add_flag("--show-data", o.showData,
                  "Print the stored settings, the local data file and the consent flags as JSON, then exit");

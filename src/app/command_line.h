@@ -21,6 +21,9 @@ struct RunOptions {
     int height = 960;
     bool fullscreen = false;
     std::string scene;   // start scene instead of the game's own
+    std::string recordFile;     // the run is written here at its end, for --replay
+    std::string replayFile;     // a recorded run to play again
+    std::string recordLosses;   // a folder for one replay file per lost level
     bool showData = false;   // print the data folder's contents and exit
     std::string setLocal;    // KEY=INT into the local data file, then exit
     std::vector<std::string> checkLevels;  // level files to check, then exit

@@ -10,6 +10,7 @@
 #include "app/command_line.h"
 #include "app/data_commands.h"
 #include "app/rating.h"
+#include "app/replay_session.h"
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/audio_output.h"
 #include "backend/sdl/rumble_output.h"
@@ -31,29 +32,60 @@ bool HasDisplay() {
     return (x && *x) || (wayland && *wayland) || (driver && std::string(driver) == "offscreen");
 }
 
-int RunHeadless(const RunOptions& options, Engine& engine) {
+// What a script or a recording says of a frame before it runs: its length, and the screen.
+double ScriptedFrameTime(const ScriptedInput* script, Engine& engine, double otherwise) {
+    if (!script) return otherwise;
+    return script->FrameTime(engine.GetClock().frame + 1).value_or(otherwise);
+}
+
+int RunHeadless(const RunOptions& options, Engine& engine, ReplaySession& session, const ScriptedInput* script) {
     HeadlessBackend backend(options.width, options.height);
-    engine.SetPresenter(&backend);
+    engine.SetPresenter(session.Present(&backend));
     long long frame = 0;
     double elapsed = 0;
     while (!engine.QuitRequested()) {
         if (options.frames && frame >= *options.frames) break;
         if (options.seconds && elapsed + 1e-9 >= *options.seconds) break;
-        engine.RunFrame(backend.FrameTime());
+        if (auto size = script ? script->ScreenSize(engine.GetClock().frame + 1) : std::nullopt) {
+            backend.SetSize(size->first, size->second);
+        }
+        double delta = ScriptedFrameTime(script, engine, backend.FrameTime());
+        session.BeforeFrame(engine);
+        engine.RunFrame(delta);
         ++frame;
-        elapsed += backend.FrameTime();
+        elapsed += delta;
     }
     engine.SetPresenter(nullptr);
     return 0;
 }
 
+// A replay takes its input from the recording; of the window it only hears that it was closed.
+class WindowCloseOnly : public InputSource {
+public:
+    explicit WindowCloseOnly(SdlBackend& window) : window_(window) {}
+    void Poll(long long frame, std::vector<InputEvent>& out) override {
+        scratch_.clear();
+        window_.Poll(frame, scratch_);
+        for (const InputEvent& e : scratch_) {
+            if (e.type == InputEvent::Type::Quit) out.push_back(e);
+        }
+    }
+
+private:
+    SdlBackend& window_;
+    std::vector<InputEvent> scratch_;
+};
+
 // The window loop: real time, paced to the target frame rate (60 unless the game sets one).
 // Offscreen nobody watches, so frames advance the simulated clock as fast as they draw and the
-// same run gives the same pictures.
-int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
+// same run gives the same pictures. A replay runs on its recorded clock, paced to it when watched.
+int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window, ReplaySession& session,
+              const ScriptedInput* script) {
     using Clock = std::chrono::steady_clock;
-    engine.SetPresenter(&window);
-    engine.AddInputSource(&window);
+    engine.SetPresenter(session.Present(&window));
+    WindowCloseOnly closeOnly(window);
+    InputSource* windowInput = session.Replaying() ? static_cast<InputSource*>(&closeOnly) : &window;
+    engine.AddInputSource(windowInput);
     SdlAudioOutput& audio = SdlAudioOutput::Start(engine);
     // Offscreen nobody holds the device, so nothing is asked of it.
     std::unique_ptr<SdlRumble> rumble = window.Offscreen() ? nullptr : std::make_unique<SdlRumble>();
@@ -61,7 +93,7 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
     // frame, since a closed window or a quit ends the run without warning.
     const bool wantPicture = !options.screenshot.empty();
     window.SetCaptureFrames(wantPicture && !options.frames);
-    const bool simulated = window.Offscreen();
+    const bool simulated = window.Offscreen() || session.Replaying();
     long long frame = 0;
     double elapsed = 0;
     Clock::time_point frameStart = Clock::now();
@@ -73,16 +105,22 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
             Clock::time_point now = Clock::now();
             if (frame > 0) delta = std::chrono::duration<double>(now - frameStart).count();
             frameStart = now;
+        } else {
+            frameStart = Clock::now();
         }
+        delta = ScriptedFrameTime(script, engine, delta);
+        const bool unseen = session.SkipsDrawing(engine.GetClock().frame + 1);
         if (wantPicture && options.frames && frame + 1 == *options.frames) window.SetCaptureFrames(true);
+        session.BeforeFrame(engine);
         engine.RunFrame(delta);
         ++frame;
         elapsed += delta;
-        if (!simulated) {
+        if (!window.Offscreen() && !unseen) {
             int target = engine.GetClock().targetFrameRate;
             if (target <= 0) target = 60;
+            double period = session.Replaying() ? delta : 1.0 / target;
             std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(1.0 / target)));
+                                                           std::chrono::duration<double>(period)));
         }
     }
     int code = 0;
@@ -96,7 +134,7 @@ int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window) {
         }
     }
     audio.Close();
-    engine.RemoveInputSource(&window);
+    engine.RemoveInputSource(windowInput);
     engine.SetPresenter(nullptr);
     return code;
 }
@@ -117,7 +155,11 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // Before the data folder is first used: a replay plays in a scratch folder of its own.
+    ReplaySession session(options);
+    if (!session.Prepare(std::cerr)) return 2;
     if (!options.dataDir.empty()) DataFolder::SetPath(options.dataDir);
+    session.CaptureDataFolder();
     if (options.showData || !options.setLocal.empty()) {
         int code = options.setLocal.empty() ? 0 : SetLocal(options.setLocal, std::cout, std::cerr);
         if (code == 0 && options.showData) code = ShowData(std::cout, std::cerr);
@@ -147,6 +189,7 @@ int main(int argc, char** argv) {
         request.json = options.json;
         request.plot = options.plot;
         request.jobs = options.jobs;
+        request.recordLosses = options.recordLosses;
         Log::SetStderrLevel(LogLevel::Error);
         int code = RateLevels(request, std::cout, std::cerr);
         Log::CloseFile();
@@ -168,21 +211,31 @@ int main(int argc, char** argv) {
         }
         engine.AddInputSource(&script);
     }
+    if (session.Replaying()) engine.AddInputSource(&session.ReplayScript());
+    const ScriptedInput* frameScript = session.Replaying() ? &session.ReplayScript()
+                                       : options.inputFile.empty() ? nullptr : &script;
 
     RegisterContent();
-    StartPublisherServices();
+    session.RegisterScenes();
+    if (session.StartsServices()) StartPublisherServices();
     std::string start = options.scene.empty() ? StartSceneName() : options.scene;
     if (!Scenes::IsRegistered(start)) {
         std::cerr << "convoy: --scene: no scene named " << QuoteForLine(start) << "\n";
         return 2;
     }
 
-    if (!options.headless && !HasDisplay()) {
-        std::cerr << "convoy: no display found, running headless with the autopilot for one level\n";
+    // Without a window a player's run becomes the autopilot's; a replay stays itself.
+    auto fallBackToHeadless = [&](const std::string& why) {
         options.headless = true;
+        if (session.Replaying()) {
+            std::cerr << "convoy: " << why << ", replaying headless\n";
+            return;
+        }
+        std::cerr << "convoy: " << why << ", running headless with the autopilot for one level\n";
         options.autopilot = true;
         if (!options.levels) options.levels = 1;
-    }
+    };
+    if (!options.headless && !HasDisplay()) fallBackToHeadless("no display found");
     std::unique_ptr<SdlBackend> window;
     if (!options.headless) {
         WindowOptions windowOptions;
@@ -191,13 +244,7 @@ int main(int argc, char** argv) {
         windowOptions.fullscreen = options.fullscreen;
         std::string error;
         window = SdlBackend::Open(windowOptions, error);
-        if (!window) {
-            std::cerr << "convoy: cannot open the window (" << error
-                      << "), running headless with the autopilot for one level\n";
-            options.headless = true;
-            options.autopilot = true;
-            if (!options.levels) options.levels = 1;
-        }
+        if (!window) fallBackToHeadless("cannot open the window (" + error + ")");
     }
     if (options.headless && !options.screenshot.empty()) {
         std::cerr << "convoy: --screenshot needs the window; no picture is saved in a headless run\n";
@@ -209,8 +256,10 @@ int main(int argc, char** argv) {
         });
         engine.AddInputSource(&autopilot);
     }
-    engine.LoadSceneNow(start);
-    int code = window ? RunWindow(options, engine, *window) : RunHeadless(options, engine);
+    session.Begin(engine, start, options.headless);
+    int code = window ? RunWindow(options, engine, *window, session, frameScript)
+                      : RunHeadless(options, engine, session, frameScript);
+    int finished = session.Finish(engine, std::cerr);
     Log::CloseFile();
-    return code;
+    return code ? code : finished;
 }

@@ -14,6 +14,7 @@
 #include <ostream>
 
 #include "app/autopilot.h"
+#include "app/run_recording.h"
 #include "backend/headless/headless_backend.h"
 #include "content/content.h"
 #include "content/level_checks.h"
@@ -38,19 +39,19 @@ constexpr const char* kRatedScene = "Level1";
 int LeadInFrames(unsigned long long seed) { return static_cast<int>((seed * 2654435761ull) % 378ull); }
 
 RatedPlay Play(const LevelDescription& level, const std::string& profile, unsigned long long seed,
-               const std::string& dataFolder, long long frameLimit);
+               const std::string& dataFolder, long long frameLimit, const LossFile* loss = nullptr);
 
 }  // namespace
 
 RatedPlay PlayRatedLevel(const LevelDescription& level, const std::string& profile, unsigned long long seed,
-                         const std::string& dataFolder) {
-    return Play(level, profile, seed, dataFolder, -1);
+                         const std::string& dataFolder, const LossFile* loss) {
+    return Play(level, profile, seed, dataFolder, -1, loss);
 }
 
 namespace {
 
 RatedPlay Play(const LevelDescription& level, const std::string& profile, unsigned long long seed,
-               const std::string& dataFolder, long long frameLimit) {
+               const std::string& dataFolder, long long frameLimit, const LossFile* loss) {
     RatedPlay play;
     DataFolder::SetPath(dataFolder);
     {
@@ -69,6 +70,16 @@ RatedPlay Play(const LevelDescription& level, const std::string& profile, unsign
         Autopilot autopilot(1, MakeSteeringPolicy(profile, seed));
         autopilot.SetEndAtFinish(true);
         engine.AddInputSource(&autopilot);
+        // The play as --replay sets it up again: the lead-in, then the main scene with this level.
+        std::unique_ptr<LossRecording> recording;
+        if (loss) {
+            RunStart start = CaptureRunStart(seed, "Main");
+            start.services = false;
+            start.leadInScene = kLeadInScene;
+            start.leadInFrames = LeadInFrames(seed);
+            start.levelScenes = {{kRatedScene, loss->levelText}};
+            recording = std::make_unique<LossRecording>(engine, std::move(start), loss->path);
+        }
         engine.LoadSceneNow(kLeadInScene);
         for (int i = LeadInFrames(seed); i > 0; --i) engine.RunFrame(kFrame);
         engine.LoadSceneNow("Main");
@@ -87,6 +98,9 @@ RatedPlay Play(const LevelDescription& level, const std::string& profile, unsign
             play.knockOffs = r.knockOffs;
             play.endZ = r.endZ;
         }
+        std::string error;
+        if (recording && !recording->Finish(error)) std::fprintf(stderr, "convoy: --record-losses: %s\n", error.c_str());
+        recording.reset();
         engine.RemoveInputSource(&autopilot);
         engine.SetPresenter(nullptr);
     }
@@ -395,6 +409,12 @@ std::vector<std::string> ShippedLevelFiles() {
 
 namespace {
 
+// Lost plays kept as replay files: the folder, and each level's file text.
+struct LossFolder {
+    std::string path;
+    std::vector<std::string> levelTexts;
+};
+
 struct Job {
     size_t level;
     size_t profile;
@@ -435,7 +455,8 @@ bool Decode(const std::string& text, RatedPlay& p) {
 // than threads: the engine is one per thread of control, with class-wide singletons.
 class PlayPool {
 public:
-    PlayPool(int workers, std::string scratch) : workers_(workers), scratch_(std::move(scratch)) {}
+    PlayPool(int workers, std::string scratch, const LossFolder* losses)
+        : workers_(workers), scratch_(std::move(scratch)), losses_(losses) {}
     ~PlayPool() {
         for (Worker& w : running_) Stop(w);
     }
@@ -545,7 +566,13 @@ private:
             pending.erase(0, end + 1);
             const Job& job = jobs[index];
             std::string folder = scratch_ + "/play-" + std::to_string(index);
-            std::string text = Encode(PlayRatedLevel(levels[job.level], profiles[job.profile], job.seed, folder));
+            LossFile loss;
+            if (losses_) {
+                loss.path = Files::Join(losses_->path, LossFileName(levels[job.level].name, job.seed, 0, profiles[job.profile]));
+                loss.levelText = losses_->levelTexts[job.level];
+            }
+            std::string text =
+                Encode(PlayRatedLevel(levels[job.level], profiles[job.profile], job.seed, folder, losses_ ? &loss : nullptr));
             std::error_code ec;
             std::filesystem::remove_all(folder, ec);
             if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
@@ -567,6 +594,7 @@ private:
 
     int workers_;
     std::string scratch_;
+    const LossFolder* losses_;
     std::vector<Worker> running_;
 };
 
@@ -613,7 +641,7 @@ namespace {
 // Every level with every profile on seeds 1 … seeds, results in that order. False with `error`
 // set when the plays could not be run at all.
 bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std::string>& profiles, int seeds, int jobs,
-             std::ostream& err, std::vector<RatedPlay>& results, std::string& error) {
+             std::ostream& err, std::vector<RatedPlay>& results, std::string& error, const LossFolder* losses = nullptr) {
     std::vector<Job> all;
     for (size_t l = 0; l < levels.size(); ++l) {
         for (size_t p = 0; p < profiles.size(); ++p) {
@@ -627,7 +655,7 @@ bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std:
     Play(levels.front(), profiles.front(), 1, scratch + "/warm-up", 30);
     ProgressBar progress(err, all.size());
     int workers = jobs > 0 ? jobs : ProcessorsAllowed();
-    PlayPool pool(std::min<int>(workers, static_cast<int>(all.size())), scratch);
+    PlayPool pool(std::min<int>(workers, static_cast<int>(all.size())), scratch, losses);
     bool ran = pool.Run(all, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
@@ -659,11 +687,21 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
     std::vector<std::string> profiles = request.profiles.empty() ? PeopleProfileNames() : request.profiles;
     std::vector<LevelDescription> levels;
     if (!LoadAll(files, "--rate-levels", levels, err)) return 2;
+    // A loss file carries the level it was lost in, so it replays after the level file changed.
+    LossFolder losses{request.recordLosses, {}};
+    for (const std::string& file : files) {
+        losses.levelTexts.emplace_back();
+        if (!losses.path.empty()) Files::ReadAll(file, losses.levelTexts.back());
+    }
     std::vector<RatedPlay> results;
     std::string error;
-    if (!PlayAll(levels, profiles, request.seeds, request.jobs, err, results, error)) {
+    if (!PlayAll(levels, profiles, request.seeds, request.jobs, err, results, error, losses.path.empty() ? nullptr : &losses)) {
         err << "convoy: --rate-levels: " << error << "\n";
         return 2;
+    }
+    if (!losses.path.empty()) {
+        long lost = std::count_if(results.begin(), results.end(), [](const RatedPlay& p) { return p.finished && !p.won; });
+        err << "convoy: --record-losses: " << lost << " lost plays, one replay file each in " << losses.path << "\n";
     }
     std::vector<RatingRow> rows;
     size_t next = 0;

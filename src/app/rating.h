@@ -23,11 +23,18 @@ struct RatedPlay {
     float endZ = 0;          // where the car was when the level was decided
 };
 
+// Where a lost play is kept for --replay: the file to write and the text of the level file played.
+struct LossFile {
+    std::string path;
+    std::string levelText;
+};
+
 // Plays `level` once with `profile` on `seed`, headless, in the running game's main scene, after
 // a lead-in that puts the level's start at a different game time for each seed. Needs no engine
-// running and leaves none; stored settings go to `dataFolder`.
+// running and leaves none; stored settings go to `dataFolder`. With `loss`, a lost play is
+// written there as a replay file.
 RatedPlay PlayRatedLevel(const LevelDescription& level, const std::string& profile, unsigned long long seed,
-                         const std::string& dataFolder);
+                         const std::string& dataFolder, const LossFile* loss = nullptr);
 
 // How one profile did on one level.
 struct RatingRow {
@@ -69,6 +76,7 @@ struct RatingRequest {
     bool json = false;
     std::string plot;                    // SVG file to write
     int jobs = 0;                        // plays at once; 0: one per processor this process may use
+    std::string recordLosses;            // a folder for one replay file per lost play
 };
 
 // The whole `--rate-levels` run. Returns the exit code; reports go to `out`, progress and errors

@@ -1,0 +1,259 @@
+// Recording and replaying as a person runs them: the convoy program itself, one run recorded,
+// played again from the file, and compared line for line and byte for byte.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "app/rating.h"
+#include "app/run_recording.h"
+#include "content/level_file.h"
+#include "platform/files.h"
+#include "storage/temp_data_folder.h"
+
+namespace {
+std::string Program() { return std::string(CONVOY_BINARY_DIR) + "/src/convoy"; }
+
+struct Outcome {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string Read(const std::string& path) {
+    std::string text;
+    Files::ReadAll(path, text);
+    return text;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The program's own lines on stderr, apart from the log's.
+std::vector<std::string> ConvoyLines(const std::string& err) {
+    std::vector<std::string> lines;
+    for (const std::string& line : Lines(err)) {
+        if (line.rfind("convoy:", 0) == 0) lines.push_back(line);
+    }
+    return lines;
+}
+
+class Replays : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!Files::Exists(Program())) GTEST_SKIP() << "the convoy program is not built";
+        // Where a run without --data-dir would keep the player's data, and the temporary folder.
+        Files::CreateFolders(File("home"));
+        Files::CreateFolders(File("tmp"));
+    }
+
+    std::string File(const std::string& name) const { return folder_.File(name); }
+
+    // Runs convoy with `args`; HOME, XDG_DATA_HOME and TMPDIR point into the test's folder.
+    Outcome Convoy(const std::string& args) {
+        std::string out = File("out.txt"), err = File("err.txt");
+        std::string command = "HOME='" + File("home") + "' XDG_DATA_HOME='" + File("home") + "' TMPDIR='" + File("tmp") +
+                              "' '" + Program() + "' " + args + " >'" + out + "' 2>'" + err + "'";
+        int status = std::system(command.c_str());
+        Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
+        Files::Remove(out);
+        Files::Remove(err);
+        return run;
+    }
+
+    // A fresh data folder for one run.
+    std::string Data(const std::string& name) const { return " --data-dir '" + File("data-" + name) + "'"; }
+
+    // The autopilot's run of one level, recorded: its input serves as a script too.
+    Outcome RecordAutopilot(const std::string& file, int levels, int seed) {
+        return Convoy("--headless --autopilot --levels " + std::to_string(levels) + " --seed " + std::to_string(seed) +
+                      Data(file) + " --record '" + File(file) + "' --log '" + File(file + ".jsonl") + "'");
+    }
+
+    // The file with its text changed and its end line made whole again.
+    std::string Rewritten(const std::string& file, const std::string& from, const std::string& to) {
+        std::string text = Read(File(file));
+        text = text.substr(0, text.rfind("#: end "));
+        auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        std::string end = Lines(Read(File(file))).back();
+        std::string endFrame = end.substr(0, end.rfind(' '));
+        std::string path = File("rewritten-" + file);
+        Files::WriteAtomic(path, text + endFrame + " " + RecordingChecksum(text) + "\n");
+        return path;
+    }
+
+    bool NothingLeftBehind() const {
+        return std::filesystem::is_empty(File("home")) && std::filesystem::is_empty(File("tmp"));
+    }
+
+    TempDataFolder folder_;
+};
+
+TEST_F(Replays, AScriptedWinReplaysToTheSameLinesAndTheSameLogByteForByte) {
+    Outcome autopilot = RecordAutopilot("auto.replay", 1, 3);
+    ASSERT_EQ(autopilot.code, 0) << autopilot.err;
+    ASSERT_EQ(Lines(autopilot.out).size(), 1u) << autopilot.out;
+    ASSERT_NE(autopilot.out.find(" won "), std::string::npos) << "the script is a winning one: " << autopilot.out;
+
+    // The recording is an input script: played as one, with and without recording it again.
+    std::string script = " --headless --seed 3 --input '" + File("auto.replay") + "'";
+    Outcome plain = Convoy(script + Data("plain") + " --log '" + File("plain.jsonl") + "'");
+    Outcome scripted = Convoy(script + Data("scripted") + " --log '" + File("scripted.jsonl") + "' --record '" +
+                              File("scripted.replay") + "'");
+    ASSERT_EQ(scripted.code, 0) << scripted.err;
+    EXPECT_EQ(plain.out, autopilot.out) << "the script drives the same run the autopilot drove";
+    EXPECT_EQ(scripted.out, plain.out) << "recording changes nothing";
+    EXPECT_EQ(Read(File("scripted.jsonl")), Read(File("plain.jsonl"))) << "recording changes nothing";
+
+    Outcome replayed = Convoy("--headless --replay '" + File("scripted.replay") + "' --log '" + File("replayed.jsonl") + "'");
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, scripted.out);
+    EXPECT_EQ(Read(File("replayed.jsonl")), Read(File("scripted.jsonl")));
+    EXPECT_TRUE(ConvoyLines(replayed.err).empty()) << replayed.err;
+    EXPECT_TRUE(NothingLeftBehind()) << "the scratch folder is gone and the player's folder never made";
+}
+
+TEST_F(Replays, AnAutopilotRunReplaysToTheSameLinesAndLogFromTheDataItStartedWith) {
+    // A second run on the first one's data folder starts from stored progress, consent given.
+    ASSERT_EQ(RecordAutopilot("first.replay", 2, 5).code, 0);
+    std::filesystem::rename(File("data-first.replay"), File("data-second.replay"));
+    Outcome recorded = RecordAutopilot("second.replay", 3, 5);
+    ASSERT_EQ(recorded.code, 0) << recorded.err;
+    ASSERT_EQ(Lines(recorded.out).size(), 3u) << recorded.out;
+    EXPECT_EQ(Lines(recorded.out)[0].rfind("Level3 ", 0), 0u) << "it went on from the stored level: " << recorded.out;
+    std::string text = Read(File("second.replay"));
+    EXPECT_NE(text.find("#: data settings.db "), std::string::npos);
+    EXPECT_NE(text.find("#: data services_consent.json "), std::string::npos);
+
+    Outcome replayed = Convoy("--headless --replay '" + File("second.replay") + "' --log '" + File("replayed.jsonl") + "'");
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, recorded.out);
+    EXPECT_EQ(Read(File("replayed.jsonl")), Read(File("second.replay.jsonl")));
+    EXPECT_TRUE(NothingLeftBehind());
+}
+
+TEST_F(Replays, AnotherVersionIsSaidInOneLineAndTheReplayPlaysOn) {
+    ASSERT_EQ(RecordAutopilot("auto.replay", 1, 2).code, 0);
+    Outcome recorded = Convoy("--headless --replay '" + File("auto.replay") + "'");
+    std::string older = Rewritten("auto.replay", "#: version " CONVOY_VERSION "\n", "#: version 0.0.9\n");
+    Outcome replayed = Convoy("--headless --replay '" + older + "'");
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(ConvoyLines(replayed.err),
+              std::vector<std::string>{"convoy: --replay: " + older + " was recorded by convoy 0.0.9, this is convoy " +
+                                       CONVOY_VERSION + "; it may play otherwise"});
+    EXPECT_EQ(replayed.out, recorded.out);
+}
+
+TEST_F(Replays, AReplayThatGoesOtherwiseThanRecordedFailsNamingTheLevel) {
+    Outcome recorded = RecordAutopilot("auto.replay", 1, 4);
+    ASSERT_EQ(recorded.code, 0);
+    std::string line = Lines(recorded.out)[0];
+    std::string changed = line.substr(0, line.find(" diamonds ")) + " diamonds 999" + line.substr(line.find(" parts "));
+    std::string path = Rewritten("auto.replay", line, changed);
+    Outcome replayed = Convoy("--headless --replay '" + path + "'");
+    EXPECT_EQ(replayed.code, 1);
+    auto said = ConvoyLines(replayed.err);
+    ASSERT_EQ(said.size(), 1u) << replayed.err;
+    EXPECT_NE(said[0].find("played otherwise than recorded: level 1 gave '" + line + "'"), std::string::npos) << said[0];
+    EXPECT_NE(said[0].find("recorded '" + changed + "'"), std::string::npos) << said[0];
+}
+
+TEST_F(Replays, BadReplaysAndBadFoldersGiveOneLineAndTouchNothing) {
+    ASSERT_EQ(RecordAutopilot("auto.replay", 1, 1).code, 0);
+    std::string whole = Read(File("auto.replay"));
+    Files::WriteAtomic(File("cut.replay"), whole.substr(0, whole.size() * 2 / 3));
+    Files::CreateFolders(File("saved"));
+    Files::WriteAtomic(File("saved/settings.db"), "the player's own");
+    struct Case {
+        std::string args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"--replay '" + File("cut.replay") + "'",
+         "convoy: --replay: " + File("cut.replay") + ": cut short or damaged: it does not end with its '#: end' line"},
+        {"--replay '" + File("auto.replay") + "' --data-dir '" + File("saved") + "'",
+         "convoy: --replay: '" + File("saved") +
+             "' is not empty: a replay plays in an empty data folder, never in one with saved data"},
+        {"--replay '" + File("auto.replay") + "' --seed 4", "convoy: --seed excludes --replay (see convoy --help)"},
+        {"--record '" + File("no/such/folder/run.replay") + "' --frames 10",
+         "convoy: --record: cannot write '" + File("no/such/folder/run.replay") + "': no folder '" +
+             File("no/such/folder") + "' to write in"},
+    };
+    for (const Case& c : cases) {
+        Outcome run = Convoy("--headless " + c.args);
+        EXPECT_EQ(run.code, 2) << c.args;
+        EXPECT_EQ(run.err, c.line + "\n") << c.args;
+    }
+    EXPECT_EQ(Read(File("saved/settings.db")), "the player's own");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("saved")), {}), 1);
+    EXPECT_TRUE(NothingLeftBehind());
+}
+
+TEST_F(Replays, ALostLevelIsRecordedInAFileOfItsOwnThatReplaysToTheLoss) {
+    ASSERT_EQ(RecordAutopilot("auto.replay", 1, 6).code, 0);
+    // The autopilot's input with a knock off the car every few frames once it drives: a sure loss.
+    std::string script;
+    for (const std::string& line : Lines(Read(File("auto.replay")))) {
+        if (line.rfind("#", 0) != 0) script += line + "\n";
+    }
+    for (int frame = 300; frame <= 1200; frame += 5) script += std::to_string(frame) + " key D\n";
+    Files::WriteAtomic(File("lose.txt"), script);
+
+    Outcome played = Convoy("--headless --seed 6 --input '" + File("lose.txt") + "'" + Data("lose") + " --record-losses '" +
+                            File("losses") + "'");
+    ASSERT_EQ(played.code, 0) << played.err;
+    ASSERT_EQ(Lines(played.out).size(), 1u) << played.out;
+    ASSERT_NE(played.out.find("Level1 lost "), std::string::npos) << played.out;
+    std::string loss = File("losses/" + LossFileName("Level1", 6, 1));
+    EXPECT_EQ(ConvoyLines(played.err), std::vector<std::string>{"convoy: Level1 lost; its run goes to " + loss});
+
+    Replay replay;
+    std::string error;
+    ASSERT_TRUE(ReadReplay(loss, replay, error)) << error;
+    ASSERT_TRUE(replay.lostFrame.has_value());
+    EXPECT_EQ(*replay.lostFrame, replay.endFrame) << "the file ends on the frame the level was lost";
+    EXPECT_GT(replay.levelStartFrame, 0);
+    EXPECT_LT(replay.levelStartFrame, *replay.lostFrame);
+
+    Outcome replayed = Convoy("--headless --replay '" + loss + "'");
+    ASSERT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, played.out);
+}
+
+TEST_F(Replays, ARatedPlayThatLosesIsKeptAndReplaysToTheSameLoss) {
+    // Parts at the start, then a kerb across the middle lane: driving straight on loses.
+    const std::string kerb = R"({
+  "trackLength": 60,
+  "scenery": {"fog": false, "trees": 0},
+  "roadParts": [{"x": 0, "z": 6, "count": 3, "step": 3}],
+  "obstacles": [{"kind": "Porebrik", "x": -0.2, "z": 30, "width": 2.6},
+                {"kind": "Porebrik", "x": -0.2, "z": 31, "width": 2.6}]
+})";
+    LevelDescription level;
+    std::string error;
+    ASSERT_TRUE(ParseLevelText(kerb, "Kerb", level, error)) << error;
+    level.name = "Kerb";
+    LossFile straight{File("Kerb-straight.replay"), kerb}, expert{File("Kerb-expert.replay"), kerb};
+    RatedPlay lost = PlayRatedLevel(level, "straight", 2, File("play-straight"), &straight);
+    RatedPlay won = PlayRatedLevel(level, "expert", 2, File("play-expert"), &expert);
+    ASSERT_TRUE(lost.finished && !lost.won);
+    ASSERT_TRUE(won.won);
+    EXPECT_FALSE(Files::Exists(expert.path)) << "only lost plays are kept";
+
+    Replay replay;
+    ASSERT_TRUE(ReadReplay(straight.path, replay, error)) << error;
+    ASSERT_EQ(replay.levels.size(), 1u);
+    EXPECT_EQ(replay.start.levelScenes.size(), 1u) << "the file carries the level it was lost in";
+    Outcome replayed = Convoy("--headless --replay '" + straight.path + "'");
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, replay.levels[0].second + "\n");
+    EXPECT_NE(replayed.out.find(" lost "), std::string::npos);
+}
+
+}  // namespace
