@@ -13,6 +13,7 @@
 #include "content/level_file.h"
 #include "content/track_templates.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/log.h"
 #include "platform/mesh_builder.h"
 #include "platform/physics.h"
@@ -182,12 +183,31 @@ void BuildTrack(Transform& root, const LevelDescription& level) {
     Place(track_templates::kFinish, root, Vec3(0, 0, level.finishZ));
 }
 
+// Where the camera starts, behind and above the main car, and how far down it looks: the rig
+// measures its offsets from this and pulls back a unit and up a unit for each trailing car.
+struct CameraPlacement {
+    float back, up, pitch;
+};
+
+// A tall screen has a narrow view, so the camera looks from far behind and low: the road runs
+// on to the horizon above the car, and the main car with three trailing cars stays clear of
+// the banner. A wide screen sees the road side to side and comes closer; shapes between blend.
+CameraPlacement StartPlacement() {
+    const CameraPlacement tall{18.5f, 4.5f, 14.5f};
+    const CameraPlacement wide{10.0f, 6.0f, 31.0f};
+    const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    const float t = w > 0.0f ? math::Clamp01((h / w - 0.75f) / (1.33f - 0.75f)) : 1.0f;
+    return {math::LerpUnclamped(wide.back, tall.back, t), math::LerpUnclamped(wide.up, tall.up, t),
+            math::LerpUnclamped(wide.pitch, tall.pitch, t)};
+}
+
 void BuildCamera(Transform& root, SceneObject& car, const LevelDescription& level, const Theme& theme) {
+    const CameraPlacement start = StartPlacement();
     SceneObject* rig = SceneObject::Create("CameraRig", &root);
-    rig->GetTransform().SetPosition(car.GetTransform().Position() + Vec3(0, 8.4f, -8.4f));
+    rig->GetTransform().SetPosition(car.GetTransform().Position() + Vec3(0, start.up, -start.back));
     SceneObject* cameraObject = SceneObject::Create("Main Camera", &rig->GetTransform());
     cameraObject->SetTag("MainCamera");
-    cameraObject->GetTransform().SetLocalEulerAngles(Vec3(38, 0, 0));
+    cameraObject->GetTransform().SetLocalEulerAngles(Vec3(start.pitch, 0, 0));
     auto* camera = cameraObject->AddComponent<Camera>();
     camera->skyTop = theme.skyTop;
     camera->skyHorizon = theme.skyHorizon;

@@ -206,15 +206,20 @@ namespace {
 void BuildFinish(SceneObject& root) {
     root.SetTag("Finish");
     Transform& r = root.GetTransform();
+    // The banner across the top stands above the line from the camera, which stays low and far
+    // back, to the passengers on the pedestal: the finish sequence is seen under it.
+    constexpr float kGateHeight = 4.8f;
     MeshBuilder gate;
     for (int side = -1; side <= 1; side += 2) {
-        gate.RoundedBox(Vec3(0.4f, 3.2f, 0.4f), 0.08f, Color::Hex(0xf5f6fa), Placement(Vec3(3.0f * side, 1.6f, 0)));
-        gate.Cylinder(0.3f, 0.2f, Color::Hex(0xe84118), Placement(Vec3(3.0f * side, 3.3f, 0)), 12);
+        gate.RoundedBox(Vec3(0.4f, kGateHeight, 0.4f), 0.08f, Color::Hex(0xf5f6fa),
+                        Placement(Vec3(3.0f * side, kGateHeight * 0.5f, 0)));
+        gate.Cylinder(0.3f, 0.2f, Color::Hex(0xe84118), Placement(Vec3(3.0f * side, kGateHeight + 0.1f, 0)), 12);
     }
     for (int row = 0; row < 2; ++row) {
         for (int i = 0; i < 12; ++i) {
             Color c = (i + row) % 2 ? Color::Hex(0x1e272e) : Color::White();
-            gate.Box(Vec3(0.5f, 0.3f, 0.12f), c, Placement(Vec3(-2.75f + 0.5f * static_cast<float>(i), 2.75f + 0.3f * static_cast<float>(row), 0)));
+            gate.Box(Vec3(0.5f, 0.3f, 0.12f), c,
+                     Placement(Vec3(-2.75f + 0.5f * static_cast<float>(i), kGateHeight - 0.45f + 0.3f * static_cast<float>(row), 0)));
             gate.Box(Vec3(0.5f, 0.02f, 0.5f), c, Placement(Vec3(-2.75f + 0.5f * static_cast<float>(i), 0.015f, 0.25f + 0.5f * static_cast<float>(row))));
         }
     }

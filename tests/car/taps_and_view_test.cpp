@@ -1,4 +1,5 @@
 // Taps on the bus, and the camera's field of view for the screen's shape.
+#include "car/CameraController.h"
 #include "car/game_fixture.h"
 
 #include "car/UserInputHandler.h"
@@ -70,6 +71,29 @@ TEST_F(GameFixture, TheFieldOfViewFitsTheScreen) {
         ASSERT_NE(Camera::Main(), nullptr);
         EXPECT_NEAR(Camera::Main()->FieldOfView(), c.degrees, 0.02f) << c.width << "x" << c.height;
     }
+}
+
+// A resized window or a turned phone refits the field of view, until the end-of-level move has
+// set one of its own.
+TEST_F(GameFixture, TheFieldOfViewFollowsAScreenThatChangesShape) {
+    LoadLevel(EmptyLevel(60));
+    Frames(1);
+    Camera* camera = Camera::Main();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_NEAR(camera->FieldOfView(), 42.96f, 0.02f);
+    engine_->SetScreenSize(1000, 2000);
+    Frames(1);
+    EXPECT_NEAR(camera->FieldOfView(), 39.43f, 0.02f) << "portrait, taller";
+    engine_->SetScreenSize(1000, 1000);
+    Frames(1);
+    EXPECT_NEAR(camera->FieldOfView(), 55.3f, 0.02f) << "square";
+
+    auto* rig = SceneObject::FindFirstObjectOfType<CameraController>();
+    ASSERT_NE(rig, nullptr);
+    rig->EndGame(&CarTransform());
+    engine_->SetScreenSize(1080, 1920);
+    Frames(1);
+    EXPECT_EQ(camera->FieldOfView(), 90.0f) << "the end-of-level view keeps its field of view";
 }
 
 }  // namespace

@@ -35,6 +35,9 @@ public:
     virtual void ShowDebugger(const std::vector<std::string>& lines) = 0;
     virtual bool DebuggerOpen() const = 0;
 };
+// A banner's strip in the overlay's canvas units (fitted to the whole screen, reference 1080 x 1920).
+inline constexpr Vec2 kBannerSizeUnits{1080, 170};
+
 // Made by the overlay code; returns none where there is nothing to draw on.
 std::unique_ptr<AdPresentation> CreateAdPresentation();
 

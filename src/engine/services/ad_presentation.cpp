@@ -98,7 +98,7 @@ public:
             if (!ad.loaded) continue;
             bool mrec = ad.format == "MREC";
             Vec2 anchor = AnchorOf(ad.position);
-            Vec2 size = mrec ? Vec2(600, 500) : Vec2(1080, 170);
+            Vec2 size = mrec ? Vec2(600, 500) : kBannerSizeUnits;
             RectTransform* rect = Box("Ad " + ad.format + " " + ad.label, canvasRoot_.Get(), anchor, anchor, {0, 0}, size);
             // A banner never catches presses meant for the game beneath it.
             Panel(*rect, ad.background)->SetRaycastTarget(false);
