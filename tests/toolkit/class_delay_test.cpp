@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.h"
+#include "platform/log.h"
 #include "platform/scene_object.h"
 #include "platform/time.h"
 #include "toolkit/ClassDelay.h"
@@ -71,10 +72,13 @@ TEST_F(ClassDelayFixture, ADelayWhoseObjectGoesAwayNeverCallsBack) {
 }
 
 TEST_F(ClassDelayFixture, AnEmptyCallbackIsSkipped) {
+    // Calling an empty one would throw, and the routine's end by an error is only a log line.
+    LogCapture log;
     ClassDelay::DelayFramesCallBack(host, 0, nullptr);
+    ClassDelay::DelayFramesCallBack(host, 2, nullptr);
     ClassDelay::DelaySecondCallBack(host, 0.1f, ClassDelay::CallBack{});
     engine.RunSeconds(0.5);
-    SUCCEED();
+    EXPECT_TRUE(log.Entries().empty()) << log.Texts().front();
 }
 
 }  // namespace
