@@ -58,6 +58,50 @@ TEST_F(Hud, OnePerfectPopUpAtATime) {
     EXPECT_NE(HudOf().CurrentPerfect(), nullptr);
 }
 
+TEST_F(Hud, APopUpShakesAsideAndPunchesItsScaleThenSettlesForItsWholeLife) {
+    StartMain();
+    HudOf().CallPerfect();
+    SceneObject* popup = HudOf().CurrentPerfect();
+    ASSERT_NE(popup, nullptr);
+    // The shake moves the pop-up's rectangle: its root's, or else the first one below it.
+    RectTransform* rect = RectTransform::Of(*popup);
+    for (Transform* child : popup->GetTransform().Children()) {
+        if (!rect) rect = RectTransform::Of(child->Owner());
+    }
+    ASSERT_NE(rect, nullptr);
+    const Vec2 rest = rect->AnchoredPosition();
+    Ref<SceneObject> alive(popup);
+    struct Sample {
+        double t;
+        float offset;   // from where it came to rest, in reference units
+        float scale;
+    };
+    std::vector<Sample> samples;
+    for (double t = 1.0 / 60; alive && !alive->IsPendingRemoval(); t += 1.0 / 60) {
+        Frames(1);
+        if (!alive || alive->IsPendingRemoval()) break;
+        samples.push_back({t, glm::length(rect->AnchoredPosition() - rest), popup->GetTransform().LocalScale().x});
+    }
+    ASSERT_GT(samples.size(), 60u);
+    float widest = 0, biggest = 1, smallest = 1, earlyShake = 0, lateShake = 0;
+    for (const Sample& s : samples) {
+        widest = std::max(widest, s.offset);
+        biggest = std::max(biggest, s.scale);
+        smallest = std::min(smallest, s.scale);
+        if (s.t < 0.35) earlyShake = std::max(earlyShake, s.offset);
+        if (s.t > 1.0) lateShake = std::max(lateShake, s.offset);
+    }
+    EXPECT_GT(widest, 15.0f) << "a shake of strength 30";
+    EXPECT_LE(widest, 30.0f + 1e-3f);
+    EXPECT_LT(lateShake, earlyShake * 0.5f) << "the shake fades out";
+    EXPECT_GT(biggest, 1.3f) << "a punch of half its size";
+    EXPECT_LE(biggest, 1.5f + 1e-3f);
+    EXPECT_LT(smallest, 0.8f) << "full elasticity swings past the rest size";
+    EXPECT_GE(smallest, 0.5f - 1e-3f);
+    EXPECT_NEAR(samples.back().scale, 1.0f, 0.1f) << "it comes to rest as its life ends";
+    EXPECT_LT(samples.back().offset, 5.0f);
+}
+
 TEST_F(Hud, APopUpIsDrawnOnTheHud) {
     StartMain();
     HudOf().CallPerfect();
