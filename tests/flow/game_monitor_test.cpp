@@ -127,6 +127,21 @@ TEST_F(GameMonitorFlow, ReloadWhilePausedEndsThePause) {
     EXPECT_TRUE(Shown("InGameUI"));
 }
 
+TEST_F(GameMonitorFlow, AReloadAfterAWinIsPlayingAgainSoTheNextLossCounts) {
+    StoreProgress(2, 2);
+    StartMain();
+    Monitor().Win();
+    ASSERT_TRUE(Monitor().IsGameWinned());
+    Monitor().Reload();
+    EXPECT_FALSE(Monitor().IsGameWinned()) << "a won flag without an ended one is a state the game never has";
+    EXPECT_FALSE(Monitor().IsGameEnded());
+    EXPECT_FALSE(Ui().WinMenu()->IsOpened());
+    Monitor().Fail();
+    EXPECT_FALSE(Monitor().IsGameWinned());
+    EXPECT_TRUE(Ui().FailMenu()->IsOpened());
+    EXPECT_EQ(ProgressionEvents(), (std::vector<std::string>{"Start 2", "Complete 2 0", "Fail 3 0"}));
+}
+
 TEST_F(GameMonitorFlow, AMonitorWithoutItsUiKeepsTheGameStateAndSaysWhatIsMissing) {
     Scenes::Register("Bare", [](Scene& scene) { scene.CreateObject("Monitor")->AddComponent<GameMonitor>(); });
     engine.LoadSceneNow("Bare");
