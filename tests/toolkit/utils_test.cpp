@@ -43,6 +43,44 @@ TEST_F(UtilsFixture, GetRandomObjectFollowsTheWeights) {
     EXPECT_EQ(Utils::GetRandomObject(std::vector<ChancedPair<std::string>>{}), "");
 }
 
+// How many draws from `seed` come before the first whose value is exactly `target`, or -1.
+long long DrawsBefore(uint64_t seed, float target) {
+    Random::Seed(seed);
+    for (long long n = 0; n < 50000000; ++n) {
+        if (Random::Value() == target) return n;
+    }
+    return -1;
+}
+
+TEST_F(UtilsFixture, GetRandomObjectGivesADrawOnABoundaryToTheEarlierPair) {
+    // The draw runs over [0, total] with both ends reachable; these lists put a boundary there.
+    // Seeds that reach the end values within a few million draws.
+    struct Case {
+        const char* name;
+        uint64_t seed;
+        float draw;   // the random value in [0, 1] that the choice meets
+        std::vector<ChancedPair<int>> pairs;
+        int expected;
+    } cases[] = {
+        {"0 ends a first pair of weight 0", 7, 0.0f, {{0, 1}, {5, 2}}, 1},
+        {"the total ends the last pair", 1, 1.0f, {{2, 1}, {3, 2}}, 2},
+        {"the total ends a pair followed by one of weight 0", 1, 1.0f, {{5, 1}, {0, 2}}, 1},
+    };
+    for (const Case& c : cases) {
+        long long before = DrawsBefore(c.seed, c.draw);
+        ASSERT_GE(before, 0) << c.name;
+        Random::Seed(c.seed);
+        for (long long i = 0; i < before; ++i) Random::Value();
+        EXPECT_EQ(Utils::GetRandomObject(c.pairs), c.expected) << c.name;
+    }
+}
+
+TEST_F(UtilsFixture, GetRandomObjectWithEveryWeightZeroAlwaysGivesTheFirstValue) {
+    // The total is 0, so is every draw, and the first pair's end already reaches it.
+    std::vector<ChancedPair<std::string>> zeros{{0, "first"}, {0, "second"}, {0, "third"}};
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(Utils::GetRandomObject(zeros), "first") << "draw " << i;
+}
+
 TEST_F(UtilsFixture, DivideIntNumberToPiecesCutsTheLastPiece) {
     struct Case {
         int number;
