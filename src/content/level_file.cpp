@@ -124,6 +124,9 @@ bool ReadRows(Reader& r, const Json& root, const char* key, const LevelDescripti
         if (p.z + step * static_cast<float>(count - 1) > level.finishZ - 1) {
             return r.Fail(at + ".count", "the row runs past the finish");
         }
+        if (out.size() + static_cast<size_t>(count) > kLevelMaxItems) {
+            return r.Fail(at + ".count", "the level holds more than " + std::to_string(kLevelMaxItems) + " of these");
+        }
         for (int k = 0; k < count; ++k) out.push_back({p.x, p.z + step * static_cast<float>(k), static_cast<int>(i)});
     }
     return true;
@@ -136,6 +139,7 @@ bool ReadObstacles(Reader& r, const Json& root, const LevelDescription& level, s
     for (size_t i = 0; i < it->size(); ++i) {
         const Json& item = (*it)[i];
         std::string at = JsonPathIndex("$.obstacles", i);
+        if (i == kLevelMaxObstacles) return r.Fail(at, "the level holds more than " + std::to_string(kLevelMaxObstacles) + " obstacles");
         if (!r.Object(item, at) || !r.OnlyKeys(item, at, {"kind", "x", "z", "width", "sideMover"})) return false;
         LevelObstacle o;
         int kind = 0;

@@ -50,6 +50,10 @@ struct LevelDescription {
 constexpr float kLevelRoadHalfWidth = 1.85f;
 // Half the width of the road as drawn: the car's sides reach 2.5 at the borders.
 constexpr float kLevelRoadEdge = 2.7f;
+// Far more than any level needs; each item is a scene object, so a file of endless rows would
+// otherwise build without end.
+constexpr size_t kLevelMaxItems = 1000;        // road parts, and diamonds, each
+constexpr size_t kLevelMaxObstacles = 500;
 
 // Parses a level from text. On failure returns false with `error` as one line:
 // "SOURCE: $.obstacles[2].kind: expected one of …".

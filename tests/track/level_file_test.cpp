@@ -89,6 +89,34 @@ TEST(LevelFile, NamesTheFirstBadField) {
     }
 }
 
+// Each item is a scene object: a file of endless rows must not build without end.
+TEST(LevelFile, ItemsAndObstaclesAreCappedWhereTheyPassTheCap) {
+    auto level = [](const std::string& key, const std::string& entry, int entries) {
+        std::string text = R"({"trackLength": 2000, ")" + key + R"(": [)";
+        for (int i = 0; i < entries; ++i) text += (i ? "," : "") + entry;
+        return text + "]}";
+    };
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {level("roadParts", R"({"z": 10, "count": 50})", 21), "bad.json: $.roadParts[20].count: the level holds more than 1000 of these"},
+        {level("diamonds", R"({"z": 10, "count": 50, "step": 0.5})", 21), "bad.json: $.diamonds[20].count: the level holds more than 1000 of these"},
+        {level("obstacles", R"({"kind": "Cylinder", "z": 10})", 501), "bad.json: $.obstacles[500]: the level holds more than 500 obstacles"},
+    };
+    for (const Case& c : cases) {
+        LevelDescription out;
+        std::string error;
+        EXPECT_FALSE(ParseLevelText(c.text, "bad.json", out, error));
+        EXPECT_EQ(error, c.message);
+    }
+    LevelDescription full;
+    std::string error;
+    EXPECT_TRUE(ParseLevelText(level("roadParts", R"({"z": 10, "count": 50})", 20), "full.json", full, error)) << error;
+    EXPECT_EQ(full.roadParts.size(), 1000u);
+}
+
 TEST(LevelFile, AMissingFileIsNamed) {
     LevelDescription level;
     std::string error;
