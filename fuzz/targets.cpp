@@ -7,14 +7,19 @@
 #include <limits>
 #include <unistd.h>
 
+#include "content/content.h"
 #include "content/level_checks.h"
 #include "content/level_file.h"
+#include "content/level_scene.h"
 #include "content/main_scene.h"
+#include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "engine/storage/settings_database.h"
 #include "platform/binary_format.h"
+#include "platform/files.h"
 #include "platform/json_file.h"
 #include "platform/log.h"
+#include "platform/scenes.h"
 #include "platform/text.h"
 
 namespace hostile {
@@ -80,6 +85,15 @@ public:
 private:
     std::string path_;
 };
+
+// A folder of its own for each reader that needs one, inside the run's scratch folder.
+std::string ScratchFor(const std::string& reader) {
+    static const ScratchFolder scratch;
+    std::string folder = scratch.Path() + "/" + reader;
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder;
+}
 
 void EmptyFolder(const std::string& folder) {
     std::error_code ignored;
@@ -151,6 +165,20 @@ std::string ReadLevel(std::string_view bytes) {
         if (auto p = CheckPlacement("obstacle", i, level.obstacles[i].x, level.obstacles[i].z, level); !p.empty()) return p;
     }
     if (auto problem = FindPlayabilityProblem(level)) return LineProblem("the playability problem", *problem);
+
+    // A level that loads must build and run: a few frames with physics steps in them.
+    static const bool contentRegistered = [] {
+        DataFolder::SetPath(ScratchFor("level"));
+        RegisterContent();
+        return true;
+    }();
+    (void)contentRegistered;
+    EngineSettings settings;
+    settings.seed = 1;
+    Engine engine(settings);
+    Scenes::Register("HostileLevel", [&level](Scene& scene) { BuildLevelScene(scene, level); });
+    if (!engine.LoadSceneNow("HostileLevel")) return "a level that loaded could not be built";
+    for (int frame = 0; frame < 4; ++frame) engine.RunFrame(1.0f / 60.0f);
     return "";
 }
 
@@ -207,8 +235,7 @@ std::string ReadInputScript(std::string_view bytes) {
 }
 
 std::string OpenSettingsDatabase(std::string_view bytes) {
-    static const ScratchFolder scratch;
-    const std::string& folder = scratch.Path();
+    const std::string folder = ScratchFor("settings_database");
     EmptyFolder(folder);
     const std::string path = folder + "/" + SettingsDatabase::kFileName;
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

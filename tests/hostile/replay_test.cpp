@@ -15,6 +15,15 @@
 namespace {
 namespace fs = std::filesystem;
 
+// The level reader also builds and runs what it loaded: the largest level the loader's caps
+// allow (2000 units, a thousand road parts and diamonds, 500 obstacles, 200 trees a side) takes
+// some tens of megabytes, whatever the file's size.
+constexpr size_t kLargestLevelBytes = 96u * 1024 * 1024;
+
+size_t Bound(const hostile::Reader& reader, size_t inputBytes) {
+    return HostileMemoryBound(inputBytes) + (std::string_view(reader.name) == "level" ? kLargestLevelBytes : 0);
+}
+
 struct Kept {
     const hostile::Reader* reader;
     std::string file;
@@ -47,7 +56,7 @@ TEST(HostileInputs, EveryKeptInputHoldsItsReadersPromisesInBoundedMemory) {
             peak = meter.PeakBytes();
         }
         EXPECT_EQ(problem, "") << k.reader->name << " reader, " << k.file;
-        EXPECT_LE(peak, HostileMemoryBound(bytes.size())) << k.file << " (" << bytes.size() << " bytes)";
+        EXPECT_LE(peak, Bound(*k.reader, bytes.size())) << k.file << " (" << bytes.size() << " bytes)";
     }
 }
 
