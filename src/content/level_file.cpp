@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <string_view>
 
 #include "platform/json_file.h"
 #include "platform/text.h"
@@ -125,7 +126,8 @@ bool ReadRows(Reader& r, const Json& root, const char* key, const LevelDescripti
             return r.Fail(at + ".count", "the row runs past the finish");
         }
         if (out.size() + static_cast<size_t>(count) > kLevelMaxItems) {
-            return r.Fail(at + ".count", "the level holds more than " + std::to_string(kLevelMaxItems) + " of these");
+            const char* what = std::string_view(key) == "roadParts" ? " road parts" : " diamonds";
+            return r.Fail(at + ".count", "the level holds more than " + std::to_string(kLevelMaxItems) + what);
         }
         for (int k = 0; k < count; ++k) out.push_back({p.x, p.z + step * static_cast<float>(k), static_cast<int>(i)});
     }

@@ -101,8 +101,8 @@ TEST(LevelFile, ItemsAndObstaclesAreCappedWhereTheyPassTheCap) {
         const char* message;
     };
     const Case cases[] = {
-        {level("roadParts", R"({"z": 10, "count": 50})", 21), "bad.json: $.roadParts[20].count: the level holds more than 1000 of these"},
-        {level("diamonds", R"({"z": 10, "count": 50, "step": 0.5})", 21), "bad.json: $.diamonds[20].count: the level holds more than 1000 of these"},
+        {level("roadParts", R"({"z": 10, "count": 50})", 21), "bad.json: $.roadParts[20].count: the level holds more than 1000 road parts"},
+        {level("diamonds", R"({"z": 10, "count": 50, "step": 0.5})", 21), "bad.json: $.diamonds[20].count: the level holds more than 1000 diamonds"},
         {level("obstacles", R"({"kind": "Cylinder", "z": 10})", 501), "bad.json: $.obstacles[500]: the level holds more than 500 obstacles"},
     };
     for (const Case& c : cases) {
