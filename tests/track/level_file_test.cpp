@@ -2,9 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "content/level_file.h"
+#include "content/level_scene.h"
+#include "platform/scenes.h"
 
 namespace {
 
@@ -150,4 +153,24 @@ TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
     EXPECT_EQ(found, 20);
 }
 
+}  // namespace
+
+namespace {
+// One broken level file among the game's: it is one line, and every other level still starts.
+TEST(LevelFolder, ABrokenLevelFileIsOneLineAndTheOthersStillRegister) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/convoy-levels-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    fs::copy_file(std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json", folder + "/HostileGood.json");
+    std::ofstream(folder + "/HostileHuge.json") << R"({"trackLength": 1e999})";
+    std::ofstream(folder + "/HostileDeep.json") << std::string(100000, '[') << std::string(100000, ']');
+    std::vector<std::string> errors = RegisterLevelScenes(folder);
+    fs::remove_all(folder);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[0], folder + "/HostileDeep.json: $[0][0][0][0][0][0][0][0][0][0][0][0][0][0][0][0]: nested deeper than 16 levels");
+    EXPECT_EQ(errors[1], folder + "/HostileHuge.json: $.trackLength: the number 1e999 is too large");
+    EXPECT_TRUE(Scenes::IsRegistered("HostileGood"));
+    EXPECT_FALSE(Scenes::IsRegistered("HostileHuge"));
+}
 }  // namespace
