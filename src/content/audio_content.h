@@ -4,5 +4,7 @@
 #pragma once
 
 inline constexpr const char* kAudioManagerTemplate = "Audio/AudioManager";
+// The buttons' and switches' click, in the table beside the game's own sounds.
+inline constexpr const char* kClickSound = "Click";
 
 void RegisterAudioContent();

@@ -17,6 +17,7 @@
 #include "car/WheelTrail.h"
 #include "content/character_templates.h"
 #include "content/drive_animation_brake.h"
+#include "content/sound_cues.h"
 #include "platform/animation.h"
 #include "platform/effects.h"
 #include "platform/mesh_builder.h"
@@ -192,6 +193,7 @@ void BuildMainCar(SceneObject& root) {
     compositor->_decompositor = decompositor;
     for (SceneObject* p : parts) compositor->_carParts.emplace_back(p);
     root.AddComponent<PartPickuper>()->_compositor = compositor;
+    root.AddComponent<sound_cues::ChainSounds>();
     SetupCarAnimator(*root.AddComponent<Animator>());
     root.AddComponent<DriveAnimationBrake>();
     auto* shadow = root.AddComponent<BlobShadow>();

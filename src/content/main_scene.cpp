@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "content/sound_cues.h"
 #include "content/ui_main_canvas.h"
 #include "flow/GameMonitor.h"
 #include "flow/RSceneManager.h"
@@ -161,6 +162,7 @@ void BuildMainScene(Scene& scene) {
 
     SceneObject* monitorObject = scene.CreateObject("GameMonitor");
     GameMonitor* monitor = monitorObject->AddComponent<GameMonitor>();
+    monitorObject->AddComponent<sound_cues::OutcomeSounds>();
 
     SceneObject* chooserObject = scene.CreateObject("LevelSystem");
     LevelSystem* chooser = chooserObject->AddComponent<LevelSystem>();

@@ -1,5 +1,7 @@
 #include "content/ui_widgets.h"
 
+#include "content/sound_cues.h"
+
 namespace ui_widgets {
 
 RectTransform* Place(const std::string& name, Transform* parent, Vec2 position, Vec2 size, Vec2 anchor) {
@@ -79,6 +81,7 @@ Button* AddButton(const std::string& name, Transform* parent, Vec2 position, Vec
     Image* face = AddPanel(*faceRect, style.face, style.cornerRadius, style.edge, 6);
     Button* button = rect->Owner().AddComponent<Button>();
     button->SetTargetGraphic(face);
+    button->OnClick().AddListener(sound_cues::PlayClick);
     button->OnClick().AddListener(owner, std::move(onClick));
     AddLabel(*faceRect, name + " Caption", caption, style.fontSize, style.text);
     return button;
@@ -93,6 +96,7 @@ Button* AddIconButton(const std::string& name, Transform* parent, Vec2 position,
     disc->SetOutline(edge, 8);
     Button* button = rect->Owner().AddComponent<Button>();
     button->SetTargetGraphic(disc);
+    button->OnClick().AddListener(sound_cues::PlayClick);
     button->OnClick().AddListener(owner, std::move(onClick));
 
     RectTransform* glyph = Place(name + " Icon", rect, {0, 0}, {diameter * 0.48f, diameter * 0.48f});
@@ -149,6 +153,7 @@ Toggle* AddSwitch(const std::string& name, Transform* parent, Vec2 position, Vec
     Toggle* toggle = track->Owner().AddComponent<Toggle>();
     toggle->SetTargetGraphic(trackImage);
     toggle->SetCheckmark(onImage);
+    toggle->OnValueChanged().AddListener([](bool) { sound_cues::PlayClick(); });
     track->Owner().AddComponent<SwitchKnob>(toggle, knob);
     return toggle;
 }
@@ -169,6 +174,7 @@ Toggle* AddIconToggle(const std::string& name, Transform* parent, Vec2 position,
     Toggle* toggle = rect->Owner().AddComponent<Toggle>();
     toggle->SetTargetGraphic(off);
     toggle->SetCheckmark(on);
+    toggle->OnValueChanged().AddListener([](bool) { sound_cues::PlayClick(); });
 
     RectTransform* glyph = Place(name + " Icon", rect, {0, 0}, {diameter * 0.52f, diameter * 0.52f});
     Image* mark = glyph->Owner().AddComponent<Image>();

@@ -79,6 +79,7 @@ SharedAudioClip Win();        // a little fanfare
 SharedAudioClip Jump();       // an upward swoop
 SharedAudioClip SuperJump();  // a longer, higher swoop with a sparkle
 SharedAudioClip Fail();       // a falling "wah-wah"
+SharedAudioClip Click();      // a soft tick for buttons
 // One of the above by its name ("Theme", "Success", …); none for any other name.
 SharedAudioClip ByName(const std::string& name);
 }  // namespace Synth

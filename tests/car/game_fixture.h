@@ -91,7 +91,7 @@ protected:
         }
         void Down(Vec2 at) { pending_.push_back({InputEvent::Type::PointerDown, at}); }
         void Move(Vec2 at) { pending_.push_back({InputEvent::Type::PointerMove, at}); }
-        void Up() { pending_.push_back({InputEvent::Type::PointerUp, {0, 0}}); }
+        void Up(Vec2 at = {0, 0}) { pending_.push_back({InputEvent::Type::PointerUp, at}); }
         void Key(::Key key, bool down) {
             InputEvent e{down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp, {0, 0}};
             e.key = key;

@@ -163,6 +163,13 @@ SharedAudioClip MakeFail() {
     return b.Finish("Fail", 0.7f);
 }
 
+// A few milliseconds of a falling sine: heard as a tap, not as a note.
+SharedAudioClip MakeClick() {
+    Buffer b(0.035f);
+    b.Sweep(0.0f, 0.03f, 1600.0f, 700.0f, Wave::Sine, 0.6f);
+    return b.Finish("Click", 0.45f);
+}
+
 // Made once, on first use, and shared from then on.
 SharedAudioClip Cached(SharedAudioClip (*make)(), SharedAudioClip& slot) {
     if (!slot) slot = make();
@@ -177,10 +184,12 @@ SharedAudioClip Win() { static SharedAudioClip c; return Cached(MakeWin, c); }
 SharedAudioClip Jump() { static SharedAudioClip c; return Cached(MakeJump, c); }
 SharedAudioClip SuperJump() { static SharedAudioClip c; return Cached(MakeSuperJump, c); }
 SharedAudioClip Fail() { static SharedAudioClip c; return Cached(MakeFail, c); }
+SharedAudioClip Click() { static SharedAudioClip c; return Cached(MakeClick, c); }
 
 SharedAudioClip ByName(const std::string& name) {
     static const std::pair<const char*, SharedAudioClip (*)()> table[] = {
         {"Theme", Theme}, {"Success", Success}, {"Win", Win}, {"Jump", Jump}, {"SuperJump", SuperJump}, {"Fail", Fail},
+        {"Click", Click},
     };
     // Clips never change once made, and each scene load asks for the whole table again: make
     // each one once.
