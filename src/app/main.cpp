@@ -250,12 +250,8 @@ int main(int argc, char** argv) {
         std::cerr << "convoy: --screenshot needs the window; no picture is saved in a headless run\n";
     }
     Autopilot autopilot(options.levels.value_or(0), MakeSteeringPolicy(options.profile, options.seed));
-    if (options.autopilot) {
-        autopilot.SetReporter([](const AutopilotLevelResult& result) {
-            std::cout << Autopilot::SummaryLine(result) << std::endl;
-        });
-        engine.AddInputSource(&autopilot);
-    }
+    // Its per-level lines come from the session's level watcher, as a replay's of its run will.
+    if (options.autopilot) engine.AddInputSource(&autopilot);
     session.Begin(engine, start, options.headless);
     int code = window ? RunWindow(options, engine, *window, session, frameScript)
                       : RunHeadless(options, engine, session, frameScript);

@@ -169,8 +169,8 @@ void ReplaySession::LevelEnded(const AutopilotLevelResult& result) {
     std::string line = Autopilot::SummaryLine(result);
     long long frame = engine_->GetClock().frame;
     ++levelsEnded_;
-    // The autopilot prints its own lines; a script or a replay has the watcher tell them.
-    if (!options_.autopilot && (Replaying() || !options_.inputFile.empty())) std::cout << line << std::endl;
+    // One teller for every run that no person plays, so that a replay ends with its run's lines.
+    if (options_.autopilot || Replaying() || !options_.inputFile.empty()) std::cout << line << std::endl;
     if (Replaying()) replayedLevels_.emplace_back(frame, line);
     if (!recorder_) return;
     recorder_->NoteLevel(frame, line);
