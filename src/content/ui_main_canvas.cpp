@@ -160,6 +160,9 @@ void BuildHud(RectTransform& parent, InGameUI*& hud, SceneObject*& root) {
     slider->SetRange(0, 1);
     slider->SetFillRect(fill);
     slider->SetInteractable(false);
+    // A progress bar is never pressed: the faded look of a switched-off control would let the
+    // road show through its track.
+    slider->SetTints(pal::White, pal::White, pal::White);
     hud->SetProgressbar(slider);
 
     AddIconButton("PauseButton", hudRect, {110, -350}, 130, ImageShape::Pause, pal::Sky, pal::SkyDark, hud,

@@ -43,6 +43,22 @@ TEST_F(Menus, TheWinMenuShowsTheLevelJustWonAndSlidesInOnGameTime) {
     EXPECT_EQ(PanelAt("WinMenu"), Vec2(0, 0));
 }
 
+// Diamonds picked up on the road and those the passengers pay both count; a level won at once
+// earned none, whatever was stored before it.
+TEST_F(Menus, TheWinMenuShowsTheDiamondsThisLevelEarned) {
+    PlayerPrefsWrapper::SetDiamonds(40);
+    StartMain();
+    PlayerPrefsWrapper::SetDiamonds(47);
+    GameMonitor::Instance()->Win();
+    EXPECT_EQ(Text("WinDiamondsCountText"), "+7");
+
+    Frames(20);
+    Tap("NextLevelButton");
+    Frames(3);
+    GameMonitor::Instance()->Win();
+    EXPECT_EQ(Text("WinDiamondsCountText"), "+0");
+}
+
 TEST_F(Menus, PauseFreezesTheGameWhileItsPanelSlidesInOnRealTime) {
     StoreProgress(12, 12);
     StartMain();

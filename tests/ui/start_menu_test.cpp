@@ -1,5 +1,9 @@
 #include "flow/flow_fixture.h"
 
+#include "content/audio_content.h"
+#include "platform/audio.h"
+#include "platform/haptics.h"
+
 namespace {
 
 class StartMenu : public FlowTest {
@@ -61,6 +65,41 @@ TEST_F(StartMenu, QuittingAndStartingAgainResumesAtTheStoredLevel) {
     Tap("PlayButton");
     Frames(3);
     EXPECT_EQ(LoadedLevelScenes(), std::vector<std::string>{"Level2"});
+}
+
+// The sound and vibration switches keep the player's choice across runs, show it when the menu
+// opens, and the game's audio and haptics follow it from the start of a run.
+TEST_F(StartMenu, SoundAndVibrationSwitchesAreKeptAndHonoured) {
+    RegisterAudioContent();
+    Open();
+    auto isOn = [](const char* name) { return Find(name)->GetComponent<Toggle>()->IsOn(); };
+    EXPECT_TRUE(isOn("SoundToggle"));
+    EXPECT_TRUE(isOn("VibrationToggle"));
+    EXPECT_FALSE(AudioListener::Muted());
+
+    Tap("SoundToggle");
+    Tap("VibrationToggle");
+    EXPECT_EQ(StoredSettings::GetInt("SoundOn", -1), 0);
+    EXPECT_EQ(StoredSettings::GetInt("VibrationOn", -1), 0);
+    EXPECT_TRUE(AudioListener::Muted());
+    EXPECT_FALSE(Haptics::Enabled());
+
+    // A new run on the same data folder starts silent, with both switches shown off.
+    StoredSettings::Reopen();
+    AudioListener::SetMuted(false);
+    Haptics::SetEnabled(true);
+    engine.LoadSceneNow("StartMenuScene");
+    Frames(2);
+    EXPECT_TRUE(AudioListener::Muted());
+    EXPECT_FALSE(Haptics::Enabled());
+    EXPECT_FALSE(isOn("SoundToggle"));
+    EXPECT_FALSE(isOn("VibrationToggle"));
+
+    Tap("SoundToggle");
+    Tap("VibrationToggle");
+    EXPECT_EQ(StoredSettings::GetInt("SoundOn", -1), 1);
+    EXPECT_FALSE(AudioListener::Muted());
+    EXPECT_TRUE(Haptics::Enabled());
 }
 
 }  // namespace
