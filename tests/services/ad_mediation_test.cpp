@@ -8,6 +8,7 @@
 #include "platform/log.h"
 #include "platform/scenes.h"
 #include "services/service_fixture.h"
+#include "storage/temp_data_folder.h"
 
 namespace {
 
@@ -79,6 +80,22 @@ TEST_F(AdMediationStandIn, ConsentFlagIsKeptAcrossRuns) {
     EXPECT_TRUE(AdMediation::HasUserConsent());
     auto file = nlohmann::json::parse(FileText("services_consent.json"));
     EXPECT_EQ(file["adHasUserConsent"], true);
+}
+
+TEST_F(AdMediationStandIn, AConsentFileThatCannotBeWrittenIsSaidOnceAndTheChoicesHoldForTheRun) {
+    StartRun();
+    ReadOnlyFolder readOnly(folder_);
+    if (!readOnly.Active()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+    LogCapture log;
+    AdMediation::SetHasUserConsent(false);
+    Analytics::SetEnabledEventSubmission(false);
+    AdMediation::SetHasUserConsent(true);
+    Analytics::SetEnabledEventSubmission(true);
+    EXPECT_TRUE(AdMediation::HasUserConsent());
+    EXPECT_TRUE(Analytics::IsEventSubmissionEnabled());
+    int lines = 0;
+    for (const auto& e : log.Entries()) lines += e.text.rfind("Service consent flags", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(lines, 1) << log.Texts().back();
 }
 
 TEST_F(AdMediationStandIn, CorruptConsentFileIsOneErrorAndGrantsNothing) {

@@ -261,7 +261,9 @@ void SaveConsent(const ConsentState& state) {
     j["analyticsSubmission"] = state.analyticsSubmission;
     std::string error;
     if (!Files::WriteAtomic(DataFolder::File(kConsentFileName), j.dump(2) + "\n", &error)) {
-        Log::Error("Service consent flags: " + error + "; the choice holds for this run only");
+        // Every choice saves the file again; one line per run and cause says it for all of them.
+        static std::set<std::string> reported;
+        if (reported.insert(error).second) Log::Error("Service consent flags: " + error + "; the choices hold for this run only");
     }
 }
 }  // namespace
