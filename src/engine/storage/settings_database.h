@@ -61,8 +61,10 @@ private:
 
     // A change waits here until it is committed; one that failed waits for the next commit.
     void Changed(const std::string& key, std::optional<StoredValue> value, std::string what);
-    // The one place where changes reach the file: everything pending, in one transaction.
+    // Writes everything pending and says so when it fails; what every change goes through.
     bool Commit();
+    // Everything pending in one transaction: every transaction the file sees commits here, so
+    // this is where a durable write is complete.
     bool WritePending(std::string& reason, bool& corrupt);
     bool RunWrite(sqlite3_stmt* statement, std::string& reason, bool& corrupt);
     void WriteFailed(const std::string& what, const std::string& reason, bool corrupt);
