@@ -318,12 +318,16 @@ void SettingsDatabase::OpenToRead() {
         std::string pattern = (std::filesystem::temp_directory_path() / "convoy-settings-XXXXXX").string();
         if (::mkdtemp(pattern.data())) {
             copyFolder = pattern;
-            source = Files::Join(copyFolder, kFileName);
+            std::string copy = Files::Join(copyFolder, kFileName);
             std::string bytes;
+            bool copied = true;
             for (const char* suffix : {"", "-wal"}) {
-                if (!Files::ReadAll(path_ + suffix, bytes) || !Files::WriteAtomic(source + suffix, bytes)) source = path_;
+                copied = copied && Files::ReadAll(path_ + suffix, bytes) && Files::WriteAtomic(copy + suffix, bytes);
             }
-            if (source != path_) query = "mode=ro";
+            if (copied) {
+                source = copy;
+                query = "mode=ro";
+            }
         }
     }
     sqlite3* db = nullptr;
