@@ -1,5 +1,6 @@
 #include "app/replay_session.h"
 
+#include <filesystem>
 #include <iostream>
 #include <unistd.h>
 
@@ -53,10 +54,18 @@ ReplaySession::~ReplaySession() {
 bool ReplaySession::Prepare(std::ostream& err) {
     std::string error;
     // A long run must not end in a recording that cannot be written: say so before it starts.
-    if (!options_.recordFile.empty() && ::access(FolderOf(options_.recordFile).c_str(), W_OK) != 0) {
-        err << "convoy: --record: cannot write '" << options_.recordFile << "': no folder '"
-            << FolderOf(options_.recordFile) << "' to write in\n";
-        return false;
+    if (!options_.recordFile.empty()) {
+        std::error_code ec;
+        std::string folder = FolderOf(options_.recordFile);
+        if (std::filesystem::is_directory(options_.recordFile, ec)) {
+            err << "convoy: --record: '" << options_.recordFile << "' is a folder; name the file to write\n";
+            return false;
+        }
+        if (::access(folder.c_str(), W_OK) != 0) {
+            err << "convoy: --record: cannot write '" << options_.recordFile << "': the folder '" << folder
+                << "' is missing or not writable\n";
+            return false;
+        }
     }
     if (!options_.recordLosses.empty() && !Files::CreateFolders(options_.recordLosses, &error)) {
         err << "convoy: --record-losses: " << error << "\n";

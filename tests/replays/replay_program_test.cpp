@@ -182,8 +182,9 @@ TEST_F(Replays, BadReplaysAndBadFoldersGiveOneLineAndTouchNothing) {
              "' is not empty: a replay plays in an empty data folder, never in one with saved data"},
         {"--replay '" + File("auto.replay") + "' --seed 4", "convoy: --seed excludes --replay (see convoy --help)"},
         {"--record '" + File("no/such/folder/run.replay") + "' --frames 10",
-         "convoy: --record: cannot write '" + File("no/such/folder/run.replay") + "': no folder '" +
-             File("no/such/folder") + "' to write in"},
+         "convoy: --record: cannot write '" + File("no/such/folder/run.replay") + "': the folder '" +
+             File("no/such/folder") + "' is missing or not writable"},
+        {"--record '" + File("saved") + "' --frames 10", "convoy: --record: '" + File("saved") + "' is a folder; name the file to write"},
     };
     for (const Case& c : cases) {
         Outcome run = Convoy("--headless " + c.args);
