@@ -35,7 +35,7 @@ std::string Describe(const Value& v) {
         case Value::Kind::UInt64: return std::to_string(static_cast<uint64_t>(v.integer));
         case Value::Kind::Single: return FloatToText(static_cast<float>(v.real));
         case Value::Kind::Double: return DoubleToText(v.real);
-        case Value::Kind::Decimal: return v.text;
+        case Value::Kind::Decimal: return EscapeForLine(v.text, 200);   // a damaged file may hold any bytes there
         case Value::Kind::String: return QuoteForLine(v.text, 1024);
         case Value::Kind::Object: return "Object(" + EscapeForLine(v.node ? v.node->TypeName() : std::string(), 200) + ")";
         case Value::Kind::Array: return "Array[" + std::to_string(v.node ? v.node->values.size() : 0) + "]";
