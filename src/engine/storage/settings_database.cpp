@@ -117,8 +117,10 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
     sqlite3_extended_result_codes(db_, 1);
 
     // The header is only read by the first statement, so a file that is no database shows here.
+    // The full check, not the quick one: only it sees a key index that disagrees with the table,
+    // and there every save of that key would rewrite some other row and be lost.
     sqlite3_stmt* check = nullptr;
-    rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
+    rc = sqlite3_prepare_v2(db_, "PRAGMA integrity_check", -1, &check, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     rc = sqlite3_step(check);
     std::string verdict = rc == SQLITE_ROW && sqlite3_column_text(check, 0)
