@@ -225,6 +225,12 @@ TEST_F(Replays, ALostLevelIsRecordedInAFileOfItsOwnThatReplaysToTheLoss) {
     Outcome replayed = Convoy("--headless --replay '" + loss + "'");
     ASSERT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(replayed.out, played.out);
+
+    // In the window the frames before the level run undrawn; a picture a moment into the level.
+    std::string frames = std::to_string(replay.levelStartFrame + 20);
+    Outcome watched = Convoy("--replay '" + loss + "' --frames " + frames + " --screenshot '" + File("lost.png") + "'");
+    EXPECT_EQ(watched.code, 0) << watched.err;
+    EXPECT_EQ(Read(File("lost.png")).substr(1, 3), "PNG");
 }
 
 TEST_F(Replays, ARatedPlayThatLosesIsKeptAndReplaysToTheSameLoss) {
