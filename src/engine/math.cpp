@@ -18,9 +18,20 @@ Vec3 MoveTowards(Vec3 current, Vec3 target, float maxDistance) {
 
 Quat AngleAxis(float degrees, Vec3 axis) { return glm::angleAxis(degrees * kDeg2Rad, glm::normalize(axis)); }
 
+namespace {
+// A turn about one of the unit axes, exactly as AngleAxis gives it. Most Euler angles turn about
+// one axis only, and a zero angle needs no sine: sin(±0) is ±0 and cos(0) is 1, so the identity
+// comes out with the very bits the library would give.
+Quat TurnAbout(float degrees, Vec3 unitAxis) {
+    const float radians = degrees * kDeg2Rad;
+    if (radians == 0.0f) return Quat(1.0f, unitAxis * (radians * 0.5f));
+    return glm::angleAxis(radians, unitAxis);
+}
+}  // namespace
+
 Quat Euler(Vec3 d) {
     // Roll first, then pitch, then yaw.
-    return AngleAxis(d.y, {0, 1, 0}) * AngleAxis(d.x, {1, 0, 0}) * AngleAxis(d.z, {0, 0, 1});
+    return TurnAbout(d.y, {0, 1, 0}) * TurnAbout(d.x, {1, 0, 0}) * TurnAbout(d.z, {0, 0, 1});
 }
 
 static float Wrap360(float degrees) {

@@ -13,12 +13,13 @@
 #include "platform/scene_object.h"
 
 // What a clip sets at one moment: offsets from each bone's rest placement (the local placement
-// it had when the animator first saw it). A bone is a descendant of the animator's object, found
-// by name; a name ending in '*' means every descendant whose name starts with what comes before.
+// it had when the animator first saw it). The clip names its bones once, in its bone list; a
+// bone is a descendant of the animator's object, found by name, and a name ending in '*' means
+// every descendant whose name starts with what comes before. The pose addresses bones by their
+// place in that list, so sampling a clip looks nothing up.
 class AnimationPose {
 public:
     struct Channel {
-        std::string bone;
         Vec3 offset{0};      // added to the rest local position
         Vec3 euler{0};       // degrees, turned after the rest local rotation
         Vec3 scale{1};       // multiplies the rest local scale
@@ -29,24 +30,28 @@ public:
         bool sets = false;
     };
 
-    void Move(const std::string& bone, Vec3 offset);
-    void Rotate(const std::string& bone, Vec3 eulerDegrees);
+    void Move(int bone, Vec3 offset);
+    void Rotate(int bone, Vec3 eulerDegrees);
     // Turns the bone to this local rotation whatever its rest rotation (a pose that must look
     // the same on a model built standing and on one built already posed); Rotate adds on top.
-    void SetRotation(const std::string& bone, Vec3 eulerDegrees);
-    void Scale(const std::string& bone, Vec3 factor);
+    void SetRotation(int bone, Vec3 eulerDegrees);
+    void Scale(int bone, Vec3 factor);
+    // One channel per bone of the clip's list, in its order; untouched ones move nothing.
     const std::vector<Channel>& Channels() const { return channels_; }
-    void Clear() { channels_.clear(); }
+    // Every channel untouched, for a clip of this many bones.
+    void Reset(size_t bones);
 
 private:
-    Channel& At(const std::string& bone);
+    Channel& At(int bone);
     std::vector<Channel> channels_;
+    Channel ignored_;  // where a bone outside the clip's list writes
 };
 
 struct AnimationClip {
     std::string name;
     float length = 1.0f;  // seconds
     bool loop = true;     // a clip that does not loop holds its last moment
+    std::vector<std::string> bones;
     // Fills the pose for `time` seconds into the clip, 0 <= time <= length.
     std::function<void(float time, AnimationPose& pose)> sample;
 };
@@ -107,10 +112,23 @@ protected:
     void EngineCreated() override;
 
 private:
+    // How a state's clip reaches the bones: a bone group per entry of the clip's bone list,
+    // found the first time the clip moves it, and the rotation last worked out for it, kept
+    // while its angles and weight stay the same (most channels hold still or repeat).
+    struct ChannelBinding {
+        int group = -1;
+        bool turnKnown = false, setKnown = false;
+        Vec3 euler{0};
+        float weight = 0;
+        Quat turn{1, 0, 0, 0};
+        Vec3 setEuler{0};
+        Quat set{1, 0, 0, 0};
+    };
     struct State {
         std::string name;
         SharedClip clip;
         float speed = 1.0f;
+        std::vector<ChannelBinding> channels;
     };
     struct Layer {
         std::string name;
@@ -146,9 +164,9 @@ private:
     int FindState(const Layer& layer, const std::string& name) const;
     void Enter(Layer& layer, int state, float time, float blendSeconds);
     void ApplyTransitions();
-    void Sample(const State& state, float time, float weight);
+    void Sample(State& state, float time, float weight);
     float ClipTime(const State& state, float time) const;
-    const BoneGroup& Group(const std::string& pattern);
+    int GroupIndex(const std::string& pattern);
     void Collect(Transform& t, const std::string& pattern, std::vector<int>& out);
     int BoneFor(Transform& t);
 

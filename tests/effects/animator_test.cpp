@@ -17,8 +17,8 @@ SharedClip Slide(const char* bone, float length = 1.0f, bool loop = true) {
     clip->name = std::string("Slide") + bone;
     clip->length = length;
     clip->loop = loop;
-    std::string b = bone;
-    clip->sample = [b](float t, AnimationPose& pose) { pose.Move(b, {t, 0, 0}); };
+    clip->bones = {bone};
+    clip->sample = [](float t, AnimationPose& pose) { pose.Move(0, {t, 0, 0}); };
     return clip;
 }
 

@@ -16,5 +16,4 @@ public:
 
 private:
     std::vector<Ref<Animator>> animators_;
-    std::vector<Ref<Animator>> scratch_;
 };

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/animation/animation_system.h"
 #include "engine/engine.h"
@@ -8,39 +9,47 @@
 
 // ---- pose ----
 
-AnimationPose::Channel& AnimationPose::At(const std::string& bone) {
-    for (Channel& c : channels_) {
-        if (c.bone == bone) return c;
-    }
-    Channel channel;
-    channel.bone = bone;
-    channels_.push_back(std::move(channel));
-    return channels_.back();
+void AnimationPose::Reset(size_t bones) {
+    channels_.assign(bones, Channel{});
 }
 
-void AnimationPose::Move(const std::string& bone, Vec3 offset) {
+AnimationPose::Channel& AnimationPose::At(int bone) {
+    if (bone < 0 || static_cast<size_t>(bone) >= channels_.size()) {
+        ignored_ = Channel{};
+        return ignored_;
+    }
+    return channels_[static_cast<size_t>(bone)];
+}
+
+void AnimationPose::Move(int bone, Vec3 offset) {
     Channel& c = At(bone);
     c.offset += offset;
     c.moves = true;
 }
 
-void AnimationPose::Rotate(const std::string& bone, Vec3 eulerDegrees) {
+void AnimationPose::Rotate(int bone, Vec3 eulerDegrees) {
     Channel& c = At(bone);
     c.euler += eulerDegrees;
     c.turns = true;
 }
 
-void AnimationPose::SetRotation(const std::string& bone, Vec3 eulerDegrees) {
+void AnimationPose::SetRotation(int bone, Vec3 eulerDegrees) {
     Channel& c = At(bone);
     c.setEuler = eulerDegrees;
     c.sets = true;
 }
 
-void AnimationPose::Scale(const std::string& bone, Vec3 factor) {
+void AnimationPose::Scale(int bone, Vec3 factor) {
     Channel& c = At(bone);
     c.scale *= factor;
     c.scales = true;
 }
+
+namespace {
+// Bit for bit, so that a cached rotation is exactly the one working it out again would give.
+bool Same(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+}  // namespace
 
 // ---- animator ----
 
@@ -67,7 +76,8 @@ void Animator::AddState(const std::string& name, SharedClip clip, int layer, flo
     }
     Layer& l = layers_[static_cast<size_t>(layer)];
     int existing = FindState(l, name);
-    State state{name, std::move(clip), stateSpeed};
+    State state{name, std::move(clip), stateSpeed, {}};
+    if (state.clip) state.channels.resize(state.clip->bones.size());
     if (existing >= 0) {
         l.states[static_cast<size_t>(existing)] = std::move(state);
         return;
@@ -172,14 +182,23 @@ float Animator::NormalizedTime(int layer) const {
 }
 
 void Animator::ApplyTransitions() {
-    std::vector<bool> switched(layers_.size(), false);
+    // A layer switches at most once a frame; layers past the first 64 are not switched.
+    uint64_t switched = 0;
     for (const AnimatorTransition& t : transitions_) {
-        if (t.layer < 0 || t.layer >= LayerCount() || switched[static_cast<size_t>(t.layer)]) continue;
+        if (t.layer < 0 || t.layer >= LayerCount() || t.layer >= 64 || (switched >> t.layer & 1u)) continue;
         Layer& l = layers_[static_cast<size_t>(t.layer)];
-        std::string current = l.current >= 0 ? l.states[static_cast<size_t>(l.current)].name : std::string();
+        static const std::string none;
+        const std::string& current = l.current >= 0 ? l.states[static_cast<size_t>(l.current)].name : none;
         if (t.from.empty() ? current == t.to : current != t.from) continue;
-        if (!HasParameter(t.parameter)) continue;
-        int v = GetInteger(t.parameter);
+        const Parameter* parameter = nullptr;
+        for (const Parameter& p : parameters_) {
+            if (p.name == t.parameter) {
+                parameter = &p;
+                break;
+            }
+        }
+        if (!parameter) continue;
+        int v = parameter->value;
         bool met = false;
         switch (t.condition) {
         case ParameterCondition::Equals: met = v == t.threshold; break;
@@ -191,7 +210,7 @@ void Animator::ApplyTransitions() {
         int target = FindState(l, t.to);
         if (target < 0) continue;
         Enter(l, target, 0.0f, t.blendSeconds);
-        switched[static_cast<size_t>(t.layer)] = true;
+        switched |= uint64_t{1} << t.layer;
     }
 }
 
@@ -226,7 +245,7 @@ void Animator::Update(float dt) {
         b.scale = Vec3(1);
         b.setWeight = 0;
     }
-    for (const Layer& l : layers_) {
+    for (Layer& l : layers_) {
         if (l.current < 0) continue;
         float w = (l.previous >= 0 && l.blendLength > 0.0f) ? math::Clamp01(l.blend / l.blendLength) : 1.0f;
         if (l.previous >= 0) Sample(l.states[static_cast<size_t>(l.previous)], l.previousTime, 1.0f - w);
@@ -244,25 +263,42 @@ void Animator::Update(float dt) {
     }
 }
 
-void Animator::Sample(const State& state, float time, float weight) {
+void Animator::Sample(State& state, float time, float weight) {
     if (!state.clip || !state.clip->sample || weight <= 0.0f) return;
-    scratch_.Clear();
-    state.clip->sample(ClipTime(state, time), scratch_);
-    for (const AnimationPose::Channel& c : scratch_.Channels()) {
-        for (int index : Group(c.bone).bones) {
+    const AnimationClip& clip = *state.clip;
+    scratch_.Reset(clip.bones.size());
+    clip.sample(ClipTime(state, time), scratch_);
+    const std::vector<AnimationPose::Channel>& channels = scratch_.Channels();
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const AnimationPose::Channel& c = channels[i];
+        if (!c.moves && !c.turns && !c.sets && !c.scales) continue;
+        ChannelBinding& bound = state.channels[i];
+        // Found when first moved: the bones' rest placement is what they have then.
+        if (bound.group < 0) bound.group = GroupIndex(clip.bones[i]);
+        if (c.turns && !(bound.turnKnown && Same(bound.euler, c.euler) && Same(bound.weight, weight))) {
+            bound.turn = glm::slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
+            bound.euler = c.euler;
+            bound.weight = weight;
+            bound.turnKnown = true;
+        }
+        if (c.sets && !(bound.setKnown && Same(bound.setEuler, c.setEuler))) {
+            bound.set = math::Euler(c.setEuler);
+            bound.setEuler = c.setEuler;
+            bound.setKnown = true;
+        }
+        for (int index : groups_[static_cast<size_t>(bound.group)].bones) {
             Bone& b = bones_[static_cast<size_t>(index)];
             if (c.moves) {
                 b.offset += c.offset * weight;
                 b.moved = true;
             }
             if (c.turns) {
-                b.turn = b.turn * glm::slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
+                b.turn = b.turn * bound.turn;
                 b.turned = true;
             }
             if (c.sets) {
-                Quat target = math::Euler(c.setEuler);
                 // Two states blending their set rotations meet in between, by their weights.
-                b.set = b.setWeight > 0 ? glm::slerp(b.set, target, weight / (b.setWeight + weight)) : target;
+                b.set = b.setWeight > 0 ? glm::slerp(b.set, bound.set, weight / (b.setWeight + weight)) : bound.set;
                 b.setWeight += weight;
                 b.turned = true;
             }
@@ -274,15 +310,15 @@ void Animator::Sample(const State& state, float time, float weight) {
     }
 }
 
-const Animator::BoneGroup& Animator::Group(const std::string& pattern) {
-    for (const BoneGroup& g : groups_) {
-        if (g.pattern == pattern) return g;
+int Animator::GroupIndex(const std::string& pattern) {
+    for (size_t i = 0; i < groups_.size(); ++i) {
+        if (groups_[i].pattern == pattern) return static_cast<int>(i);
     }
     BoneGroup group;
     group.pattern = pattern;
     for (Transform* child : GetTransform().Children()) Collect(*child, pattern, group.bones);
     groups_.push_back(std::move(group));
-    return groups_.back();
+    return static_cast<int>(groups_.size()) - 1;
 }
 
 void Animator::Collect(Transform& t, const std::string& pattern, std::vector<int>& out) {
@@ -319,4 +355,9 @@ void Animator::Rebind() {
     }
     bones_.clear();
     groups_.clear();
+    for (Layer& l : layers_) {
+        for (State& state : l.states) {
+            for (ChannelBinding& bound : state.channels) bound.group = -1;
+        }
+    }
 }
