@@ -169,6 +169,38 @@ TEST(Animator, ATransitionBlendsTheOldStateOutOverItsTime) {
     EXPECT_NEAR(r.leg->GetTransform().LocalPosition().x, 0.6f, 0.03f);
 }
 
+// A clip that holds a bone at one fixed angle: the same turn every frame, however it is weighted.
+SharedClip Hold(const char* bone, Vec3 euler) {
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = std::string("Hold") + bone;
+    clip->bones = {bone, "NoSuchBone", "Leg"};
+    clip->sample = [euler](float, AnimationPose& pose) {
+        pose.Rotate(0, euler);
+        pose.Rotate(1, euler);  // a bone the model lacks moves nothing
+        pose.Scale(7, Vec3(3));  // nor does one the clip does not list
+    };
+    return clip;
+}
+
+TEST(Animator, AFixedTurnFadesInWithItsStateAndBonesTheClipLacksAreLeftAlone) {
+    Engine engine;
+    Rig r = MakeRig();
+    r.animator->AddState("Raise", Hold("Arm", {0, 0, 90}));
+    r.animator->AddIntParameter("Mode");
+    r.animator->AddTransition({0, "MoveArm", "Raise", "Mode", ParameterCondition::Equals, 1, 0.5f});
+    r.animator->SetInteger("Mode", 1);
+    std::vector<float> angles;
+    for (int i = 0; i < 4; ++i) {
+        engine.RunSeconds(0.125, kFrame);
+        angles.push_back(math::Angle(r.arm->GetTransform().LocalRotation(), Quat(1, 0, 0, 0)));
+    }
+    for (size_t i = 1; i < angles.size(); ++i) EXPECT_GT(angles[i], angles[i - 1] + 10.0f) << "still turning at step " << i;
+    engine.RunSeconds(0.2, kFrame);
+    EXPECT_NEAR(math::Angle(r.arm->GetTransform().LocalRotation(), math::Euler(0, 0, 90)), 0.0f, 0.01f);
+    EXPECT_EQ(r.leg->GetTransform().LocalRotation(), Quat(1, 0, 0, 0));
+    EXPECT_EQ(r.leg->GetTransform().LocalScale(), Vec3(1));
+}
+
 TEST(Animator, APauseHoldsItAndRemovingBonesOrTheModelIsSafe) {
     Engine engine;
     Rig r = MakeRig();
