@@ -1,5 +1,7 @@
 #include "content/car_templates.h"
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,15 +46,20 @@ SceneObject* Child(const std::string& name, Transform& parent, Vec3 at) {
     return o;
 }
 
-void Show(SceneObject& o, const MeshBuilder& shape, const std::string& name) {
-    o.AddComponent<MeshHolder>(shape.Build(name));
-    o.AddComponent<MeshRenderer>(Color::White());
+// Every car of a kind shows the same shapes: one mesh each for the whole run, so the renderer
+// draws the parts of all the cars in a chain together. What differs between cars (a wagon's
+// paint) is the renderer's colour, multiplied into the mesh's own.
+void Show(SceneObject& o, const std::string& key, const std::function<MeshBuilder()>& shape,
+          Color paint = Color::White()) {
+    o.AddComponent<MeshHolder>(MeshBuilder::Shared(key, shape));
+    o.AddComponent<MeshRenderer>(paint);
 }
 
 // A part starts switched off; the compositor switches it on when a pickup reaches it.
-SceneObject* Part(const std::string& name, Transform& parent, Vec3 at, const MeshBuilder& shape) {
+SceneObject* Part(const std::string& name, Transform& parent, Vec3 at, const std::string& key,
+                  const std::function<MeshBuilder()>& shape, Color paint = Color::White()) {
     SceneObject* part = Child(name, parent, at);
-    Show(*part, shape, name);
+    Show(*part, key, shape, paint);
     part->AddComponent<CarPart>();
     part->SetActive(false);
     return part;
@@ -69,29 +76,50 @@ MeshBuilder WheelShape(float radius, float width) {
 // An axle part: the axle bar is the part's own look; each wheel hangs on a hub that does not
 // spin (the wheel-mark segments ride on the hubs), with the spinning wheel under it.
 SceneObject* Axle(const std::string& name, Transform& parent, Vec3 at, float halfTrack, float radius,
-                  const std::string& wheelPrefix, Transform** hubs) {
-    MeshBuilder bar;
-    bar.Cylinder(0.05f, halfTrack * 2.0f, Color::Hex(0x50555f), Placement(Vec3(0), Vec3(0, 0, 90)), 8);
-    SceneObject* axle = Part(name, parent, at, bar);
+                  const std::string& car, const std::string& wheelPrefix, Transform** hubs) {
+    SceneObject* axle = Part(name, parent, at, car + "/AxleBar", [halfTrack] {
+        MeshBuilder bar;
+        bar.Cylinder(0.05f, halfTrack * 2.0f, Color::Hex(0x50555f), Placement(Vec3(0), Vec3(0, 0, 90)), 8);
+        return bar;
+    });
     for (int side = 0; side < 2; ++side) {
         float x = side == 0 ? -halfTrack : halfTrack;
         SceneObject* hub = Child(side == 0 ? "HubL" : "HubR", axle->GetTransform(), Vec3(x, 0, 0));
         SceneObject* wheel = Child(wheelPrefix + (side == 0 ? "L" : "R"), hub->GetTransform(), Vec3(0));
-        Show(*wheel, WheelShape(radius, 0.24f), "Wheel");
+        Show(*wheel, car + "/Wheel", [radius] { return WheelShape(radius, 0.24f); });
         if (hubs) hubs[side] = &hub->GetTransform();
     }
     return axle;
 }
 
+// The driver's wheel, in the seat's space: in front of the driver's chest, its rim tilted back
+// towards the driver and clear of the windscreen, its column running forward and down into
+// the dashboard under the bonnet.
+MeshBuilder SteeringWheelShape() {
+    const Color black = Color::Hex(0x1e1e1e);
+    // The column's axis points up and back at the driver: 40 degrees from upright.
+    const Vec3 tilt(-40, 0, 0);
+    const Vec3 centre(0, 0.1f, 0.14f);
+    const Vec3 axis(0, std::cos(40.0f * math::kDeg2Rad), -std::sin(40.0f * math::kDeg2Rad));
+    MeshBuilder m;
+    m.Cylinder(0.12f, 0.03f, black, Placement(centre, tilt), 14);
+    m.Cylinder(0.05f, 0.035f, Color::Hex(0x57606f), Placement(centre, tilt), 10);
+    m.Cylinder(0.025f, 0.2f, black, Placement(centre - axis * 0.1f, tilt), 6);
+    return m;
+}
+
 // A seat part whose origin is where a seated person's hips go (the spawner's local offset puts
 // them on the cushion), so passengers sit in it, not above or in front of it.
 SceneObject* Seat(const std::string& name, Transform& parent, Vec3 at, bool isDriver) {
-    MeshBuilder m;
-    Vec3 cushion(-0.017f, -0.24f, -0.1f);
-    m.RoundedBox(Vec3(0.46f, 0.1f, 0.44f), 0.04f, kSeat, Placement(cushion));
-    m.RoundedBox(Vec3(0.44f, 0.04f, 0.4f), 0.02f, kSeatTop, Placement(cushion + Vec3(0, 0.06f, 0.01f)));
-    m.RoundedBox(Vec3(0.46f, 0.5f, 0.1f), 0.05f, kSeat, Placement(cushion + Vec3(0, 0.25f, -0.24f)));
-    SceneObject* seat = Part(name, parent, at, m);
+    SceneObject* seat = Part(name, parent, at, "Car/Seat", [] {
+        MeshBuilder m;
+        Vec3 cushion(-0.017f, -0.24f, -0.1f);
+        m.RoundedBox(Vec3(0.46f, 0.1f, 0.44f), 0.04f, kSeat, Placement(cushion));
+        m.RoundedBox(Vec3(0.44f, 0.04f, 0.4f), 0.02f, kSeatTop, Placement(cushion + Vec3(0, 0.06f, 0.01f)));
+        m.RoundedBox(Vec3(0.46f, 0.5f, 0.1f), 0.05f, kSeat, Placement(cushion + Vec3(0, 0.25f, -0.24f)));
+        return m;
+    });
+    if (isDriver) Show(*Child("SteeringWheel", seat->GetTransform(), Vec3(0)), "MainCar/SteeringWheel", SteeringWheelShape);
     auto* spawner = seat->AddComponent<CharacterSpawner>();
     spawner->_ragdollPrefab = Templates::Find(kRagdoll);
     spawner->_characters = character_templates::Passengers();
@@ -99,7 +127,7 @@ SceneObject* Seat(const std::string& name, Transform& parent, Vec3 at, bool isDr
     return seat;
 }
 
-MeshBuilder Panel(Vec3 size, Color body, Color accent, Vec3 at = Vec3(0)) {
+MeshBuilder Panel(Vec3 size, Color body, Color accent, Vec3 at) {
     MeshBuilder m;
     m.RoundedBox(size, 0.1f, body, Placement(at));
     m.Box(Vec3(size.x * 0.18f, size.y * 0.04f + 0.005f, size.z * 1.01f), accent,
@@ -121,42 +149,49 @@ void BuildMainCar(SceneObject& root) {
     body->GetTransform().SetLocalEulerAngles(Vec3(0, 180, 0));
     Transform& b = body->GetTransform();
 
-    MeshBuilder chassis;
-    chassis.RoundedBox(Vec3(1.22f, 0.16f, 2.3f), 0.06f, kChassis, Placement(Vec3(0, 0.36f, 0)));
-    chassis.RoundedBox(Vec3(1.3f, 0.14f, 0.16f), 0.05f, Color::Hex(0x9aa3b0), Placement(Vec3(0, 0.38f, 1.18f)));
-    chassis.RoundedBox(Vec3(1.3f, 0.14f, 0.16f), 0.05f, Color::Hex(0x9aa3b0), Placement(Vec3(0, 0.38f, -1.18f)));
-    chassis.Cylinder(0.16f, 0.04f, Color::Hex(0x1e1e1e), Placement(Vec3(-0.3f, 0.82f, 0.42f), Vec3(60, 0, 0)), 14);
-    chassis.Cylinder(0.03f, 0.4f, Color::Hex(0x1e1e1e), Placement(Vec3(-0.3f, 0.62f, 0.52f), Vec3(60, 0, 0)), 6);
-    Show(*body, chassis, "Chassis");
+    Show(*body, "MainCar/Chassis", [] {
+        MeshBuilder chassis;
+        chassis.RoundedBox(Vec3(1.22f, 0.16f, 2.3f), 0.06f, kChassis, Placement(Vec3(0, 0.36f, 0)));
+        for (float z : {1.18f, -1.18f}) {
+            chassis.RoundedBox(Vec3(1.3f, 0.14f, 0.16f), 0.05f, Color::Hex(0x9aa3b0), Placement(Vec3(0, 0.38f, z)));
+        }
+        return chassis;
+    });
 
     const Color paint = Color::Hex(0xff4757);
     const Color stripe = Color::White();
     std::vector<SceneObject*> parts;
-    {
+    parts.push_back(Part("Hood", b, Vec3(0), "MainCar/Hood", [paint, stripe] {
         MeshBuilder hood = Panel(Vec3(1.34f, 0.34f, 0.78f), paint, stripe, Vec3(0, 0.6f, 0.76f));
         hood.Box(Vec3(0.26f, 0.12f, 0.04f), kHeadlight, Placement(Vec3(-0.42f, 0.62f, 1.16f)));
         hood.Box(Vec3(0.26f, 0.12f, 0.04f), kHeadlight, Placement(Vec3(0.42f, 0.62f, 1.16f)));
         hood.Box(Vec3(0.4f, 0.1f, 0.03f), Color::Hex(0x2b2b2b), Placement(Vec3(0, 0.58f, 1.16f)));
-        hood.Wedge(Vec3(1.2f, 0.36f, 0.16f), kGlass, Placement(Vec3(0, 0.95f, 0.42f)));
-        parts.push_back(Part("Hood", b, Vec3(0), hood));
-    }
-    {
+        // A thin windscreen raked back over the cockpit from the bonnet's rear edge, framed along
+        // its top: from the side a slanted line, not a sail.
+        const float rake = 35.0f;
+        const Vec3 up(0, std::cos(rake * math::kDeg2Rad), -std::sin(rake * math::kDeg2Rad));
+        const Vec3 foot(0, 0.77f, 0.47f);
+        hood.Box(Vec3(1.16f, 0.3f, 0.025f), kGlass, Placement(foot + up * 0.15f, Vec3(-rake, 0, 0)));
+        hood.Box(Vec3(1.2f, 0.035f, 0.04f), Color::Hex(0x2f3542), Placement(foot + up * 0.3f, Vec3(-rake, 0, 0)));
+        return hood;
+    }));
+    parts.push_back(Part("Trunk", b, Vec3(0), "MainCar/Trunk", [paint, stripe] {
         MeshBuilder trunk = Panel(Vec3(1.34f, 0.34f, 0.6f), paint, stripe, Vec3(0, 0.6f, -0.86f));
         trunk.Box(Vec3(0.24f, 0.1f, 0.04f), kTaillight, Placement(Vec3(-0.44f, 0.64f, -1.17f)));
         trunk.Box(Vec3(0.24f, 0.1f, 0.04f), kTaillight, Placement(Vec3(0.44f, 0.64f, -1.17f)));
-        parts.push_back(Part("Trunk", b, Vec3(0), trunk));
-    }
-    {
+        return trunk;
+    }));
+    parts.push_back(Part("Doors", b, Vec3(0), "MainCar/Doors", [paint] {
         MeshBuilder doors;
         for (int side = -1; side <= 1; side += 2) {
             doors.RoundedBox(Vec3(0.08f, 0.3f, 0.96f), 0.04f, paint, Placement(Vec3(0.63f * side, 0.58f, -0.1f)));
             doors.Box(Vec3(0.09f, 0.04f, 0.2f), Color::Hex(0xdfe4ea), Placement(Vec3(0.64f * side, 0.66f, 0.1f)));
         }
-        parts.push_back(Part("Doors", b, Vec3(0), doors));
-    }
+        return doors;
+    }));
     Transform* rearHubs[2] = {nullptr, nullptr};
-    parts.push_back(Axle("FrontAxle", b, Vec3(0, 0.32f, 0.74f), 0.68f, 0.3f, "WheelF", nullptr));
-    parts.push_back(Axle("RearAxle", b, Vec3(0, 0.32f, -0.74f), 0.68f, 0.3f, "WheelR", rearHubs));
+    parts.push_back(Axle("FrontAxle", b, Vec3(0, 0.32f, 0.74f), 0.68f, 0.3f, "MainCar", "WheelF", nullptr));
+    parts.push_back(Axle("RearAxle", b, Vec3(0, 0.32f, -0.74f), 0.68f, 0.3f, "MainCar", "WheelR", rearHubs));
     parts.push_back(Seat("SeatDriver", b, Vec3(-0.3f, 0.74f, 0.12f), true));
     parts.push_back(Seat("SeatFront", b, Vec3(0.3f, 0.74f, 0.12f), false));
     parts.push_back(Seat("SeatBackLeft", b, Vec3(-0.3f, 0.74f, -0.5f), false));
@@ -205,24 +240,33 @@ void BuildNextCar(SceneObject& root) {
     Transform& r = root.GetTransform();
     SceneObject* body = Child("Body", r, Vec3(0));
     Transform& b = body->GetTransform();
-    MeshBuilder frame;
-    frame.RoundedBox(Vec3(1.1f, 0.14f, 1.7f), 0.05f, kChassis, Placement(Vec3(0, 0.36f, 0)));
-    frame.Box(Vec3(0.08f, 0.08f, 0.7f), Color::Hex(0x50555f), Placement(Vec3(0, 0.36f, 1.15f)));
-    Show(*body, frame, "Frame");
+    Show(*body, "NextCar/Frame", [] {
+        MeshBuilder frame;
+        frame.RoundedBox(Vec3(1.1f, 0.14f, 1.7f), 0.05f, kChassis, Placement(Vec3(0, 0.36f, 0)));
+        frame.Box(Vec3(0.08f, 0.08f, 0.7f), Color::Hex(0x50555f), Placement(Vec3(0, 0.36f, 1.15f)));
+        return frame;
+    });
 
+    // The tub is white in its mesh and takes this car's paint from its renderer; the rim along
+    // its front stays white, a mesh of its own that comes and goes with the tub.
     const Color paint = RandomWagonColor();
     std::vector<SceneObject*> parts;
-    {
+    SceneObject* wagon = Part("Wagon", b, Vec3(0), "NextCar/Tub", [] {
         MeshBuilder tub;
-        tub.RoundedBox(Vec3(1.2f, 0.1f, 1.6f), 0.04f, paint, Placement(Vec3(0, 0.47f, 0)));
+        tub.RoundedBox(Vec3(1.2f, 0.1f, 1.6f), 0.04f, Color::White(), Placement(Vec3(0, 0.47f, 0)));
         for (int side = -1; side <= 1; side += 2) {
-            tub.RoundedBox(Vec3(0.08f, 0.34f, 1.6f), 0.04f, paint, Placement(Vec3(0.58f * side, 0.66f, 0)));
-            tub.RoundedBox(Vec3(1.2f, 0.34f, 0.08f), 0.04f, paint, Placement(Vec3(0, 0.66f, 0.78f * side)));
+            tub.RoundedBox(Vec3(0.08f, 0.34f, 1.6f), 0.04f, Color::White(), Placement(Vec3(0.58f * side, 0.66f, 0)));
+            tub.RoundedBox(Vec3(1.2f, 0.34f, 0.08f), 0.04f, Color::White(), Placement(Vec3(0, 0.66f, 0.78f * side)));
         }
-        tub.Box(Vec3(1.22f, 0.05f, 0.09f), Color::White(), Placement(Vec3(0, 0.84f, 0.78f)));
-        parts.push_back(Part("Wagon", b, Vec3(0), tub));
-    }
-    parts.push_back(Axle("Axles", b, Vec3(0, 0.3f, 0.5f), 0.6f, 0.28f, "WheelF", nullptr));
+        return tub;
+    }, paint);
+    Show(*Child("Rim", wagon->GetTransform(), Vec3(0)), "NextCar/TubRim", [] {
+        MeshBuilder rim;
+        rim.Box(Vec3(1.22f, 0.05f, 0.09f), Color::White(), Placement(Vec3(0, 0.84f, 0.78f)));
+        return rim;
+    });
+    parts.push_back(wagon);
+    parts.push_back(Axle("Axles", b, Vec3(0, 0.3f, 0.5f), 0.6f, 0.28f, "NextCar", "WheelF", nullptr));
     parts.push_back(Seat("SeatFront", b, Vec3(0, 0.76f, 0.3f), false));
     parts.push_back(Seat("SeatBack", b, Vec3(0, 0.76f, -0.38f), false));
     // The rear wheels come with the front ones: one part, both axles.
@@ -231,7 +275,7 @@ void BuildNextCar(SceneObject& root) {
         SceneObject* rear = Child("RearWheels", axles->GetTransform(), Vec3(0, 0, -1.0f));
         for (int side = -1; side <= 1; side += 2) {
             SceneObject* wheel = Child(side < 0 ? "WheelRL" : "WheelRR", rear->GetTransform(), Vec3(0.6f * side, 0, 0));
-            Show(*wheel, WheelShape(0.28f, 0.24f), "Wheel");
+            Show(*wheel, "NextCar/Wheel", [] { return WheelShape(0.28f, 0.24f); });
         }
     }
 
@@ -263,20 +307,19 @@ void BuildRagdoll(SceneObject& root) {
     settings.totalMass = 8.0f;
     RagdollLimbs limbs = RagdollBuilder::Build(root, settings);
     const Color shirt = Color::Hex(0xff6b3d);
-    auto dress = [](SceneObject* limb, const MeshBuilder& m) {
-        if (limb) Show(*limb, m, limb->Name());
+    auto dress = [](SceneObject* limb, const std::string& key, const std::function<MeshBuilder()>& shape) {
+        if (limb) Show(*limb, key, shape);
     };
-    MeshBuilder torso, head, arm, leg;
-    torso.RoundedBox(Vec3(0.3f, 0.38f, 0.2f), 0.07f, shirt);
-    head.Sphere(0.14f, Color::Hex(0xf2c8a0));
-    arm.Capsule(0.05f, 0.34f, shirt);
-    leg.Capsule(0.07f, 0.45f, Color::Hex(0x2f4a7a));
-    dress(limbs.torso, torso);
-    dress(limbs.head, head);
-    dress(limbs.leftArm, arm);
-    dress(limbs.rightArm, arm);
-    dress(limbs.leftLeg, leg);
-    dress(limbs.rightLeg, leg);
+    auto torso = [shirt] { return MeshBuilder().RoundedBox(Vec3(0.3f, 0.38f, 0.2f), 0.07f, shirt); };
+    auto head = [] { return MeshBuilder().Sphere(0.14f, Color::Hex(0xf2c8a0)); };
+    auto arm = [shirt] { return MeshBuilder().Capsule(0.05f, 0.34f, shirt); };
+    auto leg = [] { return MeshBuilder().Capsule(0.07f, 0.45f, Color::Hex(0x2f4a7a)); };
+    dress(limbs.torso, "Ragdoll/Torso", torso);
+    dress(limbs.head, "Ragdoll/Head", head);
+    dress(limbs.leftArm, "Ragdoll/Arm", arm);
+    dress(limbs.rightArm, "Ragdoll/Arm", arm);
+    dress(limbs.leftLeg, "Ragdoll/Leg", leg);
+    dress(limbs.rightLeg, "Ragdoll/Leg", leg);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "content/character_templates.h"
 
+#include <functional>
 #include <string>
 
 #include "platform/animation.h"
@@ -33,36 +34,42 @@ SceneObject* Bone(const std::string& name, Transform& parent, Vec3 at) {
     return bone;
 }
 
-void Show(SceneObject& object, const MeshBuilder& shape, const std::string& name) {
-    object.AddComponent<MeshHolder>(shape.Build(name));
+// Everyone in the same outfit and of the same size is the same four shapes: built once a run
+// and shared, so the renderer draws a chain's passengers together.
+void Show(SceneObject& object, const std::string& key, const std::function<MeshBuilder()>& shape) {
+    object.AddComponent<MeshHolder>(MeshBuilder::Shared(key, shape));
     object.AddComponent<MeshRenderer>(Color::White(), Shading::Smooth);
 }
 
 // A toy-like person 2.2 units tall with its bones as the animator expects them: legs and the
 // trunk pivot at the hips, arms at the shoulders, the head at the neck. `seated` bends the legs
 // forward and puts the origin at the hips.
-void BuildPerson(SceneObject& root, const Outfit& o, float size, bool seated) {
+void BuildPerson(SceneObject& root, int outfit, float size, bool seated) {
+    const Outfit o = kOutfits[outfit];
+    const std::string key = std::string(seated ? "Passenger" : "Dancer") + std::to_string(outfit) + "/";
     float hip = seated ? 0.0f : 0.9f * size;
     Transform& r = root.GetTransform();
     for (int side = -1; side <= 1; side += 2) {
         SceneObject* leg = Bone(side < 0 ? "LegL" : "LegR", r, Vec3(0.16f * side * size, hip, 0));
-        MeshBuilder m;
-        m.Capsule(0.14f * size, 0.9f * size, o.pants, Placement(Vec3(0, -0.45f * size, 0)));
-        m.RoundedBox(Vec3(0.22f, 0.12f, 0.32f) * size, 0.04f * size, Color::Hex(0x2b2b2b),
-                     Placement(Vec3(0, -0.88f * size, 0.06f * size)));
-        Show(*leg, m, "Leg");
+        Show(*leg, key + "Leg", [o, size] {
+            MeshBuilder m;
+            m.Capsule(0.14f * size, 0.9f * size, o.pants, Placement(Vec3(0, -0.45f * size, 0)));
+            m.RoundedBox(Vec3(0.22f, 0.12f, 0.32f) * size, 0.04f * size, Color::Hex(0x2b2b2b),
+                         Placement(Vec3(0, -0.88f * size, 0.06f * size)));
+            return m;
+        });
         if (seated) leg->GetTransform().SetLocalEulerAngles(Vec3(-80, 0, 0));
     }
     SceneObject* body = Bone("Body", r, Vec3(0, hip, 0));
-    {
+    Show(*body, key + "Torso", [o, size] {
         MeshBuilder m;
         m.RoundedBox(Vec3(0.62f, 0.78f, 0.38f) * size, 0.14f * size, o.shirt, Placement(Vec3(0, 0.4f * size, 0)));
         m.RoundedBox(Vec3(0.6f, 0.14f, 0.36f) * size, 0.05f * size, o.pants, Placement(Vec3(0, 0.05f * size, 0)));
-        Show(*body, m, "Torso");
-    }
+        return m;
+    });
     Transform& b = body->GetTransform();
     SceneObject* head = Bone("Head", b, Vec3(0, 0.8f * size, 0));
-    {
+    Show(*head, key + "Head", [o, size] {
         MeshBuilder m;
         m.Sphere(0.29f * size, o.skin, Placement(Vec3(0, 0.28f * size, 0)), 14, 10);
         m.Sphere(0.3f * size, o.hair, Placement(Vec3(0, 0.36f * size, -0.05f * size), Vec3(0, 0, 0), Vec3(1, 0.75f, 1)), 14, 8);
@@ -70,14 +77,16 @@ void BuildPerson(SceneObject& root, const Outfit& o, float size, bool seated) {
             m.Sphere(0.045f * size, Color::Hex(0x1a1a1a), Placement(Vec3(0.1f * side * size, 0.3f * size, 0.26f * size)), 6, 4);
         }
         m.Box(Vec3(0.12f, 0.03f, 0.02f) * size, Color::Hex(0xb04040), Placement(Vec3(0, 0.17f * size, 0.28f * size)));
-        Show(*head, m, "Head");
-    }
+        return m;
+    });
     for (int side = -1; side <= 1; side += 2) {
         SceneObject* arm = Bone(side < 0 ? "ArmL" : "ArmR", b, Vec3(0.39f * side * size, 0.7f * size, 0));
-        MeshBuilder m;
-        m.Capsule(0.1f * size, 0.68f * size, o.shirt, Placement(Vec3(0, -0.3f * size, 0)));
-        m.Sphere(0.1f * size, o.skin, Placement(Vec3(0, -0.66f * size, 0)), 8, 6);
-        Show(*arm, m, "Arm");
+        Show(*arm, key + "Arm", [o, size] {
+            MeshBuilder m;
+            m.Capsule(0.1f * size, 0.68f * size, o.shirt, Placement(Vec3(0, -0.3f * size, 0)));
+            m.Sphere(0.1f * size, o.skin, Placement(Vec3(0, -0.66f * size, 0)), 8, 6);
+            return m;
+        });
         if (seated) arm->GetTransform().SetLocalEulerAngles(Vec3(-50, 0, 0));
     }
 }
@@ -105,10 +114,9 @@ void RegisterCharacterTemplates() {
         AddParticlePreset(root, ParticlePreset::Money)->Settings().playOnStart = false;
     });
     for (int i = 0; i < kOutfitCount; ++i) {
-        const Outfit outfit = kOutfits[i];
         // Seated: 2.5 times this size in a seat makes a person as tall as the car is wide.
-        Templates::Register(PassengerPath(i), [outfit](SceneObject& root) {
-            BuildPerson(root, outfit, 0.2f, true);
+        Templates::Register(PassengerPath(i), [i](SceneObject& root) {
+            BuildPerson(root, i, 0.2f, true);
             auto* animator = root.AddComponent<Animator>();
             animator->AddState("Drive", Clips::Seated());
             animator->AddState("Running", Clips::Running());
@@ -116,8 +124,8 @@ void RegisterCharacterTemplates() {
             animator->AddState("Dance", Clips::Dance());
             root.AddComponent<AnimatorController>()->_anim = animator;
         });
-        Templates::Register(DancerPath(i), [outfit](SceneObject& root) {
-            BuildPerson(root, outfit, 1.0f, false);
+        Templates::Register(DancerPath(i), [i](SceneObject& root) {
+            BuildPerson(root, i, 1.0f, false);
             auto* animator = root.AddComponent<Animator>();
             SetupCharacterAnimator(*animator);
             root.AddComponent<AnimatorController>()->_anim = animator;

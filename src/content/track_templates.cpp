@@ -1,6 +1,7 @@
 #include "content/track_templates.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "assembly/Wheel.h"
@@ -31,6 +32,14 @@ SceneObject* Child(const std::string& name, Transform& parent, Vec3 at) {
 
 void Show(SceneObject& o, const MeshBuilder& shape, const std::string& name, Shading shading = Shading::Flat) {
     o.AddComponent<MeshHolder>(shape.Build(name));
+    o.AddComponent<MeshRenderer>(Color::White(), shading);
+}
+
+// What a level holds many of (road parts, diamonds, obstacles, fog) is one shape each, built
+// once a run and shared: the renderer draws every copy of it together.
+void ShowShared(SceneObject& o, const std::string& key, const std::function<MeshBuilder()>& shape,
+                Shading shading = Shading::Flat) {
+    o.AddComponent<MeshHolder>(MeshBuilder::Shared(key, shape));
     o.AddComponent<MeshRenderer>(Color::White(), shading);
 }
 
@@ -67,16 +76,20 @@ protected:
 void BuildRoadPart(SceneObject& root) {
     root.SetTag("OnRoadPart");
     SceneObject* look = Child("Look", root.GetTransform(), Vec3(0, 0.55f, 0));
-    MeshBuilder m;
-    m.Cylinder(0.42f, 0.26f, Color::Hex(0x23252b), Placement(Vec3(0), Vec3(0, 0, 90)), 20);
-    m.Cylinder(0.24f, 0.28f, Color::Hex(0xffd32a), Placement(Vec3(0), Vec3(0, 0, 90)), 14);
-    m.Cylinder(0.08f, 0.3f, Color::Hex(0xd8dde6), Placement(Vec3(0), Vec3(0, 0, 90)), 10);
-    Show(*look, m, "RoadPartWheel", Shading::Smooth);
+    ShowShared(*look, "RoadPart/Wheel", [] {
+        MeshBuilder m;
+        m.Cylinder(0.42f, 0.26f, Color::Hex(0x23252b), Placement(Vec3(0), Vec3(0, 0, 90)), 20);
+        m.Cylinder(0.24f, 0.28f, Color::Hex(0xffd32a), Placement(Vec3(0), Vec3(0, 0, 90)), 14);
+        m.Cylinder(0.08f, 0.3f, Color::Hex(0xd8dde6), Placement(Vec3(0), Vec3(0, 0, 90)), 10);
+        return m;
+    }, Shading::Smooth);
     look->AddComponent<Hover>()->turnSpeed = 120;
-    MeshBuilder ring;
-    ring.Cylinder(0.62f, 0.03f, Color::Hex(0xffe066, 0.55f), Placement(Vec3(0, 0.02f, 0)), 24);
     SceneObject* glow = Child("Glow", root.GetTransform(), Vec3(0));
-    Show(*glow, ring, "RoadPartGlow");
+    ShowShared(*glow, "RoadPart/Glow", [] {
+        MeshBuilder ring;
+        ring.Cylinder(0.62f, 0.03f, Color::Hex(0xffe066, 0.55f), Placement(Vec3(0, 0.02f, 0)), 24);
+        return ring;
+    });
     glow->GetComponent<MeshRenderer>()->GetMaterial().transparent = true;
     glow->GetComponent<MeshRenderer>()->GetMaterial().unlit = true;
     root.AddComponent<BoxCollider>(Vec3(1.0f, 1.2f, 1.0f), Vec3(0, 0.6f, 0))->SetIsTrigger(true);
@@ -97,67 +110,79 @@ MeshBuilder Stripes(Vec3 size, Color a, Color b, int count) {
 }
 
 void BuildPorebrik(SceneObject& root) {
-    MeshBuilder m = Stripes(Vec3(kPorebrikWidth, 0.38f, 0.55f), Color::Hex(0xe84118), Color::White(), 6);
-    m.Box(Vec3(kPorebrikWidth + 0.04f, 0.05f, 0.6f), Color::Hex(0x7f8c8d), Placement(Vec3(0, 0.02f, 0)));
-    Show(root, m, "Porebrik");
+    ShowShared(root, "Obstacle/Porebrik", [] {
+        MeshBuilder m = Stripes(Vec3(kPorebrikWidth, 0.38f, 0.55f), Color::Hex(0xe84118), Color::White(), 6);
+        m.Box(Vec3(kPorebrikWidth + 0.04f, 0.05f, 0.6f), Color::Hex(0x7f8c8d), Placement(Vec3(0, 0.02f, 0)));
+        return m;
+    });
     root.AddComponent<BoxCollider>(Vec3(kPorebrikWidth, 0.6f, 0.55f), Vec3(0, 0.3f, 0))->SetIsTrigger(true);
     root.AddComponent<ObstaclePorebrik>();
 }
 
 void BuildDevider(SceneObject& root) {
-    MeshBuilder m;
-    m.Wedge(Vec3(kDeviderWidth, 0.3f, 0.9f), Color::Hex(0xbdc3c7), Placement(Vec3(0, 0, -0.45f)));
-    m.RoundedBox(Vec3(kDeviderWidth, 0.7f, 0.45f), 0.06f, Color::Hex(0xd2d6d9), Placement(Vec3(0, 0.35f, 0)));
-    for (int i = 0; i < 4; ++i) {
-        float x = -kDeviderWidth * 0.5f + kDeviderWidth * (static_cast<float>(i) + 0.5f) / 4.0f;
-        m.Box(Vec3(kDeviderWidth / 8.0f, 0.18f, 0.47f), Color::Hex(0xffc312), Placement(Vec3(x, 0.5f, 0), Vec3(0, 0, 35)));
-    }
-    Show(root, m, "Devider");
+    ShowShared(root, "Obstacle/Devider", [] {
+        MeshBuilder m;
+        m.Wedge(Vec3(kDeviderWidth, 0.3f, 0.9f), Color::Hex(0xbdc3c7), Placement(Vec3(0, 0, -0.45f)));
+        m.RoundedBox(Vec3(kDeviderWidth, 0.7f, 0.45f), 0.06f, Color::Hex(0xd2d6d9), Placement(Vec3(0, 0.35f, 0)));
+        for (int i = 0; i < 4; ++i) {
+            float x = -kDeviderWidth * 0.5f + kDeviderWidth * (static_cast<float>(i) + 0.5f) / 4.0f;
+            m.Box(Vec3(kDeviderWidth / 8.0f, 0.18f, 0.47f), Color::Hex(0xffc312), Placement(Vec3(x, 0.5f, 0), Vec3(0, 0, 35)));
+        }
+        return m;
+    });
     root.AddComponent<BoxCollider>(Vec3(kDeviderWidth, 0.8f, 0.9f), Vec3(0, 0.4f, 0))->SetIsTrigger(true);
     root.AddComponent<ObstacleDevider>();
 }
 
 void BuildTrafaret(SceneObject& root) {
-    MeshBuilder m;
     float w = kTrafaretWidth;
-    for (int side = -1; side <= 1; side += 2) {
-        m.Cylinder(0.05f, 1.3f, Color::Hex(0x95a5a6), Placement(Vec3(side * (w * 0.5f - 0.1f), 0.65f, 0)), 8);
-    }
-    m.RoundedBox(Vec3(w, 0.7f, 0.08f), 0.08f, Color::Hex(0x0652dd), Placement(Vec3(0, 0.95f, 0)));
-    m.RoundedBox(Vec3(w - 0.12f, 0.58f, 0.09f), 0.06f, Color::White(), Placement(Vec3(0, 0.95f, 0)));
-    // A no-entry bar in the middle of the board.
-    m.Box(Vec3(w * 0.55f, 0.16f, 0.1f), Color::Hex(0xe84118), Placement(Vec3(0, 0.95f, 0)));
-    Show(root, m, "Trafaret");
+    ShowShared(root, "Obstacle/Trafaret", [w] {
+        MeshBuilder m;
+        for (int side = -1; side <= 1; side += 2) {
+            m.Cylinder(0.05f, 1.3f, Color::Hex(0x95a5a6), Placement(Vec3(side * (w * 0.5f - 0.1f), 0.65f, 0)), 8);
+        }
+        m.RoundedBox(Vec3(w, 0.7f, 0.08f), 0.08f, Color::Hex(0x0652dd), Placement(Vec3(0, 0.95f, 0)));
+        m.RoundedBox(Vec3(w - 0.12f, 0.58f, 0.09f), 0.06f, Color::White(), Placement(Vec3(0, 0.95f, 0)));
+        // A no-entry bar in the middle of the board.
+        m.Box(Vec3(w * 0.55f, 0.16f, 0.1f), Color::Hex(0xe84118), Placement(Vec3(0, 0.95f, 0)));
+        return m;
+    });
     root.AddComponent<BoxCollider>(Vec3(w, 1.3f, 0.3f), Vec3(0, 0.65f, 0))->SetIsTrigger(true);
     root.AddComponent<ObstacleTrafaret>();
 }
 
 void BuildCylinder(SceneObject& root) {
-    MeshBuilder m;
-    m.Cylinder(0.34f, 0.9f, Color::Hex(0xff7f11), Placement(Vec3(0, 0.45f, 0)), 16);
-    m.Cylinder(0.345f, 0.14f, Color::White(), Placement(Vec3(0, 0.32f, 0)), 16);
-    m.Cylinder(0.345f, 0.14f, Color::White(), Placement(Vec3(0, 0.62f, 0)), 16);
-    m.Cylinder(0.38f, 0.06f, Color::Hex(0x2d3436), Placement(Vec3(0, 0.03f, 0)), 16);
-    Show(root, m, "Cylinder", Shading::Smooth);
+    ShowShared(root, "Obstacle/Cylinder", [] {
+        MeshBuilder m;
+        m.Cylinder(0.34f, 0.9f, Color::Hex(0xff7f11), Placement(Vec3(0, 0.45f, 0)), 16);
+        m.Cylinder(0.345f, 0.14f, Color::White(), Placement(Vec3(0, 0.32f, 0)), 16);
+        m.Cylinder(0.345f, 0.14f, Color::White(), Placement(Vec3(0, 0.62f, 0)), 16);
+        m.Cylinder(0.38f, 0.06f, Color::Hex(0x2d3436), Placement(Vec3(0, 0.03f, 0)), 16);
+        return m;
+    }, Shading::Smooth);
     root.AddComponent<CapsuleCollider>(0.34f, 1.0f, Axis::Y, Vec3(0, 0.5f, 0))->SetIsTrigger(true);
     root.AddComponent<ObstacleCylinder>();
 }
 
 void BuildDiamond(SceneObject& root) {
     SceneObject* look = Child("Gem", root.GetTransform(), Vec3(0, 0.6f, 0));
-    MeshBuilder m;
-    // Four segments and two rings make an octahedron: a cut gem at phone size.
-    m.Sphere(0.3f, Color::Hex(0x48dbfb), Placement(Vec3(0), Vec3(0), Vec3(1, 1.35f, 1)), 4, 2);
-    Show(*look, m, "Diamond");
+    ShowShared(*look, "Diamond", [] {
+        MeshBuilder m;
+        // Four segments and two rings make an octahedron: a cut gem at phone size.
+        m.Sphere(0.3f, Color::Hex(0x48dbfb), Placement(Vec3(0), Vec3(0), Vec3(1, 1.35f, 1)), 4, 2);
+        return m;
+    });
     look->AddComponent<Hover>();
     root.AddComponent<BoxCollider>(Vec3(0.8f, 1.0f, 0.8f), Vec3(0, 0.6f, 0))->SetIsTrigger(true);
     root.AddComponent<Diamond>()->_vfx = Templates::Find(kDiamondVfx);
 }
 
 void BuildFogBlock(SceneObject& root) {
-    MeshBuilder m;
-    m.RoundedBox(Vec3(1, 1, 1), 0.2f, Color::Hex(0xffffff, 0.85f));
-    Show(root, m, "FogBlock");
+    ShowShared(root, "FogBlock", [] {
+        MeshBuilder m;
+        m.RoundedBox(Vec3(1, 1, 1), 0.2f, Color::Hex(0xffffff, 0.85f));
+        return m;
+    });
     auto* r = root.GetComponent<MeshRenderer>();
     r->GetMaterial().transparent = true;
     root.AddComponent<CubeForFog>();

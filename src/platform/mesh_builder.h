@@ -5,6 +5,7 @@
 // Faces wind clockwise seen from outside (the front faces of the left-handed world).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/math.h"
@@ -45,6 +46,12 @@ public:
     size_t VertexCount() const { return mesh_.vertices.size(); }
     // The mesh so far, with normals; the builder can go on being used.
     SharedMesh Build(const std::string& name = "Mesh") const;
+
+    // A mesh many objects show alike (every car's wheels, every diamond on the road): built once
+    // a run by `shape` under `key` and handed out again from then on, so the renderer sees one
+    // mesh and draws all of them together, each in its own material colour. The key names the
+    // shape and every size and colour built into it. A shared mesh is never edited.
+    static SharedMesh Shared(const std::string& key, const std::function<MeshBuilder()>& shape);
 
     // One-shape shortcuts.
     static SharedMesh MakeBox(Vec3 size, Color color = Color::White());

@@ -1,6 +1,7 @@
 #include "platform/mesh_builder.h"
 
 #include <array>
+#include <unordered_map>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -291,6 +292,13 @@ SharedMesh MeshBuilder::Build(const std::string& name) const {
     auto mesh = std::make_shared<Mesh>(mesh_);
     mesh->name = name;
     mesh->MarkChanged();
+    return mesh;
+}
+
+SharedMesh MeshBuilder::Shared(const std::string& key, const std::function<MeshBuilder()>& shape) {
+    static std::unordered_map<std::string, SharedMesh> made;
+    SharedMesh& mesh = made[key];
+    if (!mesh) mesh = shape().Build(key);
     return mesh;
 }
 
