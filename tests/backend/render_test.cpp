@@ -177,6 +177,38 @@ TEST_F(WindowTest, TransparentMaterialBlendsWithWhatIsBehind) {
     EXPECT_NEAR(c.b, 0.5f, 0.03f) << Describe(c);
 }
 
+TEST_F(WindowTest, SeeThroughCopiesOfOneMeshAreOneDrawBlendedFarthestFirst) {
+    const FrameImage& image = Render([&](Scene& scene) {
+        AddCamera(scene);
+        AddBox(scene, {0, 0, 12}, Vec3(8), Color(0, 0, 1));
+        SharedMesh pane = MeshBuilder::MakeBox(Vec3(1, 1, 0.05f));
+        SharedMesh glow = MeshBuilder::MakeBox(Vec3(0.5f, 0.5f, 0.05f));
+        struct Piece {
+            SharedMesh mesh;
+            Vec3 at;
+            Color color;
+        };
+        // The near pane comes first in the scene, and a see-through thing of another kind lies
+        // between the two in depth (off to the side): the panes still go down far one first, and
+        // in one draw.
+        for (const Piece& p : {Piece{pane, {0, 0, 4}, Color(1, 0, 0, 0.5f)}, Piece{glow, {1.5f, 0, 6}, Color(1, 1, 1, 0.5f)},
+                               Piece{pane, {0, 0, 8}, Color(0, 1, 0, 0.5f)}}) {
+            SceneObject* o = scene.CreateObject("SeeThrough");
+            o->GetTransform().SetPosition(p.at);
+            o->AddComponent<MeshHolder>(p.mesh);
+            auto* renderer = o->AddComponent<MeshRenderer>(p.color);
+            renderer->GetMaterial().transparent = true;
+            renderer->GetMaterial().unlit = true;
+        }
+    });
+    // Blue under green under red, each pane at half: a quarter blue, a quarter green, half red.
+    Color c = image.At(kWidth / 2, kHeight / 2);
+    EXPECT_NEAR(c.r, 0.5f, 0.03f) << Describe(c);
+    EXPECT_NEAR(c.g, 0.25f, 0.03f) << Describe(c);
+    EXPECT_NEAR(c.b, 0.25f, 0.03f) << Describe(c);
+    EXPECT_EQ(window_->Scene().DrawCalls(), 3) << "the backdrop, both panes in one draw, the other kind in one";
+}
+
 TEST_F(WindowTest, EditedMeshIsDrawnAnewAndHiddenObjectsAreNot) {
     SharedMesh mesh = MeshBuilder::MakeBox(Vec3(1), Color(1, 0, 0));
     SceneObject* box = nullptr;

@@ -480,29 +480,31 @@ void SceneRenderer::DrawItems(const FrameView& view, bool transparent) {
     auto key = [](const Visible& v) {
         return std::make_tuple(v.gpu, static_cast<int>(v.item->shading), v.item->unlit);
     };
-    if (transparent) {
-        std::stable_sort(visible_.begin(), visible_.end(),
-                         [](const Visible& a, const Visible& b) { return a.depth > b.depth; });
-    } else {
-        // Grouping by mesh and look turns many objects into one instanced draw each; groups go
-        // nearest first, so the depth test spares the shading of what they hide (a software
-        // rasteriser spends most of a frame shading pixels).
-        std::stable_sort(visible_.begin(), visible_.end(),
-                         [&](const Visible& a, const Visible& b) { return key(a) < key(b); });
-        groupNear_.clear();
-        for (size_t i = 0; i < visible_.size();) {
-            size_t j = i;
-            float nearest = visible_[i].depth;
-            while (j < visible_.size() && key(visible_[j]) == key(visible_[i])) nearest = std::min(nearest, visible_[j++].depth);
-            groupNear_.push_back({nearest, i, j});
-            i = j;
+    // Grouping by mesh and look turns many objects into one instanced draw each. Solid groups go
+    // nearest first, so the depth test spares the shading of what they hide (a software
+    // rasteriser spends most of a frame shading pixels). See-through groups go farthest first,
+    // each drawn back to front: blending needs what is behind to be there already, and what one
+    // kind of see-through thing rarely overlaps is another kind (fog beside the road, glows on it).
+    auto byKey = [&](const Visible& a, const Visible& b) {
+        if (key(a) != key(b)) return key(a) < key(b);
+        return transparent && a.depth > b.depth;
+    };
+    std::stable_sort(visible_.begin(), visible_.end(), byKey);
+    groups_.clear();
+    for (size_t i = 0; i < visible_.size();) {
+        size_t j = i;
+        float nearest = visible_[i].depth, farthest = visible_[i].depth;
+        for (; j < visible_.size() && key(visible_[j]) == key(visible_[i]); ++j) {
+            nearest = std::min(nearest, visible_[j].depth);
+            farthest = std::max(farthest, visible_[j].depth);
         }
-        std::sort(groupNear_.begin(), groupNear_.end(),
-                  [](const Group& a, const Group& b) { return a.nearest < b.nearest; });
-        sorted_.clear();
-        for (const Group& g : groupNear_) sorted_.insert(sorted_.end(), visible_.begin() + g.begin, visible_.begin() + g.end);
-        visible_.swap(sorted_);
+        groups_.push_back({transparent ? -farthest : nearest, i, j});
+        i = j;
     }
+    std::stable_sort(groups_.begin(), groups_.end(), [](const Group& a, const Group& b) { return a.order < b.order; });
+    sorted_.clear();
+    for (const Group& g : groups_) sorted_.insert(sorted_.end(), visible_.begin() + g.begin, visible_.begin() + g.end);
+    visible_.swap(sorted_);
     instances_.clear();
     for (const Visible& v : visible_) instances_.push_back({v.item->model, v.item->color});
 

@@ -96,11 +96,11 @@ private:
         float depth;
     };
     struct Group {
-        float nearest;
+        float order;  // drawn in ascending order
         size_t begin, end;
     };
     std::vector<Visible> visible_, sorted_;
-    std::vector<Group> groupNear_;
+    std::vector<Group> groups_;
     std::vector<Instance> instances_;
     std::vector<float> scratch_;
 };
