@@ -7,6 +7,9 @@
 
 namespace {
 
+// Everything but the position inside the shape is the same at every corner of a shape, so it
+// goes to the pixels unblended ("flat"): a software rasteriser pays per pixel for every value it
+// has to blend.
 const char* kVs = R"(#version 300 es
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
@@ -16,17 +19,13 @@ layout(location = 4) in vec2 aMode;
 layout(location = 5) in vec4 aClip;
 layout(location = 6) in vec4 aColor;
 uniform vec2 uScreen;
-out vec2 vPos;
-out vec2 vUv;
-out vec2 vLocal;
-out vec4 vShape;
-out vec2 vMode;
-out vec4 vClip;
-out vec4 vColor;
+out vec2 vLocal;  // the offset from the shape's centre, or the atlas position of a glyph's pixel
+flat out vec4 vShape;
+flat out vec2 vMode;
+flat out vec4 vClip;
+flat out vec4 vColor;
 void main() {
-    vPos = aPos;
-    vUv = aUv;
-    vLocal = aLocal;
+    vLocal = aMode.x > 0.5 && aMode.x < 1.5 ? aUv : aLocal;
     vShape = aShape;
     vMode = aMode;
     vClip = aClip;
@@ -40,13 +39,12 @@ void main() {
 // the box, by an approximate distance that is exact enough for a one-pixel edge.
 const char* kFs = R"(#version 300 es
 precision mediump float;
-in highp vec2 vPos;
-in vec2 vUv;
 in highp vec2 vLocal;
-in highp vec4 vShape;
-in vec2 vMode;
-in highp vec4 vClip;
-in vec4 vColor;
+flat in highp vec4 vShape;
+flat in vec2 vMode;
+flat in highp vec4 vClip;
+flat in vec4 vColor;
+uniform highp vec2 uScreen;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 float roundBox(vec2 p, vec2 halfSize, float r) {
@@ -54,7 +52,8 @@ float roundBox(vec2 p, vec2 halfSize, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
-    if (vPos.x < vClip.x || vPos.y < vClip.y || vPos.x >= vClip.z || vPos.y >= vClip.w) discard;
+    highp vec2 pos = vec2(gl_FragCoord.x, uScreen.y - gl_FragCoord.y);
+    if (pos.x < vClip.x || pos.y < vClip.y || pos.x >= vClip.z || pos.y >= vClip.w) discard;
     float alpha = 1.0;
     if (vMode.x < 0.5 || vMode.x > 2.5) {
         float d = vMode.x < 0.5 ? roundBox(vLocal, vShape.xy, vShape.z)
@@ -63,7 +62,7 @@ void main() {
         float soft = max(vMode.y, 0.0);
         alpha = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d, 0.0, 1.0);
     } else if (vMode.x < 1.5) {
-        alpha = texture(uAtlas, vUv).r;
+        alpha = texture(uAtlas, vLocal).r;
     }
     float a = vColor.a * alpha;
     if (a <= 0.0) discard;
