@@ -43,6 +43,7 @@ struct Profile {
     float centring;      // pull towards the middle of the road, per unit off centre
     float margin;        // room the player wants between the car and an obstacle
     float fingerStep;    // pixels per frame on a 540-pixel-wide screen
+    float commit;        // seconds ahead within which an obstacle shapes the line taken now
     Foresight foresight;
 };
 
@@ -176,7 +177,10 @@ private:
                     float shortBy = (p_.margin - clearance) / p_.margin;
                     unease = 300.0f * shortBy * shortBy;
                 }
-                penalty += unease / (1.0f + t);
+                // Further off, there will be time to swerve later: diamonds on the way are not
+                // given up for it yet.
+                float later = std::clamp(1.0f - (t - p_.commit) / 0.6f, 0.0f, 1.0f);
+                penalty += later * unease / (1.0f + t);
             }
             return -penalty;
         }
@@ -202,9 +206,9 @@ private:
 // Tuned so that the three players stand apart on the shipped levels: the expert misses little
 // that the camera shows, the casual player sees less and acts later, the novice is often late,
 // looks close in front of the car and sometimes not at all.
-const Profile kNovice{0.40f, 0.65f * kCameraShows, 0.25f, 0.10f, 0.28f, 0.6f, 0.20f, 9.0f, Foresight::Now};
-const Profile kCasual{0.30f, 0.80f * kCameraShows, 0.15f, 0.05f, 0.20f, 0.3f, 0.30f, 11.0f, Foresight::Drift};
-const Profile kExpert{0.18f, 1.00f * kCameraShows, 0.08f, 0.00f, 0.08f, 0.1f, 0.35f, 14.0f, Foresight::Swing};
+const Profile kNovice{0.40f, 0.65f * kCameraShows, 0.25f, 0.10f, 0.28f, 0.6f, 0.20f, 9.0f, 1.0f, Foresight::Now};
+const Profile kCasual{0.30f, 0.80f * kCameraShows, 0.15f, 0.05f, 0.20f, 0.3f, 0.30f, 11.0f, 0.9f, Foresight::Drift};
+const Profile kExpert{0.18f, 1.00f * kCameraShows, 0.08f, 0.00f, 0.08f, 0.1f, 0.35f, 14.0f, 0.8f, Foresight::Swing};
 
 }  // namespace
 

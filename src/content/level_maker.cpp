@@ -54,7 +54,7 @@ public:
 
 private:
     // Room each side of the car in a gap.
-    float Clearance() const { return 0.55f - 0.33f * d_; }
+    float Clearance() const { return 0.5f - 0.3f * d_; }
     // Road between two obstacles that ask for a swerve of `lateral` units across: the car's own
     // length and the obstacles' depth, the swerve at the car's steering rate, and what is left
     // over for the player to see it coming and act, less of it the harder the level.
@@ -136,11 +136,11 @@ private:
                                                                    RoadPattern::StaggeredKerbs});
         std::vector<std::pair<RoadPattern, float>> weights{
             {RoadPattern::Slalom, 1.0f},
-            {RoadPattern::NarrowGate, 1.0f},
-            {RoadPattern::MovingGate, 0.4f + 0.8f * d_},
-            {RoadPattern::StaggeredKerbs, 0.2f + 1.0f * d_},
+            {RoadPattern::NarrowGate, 1.2f},
+            {RoadPattern::MovingGate, 0.4f + 0.6f * d_},
+            {RoadPattern::StaggeredKerbs, 0.3f + 0.5f * d_},
             {RoadPattern::DiamondTrail, 0.8f},
-            {RoadPattern::ChainBreaker, 0.1f + 1.0f * d_},
+            {RoadPattern::ChainBreaker, 0.3f + 0.9f * d_},
         };
         // A pattern seldom follows itself: each level gets a mix.
         for (auto& [pattern, weight] : weights) {
@@ -209,7 +209,7 @@ private:
     // open lane beyond: staggered kerbs reach further and come closer together.
     void Slalom(bool staggered) {
         int gates = 3 + (dice_.Chance(d_) ? 1 : 0);
-        float reach = staggered ? 0.45f + 0.35f * d_ : 0.1f + 0.35f * d_;
+        float reach = staggered ? 0.35f + 0.3f * d_ : 0.1f + 0.3f * d_;
         float spacing = Room(2.0f * (reach + kCarReach)) + (staggered ? 0.0f : 2.0f);
         float side = dice_.Side();
         ObstacleKind kind = AnyKerb();
@@ -227,16 +227,26 @@ private:
         }
     }
 
+    // One gate or a few in a row, each a kerb from either edge leaving one gap, the gap moving
+    // from gate to gate.
     void NarrowGate() {
         float gap = 2.0f * (kCarReach + Clearance());
+        int gates = 1 + (dice_.Chance(d_) ? 1 : 0) + (dice_.Chance(d_ - 0.5f) ? 1 : 0);
         float centre = dice_.Uniform(-1.0f, 1.0f);
         // The first gate of a level is off the middle, so a car that never steers meets a kerb.
         if (made_.patterns.empty()) centre = dice_.Side() * dice_.Uniform(Clearance() + 0.3f, 1.0f);
         ObstacleKind kind = AnyKerb();
         z_ += 8.0f;
-        Kerb(kind, -kLevelRoadEdge, centre - 0.5f * gap, z_);
-        Kerb(kind, centre + 0.5f * gap, kLevelRoadEdge, z_);
-        for (float dz : {-3.6f, -2.4f, -1.2f}) Gem(centre, z_ + dz);
+        for (int g = 0; g < gates; ++g) {
+            Kerb(kind, -kLevelRoadEdge, centre - 0.5f * gap, z_);
+            Kerb(kind, centre + 0.5f * gap, kLevelRoadEdge, z_);
+            for (float dz : {-3.6f, -2.4f, -1.2f}) Gem(centre, z_ + dz);
+            float next = std::clamp(centre + dice_.Side() * dice_.Uniform(0.5f, 1.5f), -1.0f, 1.0f);
+            if (g + 1 < gates) {
+                z_ += Room(std::abs(next - centre));
+                centre = next;
+            }
+        }
         if (dice_.Chance(0.5f)) Part(centre, z_ + 3.0f);
         z_ += 6.0f;
     }
