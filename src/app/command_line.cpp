@@ -89,7 +89,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     auto* jsonOpt = app.add_flag("--json", o.json, "With --rate-levels: the rating as JSON");
     auto* plotOpt = app.add_option("--plot", o.plot, "With --rate-levels: draw the win rates into an SVG file");
     auto* jobsOpt = app.add_option("--jobs", o.jobs,
-                                   "With --rate-levels: plays at once (default: one per processor this run may use)")
+                                   "With --rate-levels or --check-level: plays at once (default: one per processor this run may use)")
                         ->check(CLI::Range(1, 256));
 
     std::vector<std::string> makeFile;
@@ -128,7 +128,10 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     if (seedsOpt->count() && !o.rateLevels && !o.makeLevel && o.checkLevels.empty()) {
         return {false, 2, "convoy: --seeds needs --rate-levels, --check-level or --make-level", true};
     }
-    for (auto* only : {jsonOpt, plotOpt, jobsOpt}) {
+    if (jobsOpt->count() && !o.rateLevels && o.checkLevels.empty()) {
+        return {false, 2, "convoy: --jobs needs --rate-levels or --check-level", true};
+    }
+    for (auto* only : {jsonOpt, plotOpt}) {
         if (only->count() && !o.rateLevels) return {false, 2, "convoy: " + only->get_name() + " needs --rate-levels", true};
     }
     if (profileOpt->count()) {

@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
 
     if (!options.checkLevels.empty()) {
         Log::SetStderrLevel(LogLevel::Error);
-        int code = CheckLevels(options.checkLevels, options.seeds, std::cout, std::cerr);
+        int code = CheckLevels(options.checkLevels, options.seeds, options.jobs, std::cout, std::cerr);
         Log::CloseFile();
         return code;
     }

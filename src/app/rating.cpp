@@ -565,7 +565,11 @@ private:
             size_t index = std::stoul(pending.substr(0, end));
             pending.erase(0, end + 1);
             const Job& job = jobs[index];
-            std::string folder = scratch_ + "/play-" + std::to_string(index);
+            // One data folder for all of a worker's plays: each play sets the stored values it
+            // starts from, and the settings database is made once. A play that may be kept as a
+            // loss file starts from an empty folder of its own, so its file holds only its own start.
+            std::string folder = losses_ ? scratch_ + "/play-" + std::to_string(index)
+                                         : scratch_ + "/worker-" + std::to_string(getpid());
             LossFile loss;
             if (losses_) {
                 loss.path = Files::Join(losses_->path, LossFileName(levels[job.level].name, job.seed, 0, profiles[job.profile]));
@@ -573,8 +577,10 @@ private:
             }
             std::string text =
                 Encode(PlayRatedLevel(levels[job.level], profiles[job.profile], job.seed, folder, losses_ ? &loss : nullptr));
-            std::error_code ec;
-            std::filesystem::remove_all(folder, ec);
+            if (losses_) {
+                std::error_code ec;
+                std::filesystem::remove_all(folder, ec);
+            }
             if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return 1;
         }
     }
@@ -714,23 +720,21 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
         }
     }
     std::vector<CurveCheck> curve = CheckCurve(rows);
-    if (!request.plot.empty()) {
-        std::string svg = RatingPlot(rows);
-        if (!Files::WriteAtomic(request.plot, svg, &error)) {
-            err << "convoy: --plot: " << error << "\n";
-            return 2;
-        }
-    }
     if (request.json) {
         WriteRatingJson(out, rows, curve, request.seeds);
     } else {
         WriteRatingTable(out, rows);
         for (const CurveCheck& c : curve) out << c.line << "\n";
     }
+    // After the report: a picture that cannot be written does not cost the rating.
+    if (!request.plot.empty() && !Files::WriteAtomic(request.plot, RatingPlot(rows), &error)) {
+        err << "convoy: --plot: " << error << "\n";
+        return 2;
+    }
     return 0;
 }
 
-int CheckLevels(const std::vector<std::string>& files, int seeds, std::ostream& out, std::ostream& err) {
+int CheckLevels(const std::vector<std::string>& files, int seeds, int jobs, std::ostream& out, std::ostream& err) {
     std::vector<LevelDescription> levels;
     for (const std::string& file : files) {
         std::vector<LevelDescription> one;
@@ -745,7 +749,7 @@ int CheckLevels(const std::vector<std::string>& files, int seeds, std::ostream& 
     const std::vector<std::string> profiles{"straight", "novice"};
     std::vector<RatedPlay> results;
     std::string error;
-    if (!PlayAll(levels, profiles, seeds, 0, err, results, error)) {
+    if (!PlayAll(levels, profiles, seeds, jobs, err, results, error)) {
         err << "convoy: --check-level: " << error << "\n";
         return 2;
     }

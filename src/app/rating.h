@@ -85,7 +85,7 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
 
 // The whole `--check-level` run: each file's structure and playability (the first bad file ends
 // it with exit 2), then plays that warn of a level won without steering or never won by a novice.
-int CheckLevels(const std::vector<std::string>& files, int seeds, std::ostream& out, std::ostream& err);
+int CheckLevels(const std::vector<std::string>& files, int seeds, int jobs, std::ostream& out, std::ostream& err);
 
 // The whole `--make-level` run: a level from the road patterns written to `file` (standard output
 // when empty), checked, and rated with every people profile; the rating goes to `out`, or to

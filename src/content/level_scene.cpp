@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "assembly/CarCompositor.h"
@@ -231,6 +232,31 @@ void BuildLight(Transform& root, const Theme& theme, const LevelDescription& lev
     RenderSettings::SetFogRange(45, 140);
 }
 
+// A level file is read once a run while it stays as it was: the rating builds a fresh engine,
+// and registers the levels again, for each of its hundreds of plays.
+std::shared_ptr<const LevelDescription> ReadLevelOnce(const std::string& path, std::string& error) {
+    struct Read {
+        std::uintmax_t size;
+        std::filesystem::file_time_type written;
+        std::shared_ptr<const LevelDescription> level;
+    };
+    static std::map<std::string, Read> read;
+    std::error_code sizeError, timeError;
+    std::uintmax_t size = std::filesystem::file_size(path, sizeError);
+    auto written = std::filesystem::last_write_time(path, timeError);
+    auto it = read.find(path);
+    if (!sizeError && !timeError && it != read.end() && it->second.size == size && it->second.written == written) {
+        return it->second.level;
+    }
+    auto level = std::make_shared<LevelDescription>();
+    if (!LoadLevelFile(path, *level, error)) {
+        read.erase(path);
+        return nullptr;
+    }
+    if (!sizeError && !timeError) read[path] = {size, written, level};
+    return level;
+}
+
 }  // namespace
 
 void BuildLevelScene(Scene& scene, const LevelDescription& level) {
@@ -266,9 +292,9 @@ std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder) {
     }
     std::sort(paths.begin(), paths.end());
     for (const std::string& path : paths) {
-        auto level = std::make_shared<LevelDescription>();
         std::string error;
-        if (!LoadLevelFile(path, *level, error)) {
+        std::shared_ptr<const LevelDescription> level = ReadLevelOnce(path, error);
+        if (!level) {
             Log::Error(error);
             errors.push_back(error);
             continue;

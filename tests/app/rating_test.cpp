@@ -237,7 +237,7 @@ TEST(CheckLevels, WarnsOfLevelsWonWithoutSteeringOrNeverWonByANovice) {
     std::string open1 = write("Level1.json", kOpenRoad);
     std::string tight = write("Tight.json", kZigZagTooTight);
     std::ostringstream out, err;
-    ASSERT_EQ(CheckLevels({open7, open1, tight}, 2, out, err), 0) << err.str();
+    ASSERT_EQ(CheckLevels({open7, open1, tight}, 2, 0, out, err), 0) << err.str();
     EXPECT_EQ(out.str(), open7 + ": ok\n" + open7 + ": warning: driving straight without steering wins 2 of 2 plays\n" +
                              open1 + ": ok\n" + tight + ": ok\n" + tight + ": warning: a novice wins none of 2 plays\n")
         << "Level 1 may be won straight on; a level nobody gets through passes its checks and shows in play";
@@ -245,7 +245,7 @@ TEST(CheckLevels, WarnsOfLevelsWonWithoutSteeringOrNeverWonByANovice) {
     std::string blocked = write("Blocked.json", R"({"trackLength": 60, "roadParts": [{"z": 10}],
         "obstacles": [{"kind": "Devider", "z": 30, "width": 3.7}]})");
     std::ostringstream out2, err2;
-    EXPECT_EQ(CheckLevels({open1, blocked, tight}, 2, out2, err2), 2);
+    EXPECT_EQ(CheckLevels({open1, blocked, tight}, 2, 0, out2, err2), 2);
     EXPECT_EQ(err2.str(), "convoy: --check-level: " + blocked + ": $.obstacles[0]: blocks the whole road near z = 30: no gap the car fits through\n");
     std::filesystem::remove_all(dir);
 }
