@@ -27,11 +27,27 @@ TEST(LevelGroupsFile, TheGamesFileIsValidAndCoversEveryLevelFromSixOn) {
     ASSERT_GE(groups.size(), 1u);
     EXPECT_EQ(groups.front().lowerRange, 5);
     EXPECT_EQ(groups.back().upperRange, INT_MAX);
-    // The first group plays the level files in order: stored level L gets "LevelL".
+    // The first group plays the level files in order: stored level L gets "LevelL", up to the
+    // last level the game ships; after it, the hardest third comes by weight.
     const auto& first = *groups.front().levels;
     for (int level = 6; level <= groups.front().upperRange + 1; ++level) {
         EXPECT_EQ(first.at(static_cast<size_t>(level - 2)).level, "Level" + std::to_string(level));
     }
+    int shipped = 0;
+    while (std::ifstream(std::string(CONVOY_ASSETS_DIR) + "/levels/Level" + std::to_string(shipped + 1) + ".json")) ++shipped;
+    EXPECT_EQ(groups.front().upperRange + 1, shipped) << "every shipped level comes up in order once";
+    ASSERT_EQ(groups.size(), 2u);
+    const auto& last = groups.back();
+    EXPECT_TRUE(last.randomSelection);
+    EXPECT_EQ(last.lowerRange, shipped);
+    std::vector<std::string> hardest;
+    for (int level = shipped - shipped / 3 + 1; level <= shipped; ++level) hardest.push_back("Level" + std::to_string(level));
+    std::vector<std::string> named;
+    for (const auto& item : *last.levels) {
+        named.push_back(item.level);
+        EXPECT_FLOAT_EQ(item.probability, 1.0f);
+    }
+    EXPECT_EQ(named, hardest);
 }
 
 TEST(LevelGroupsFile, ABadEntryIsNamedInOneLineAndNothingIsTaken) {

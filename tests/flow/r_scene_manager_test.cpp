@@ -1,5 +1,7 @@
 #include "flow/flow_fixture.h"
 
+#include <set>
+
 #include "flow/InGameButtons.h"
 #include "flow/Level.h"
 #include "toolkit/ShowFPS.h"
@@ -181,24 +183,27 @@ TEST_F(SceneManagerFlow, DebugStartAndNoLoadAreHonouredAtCreation) {
 }
 
 TEST_F(SceneManagerFlow, LevelsFromSixOnFollowTheGroupsAndWeightsStartAfreshWithEachMain) {
-    // Stored levels 16 and up pick from the ten candidates of the weighted group.
-    StoreProgress(16, 1000);
+    // Past the levels played in order, the game's weighted group picks among its candidates.
+    std::vector<LevelSystem::GroupItem> groups = LoadLevelGroups();
+    ASSERT_TRUE(groups.back().randomSelection);
+    std::set<std::string> candidates;
+    for (const auto& item : *groups.back().levels) candidates.insert(item.level);
+    const size_t n = candidates.size();
+    ASSERT_GE(n, 3u);
+    StoreProgress(groups.back().lowerRange + 1, 1000);
     StartMain();
     std::vector<std::string> picks{*Manager().LoadedLevel()};
-    for (int i = 0; i < 19; ++i) {
+    for (size_t i = 0; i < 2 * n - 1; ++i) {
         NextLevelFromWinMenu();
         picks.push_back(*Manager().LoadedLevel());
     }
     // After the main scene's first pick the weights were reset, so that pick may come again once;
-    // from then on the ten come up in turn.
+    // from then on the candidates come up in turn.
     std::map<std::string, int> second;
-    for (size_t i = 1; i <= 10; ++i) ++second[picks[i]];
-    EXPECT_EQ(second.size(), 10u);
+    for (size_t i = 1; i <= n; ++i) ++second[picks[i]];
+    EXPECT_EQ(second.size(), n);
     for (size_t i = 2; i < picks.size(); ++i) EXPECT_NE(picks[i], picks[i - 1]) << "pick " << i;
-    for (const std::string& p : picks) {
-        int n = std::stoi(p.substr(5));
-        EXPECT_TRUE(n >= 11 && n <= 20) << p;
-    }
+    for (const std::string& p : picks) EXPECT_EQ(candidates.count(p), 1u) << p;
 }
 
 TEST_F(SceneManagerFlow, TheInGameLevelButtonsStepTheStoredLevelAndReloadMain) {

@@ -131,7 +131,7 @@ TEST(LevelFile, AMissingFileIsNamed) {
 TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
     namespace fs = std::filesystem;
     int found = 0;
-    for (int n = 1; n <= 20; ++n) {
+    for (int n = 1; n <= 40; ++n) {
         std::string path = std::string(CONVOY_ASSETS_DIR) + "/levels/Level" + std::to_string(n) + ".json";
         ASSERT_TRUE(fs::exists(path)) << path;
         LevelDescription level;
@@ -147,10 +147,10 @@ TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
     LevelDescription first, last;
     std::string error;
     ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json", first, error));
-    ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level20.json", last, error));
+    ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level40.json", last, error));
     EXPECT_GT(last.obstacles.size(), first.obstacles.size() * 2);
     EXPECT_GT(last.trackLength, first.trackLength);
-    EXPECT_EQ(found, 20);
+    EXPECT_EQ(found, 40);
 }
 
 }  // namespace
