@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <ostream>
 
 #include <nlohmann/json.hpp>
@@ -142,7 +143,8 @@ int ShowData(std::ostream& out, std::ostream& err) {
     }
     nlohmann::ordered_json shown = nlohmann::ordered_json::object();
     shown["dataFolder"] = DataFolder::Path();
-    shown["dataFolderExists"] = Files::Exists(DataFolder::Path());
+    std::error_code ignored;
+    shown["dataFolderExists"] = std::filesystem::is_directory(DataFolder::Path(), ignored);
     shown["storedSettings"] = StoredSettingsJson();
     shown["localData"] = {{"file", LocalStorage::StoredDataPath()}, {"exists", Files::Exists(LocalStorage::StoredDataPath())},
                           {"entries", local}};

@@ -151,17 +151,23 @@ TEST_F(DataCommands, AnUnreadableFileOrABadAssignmentIsOneErrorLineAndExitTwo) {
 
 TEST_F(DataCommands, ShowDataOfAFolderThatIsNotThereShowsItAbsentAndCreatesNothing) {
     std::string missing = folder_.File("not-yet");
-    Outcome run = Convoy(missing, folder_, "--show-data");
-    ASSERT_EQ(run.code, 0) << run.err;
-    EXPECT_TRUE(run.err.empty()) << run.err;
-    auto shown = nlohmann::json::parse(run.out);
-    EXPECT_EQ(shown["dataFolder"], missing);
-    EXPECT_EQ(shown["dataFolderExists"], false);
-    for (const char* part : {"storedSettings", "localData", "serviceConsent"}) {
-        EXPECT_EQ(shown[part]["exists"], false) << part;
+    std::string file = folder_.File("a-file");
+    ASSERT_TRUE(Files::WriteAtomic(file, "x"));
+    for (const std::string& where : {missing, file}) {
+        Outcome run = Convoy(where, folder_, "--show-data");
+        ASSERT_EQ(run.code, 0) << where << ": " << run.err;
+        EXPECT_TRUE(run.err.empty()) << where << ": " << run.err;
+        auto shown = nlohmann::json::parse(run.out);
+        EXPECT_EQ(shown["dataFolder"], where);
+        EXPECT_EQ(shown["dataFolderExists"], false) << where;
+        for (const char* part : {"storedSettings", "localData", "serviceConsent"}) {
+            EXPECT_EQ(shown[part]["exists"], false) << where << ": " << part;
+        }
+        EXPECT_TRUE(shown["storedSettings"]["entries"].empty());
     }
-    EXPECT_TRUE(shown["storedSettings"]["entries"].empty());
     EXPECT_FALSE(Files::Exists(missing));
+    std::string kept;
+    EXPECT_TRUE(Files::ReadAll(file, kept) && kept == "x");
 }
 
 TEST_F(DataCommands, ShowDataReadsEvenAWriteLeftInTheJournalAndChangesNoFile) {
