@@ -166,3 +166,44 @@ TEST_F(WindowTest, GuiLabelShowsItsTextInsideItsRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+// Dragging the window's edge: the engine hears the new size and the canvas fits it again, its
+// corners on the new corners, in the model and in what the renderer is handed. (Offscreen, the
+// drawing surface keeps the size it was made with, so the picture itself is not compared.)
+TEST_F(WindowTest, AResizedWindowLaysTheCanvasOutAgain) {
+    Image* image = nullptr;
+    Render([&](Scene& scene) {
+        AddCamera(scene);
+        auto* root = RectTransform::Create("Menu");
+        root->Owner().AddComponent<Canvas>();
+        auto* corner = RectTransform::Create("Corner", root);
+        corner->SetAnchors({1, 1}, {1, 1});
+        corner->SetPivot({1, 1});
+        corner->SetSizeDelta({200, 200});
+        image = corner->Owner().AddComponent<Image>();
+    });
+    window_->Resize(300, 200);
+    engine_->RunFrames(2);
+    const int w = engine_->ScreenWidth(), h = engine_->ScreenHeight();
+    const CanvasDrawItem* item = ItemOf(*image);
+    const DrawRect drawn = item ? item->rect : DrawRect{};
+    const CanvasDrawList& list = CanvasDrawList::Current();
+    const int listWidth = list.screenWidth, listHeight = list.screenHeight;
+    window_->Resize(kWidth, kHeight);
+    engine_->RunFrames(2);
+
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 200);
+    EXPECT_EQ(listWidth, 300);
+    EXPECT_EQ(listHeight, 200);
+    ASSERT_NE(item, nullptr);
+    // 200 units at the new scale, min(300 / 1080, 200 / 1920), in the new top-right corner.
+    const float side = 200 * 200.0f / 1920.0f;
+    EXPECT_NEAR(drawn.x, 300 - side, 0.01f);
+    EXPECT_NEAR(drawn.y, 0.0f, 0.01f);
+    EXPECT_NEAR(drawn.width, side, 0.01f);
+}
+
+}  // namespace

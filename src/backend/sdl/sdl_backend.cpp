@@ -175,6 +175,10 @@ void SdlBackend::RefreshSize() {
     if (Engine* engine = Engine::CurrentOrNull()) engine->SetScreenSize(drawableWidth_, drawableHeight_);
 }
 
+void SdlBackend::Resize(int width, int height) {
+    if (width > 0 && height > 0) SDL_SetWindowSize(Win(window_), width, height);
+}
+
 void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
     // Window points to drawable pixels (high-DPI), and the origin from top left to bottom left.
     auto pixel = [&](float x, float y) {

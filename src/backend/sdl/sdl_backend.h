@@ -51,6 +51,9 @@ public:
     // InputSource: window events, pointer in pixels with the origin at the bottom left.
     void Poll(long long frame, std::vector<InputEvent>& out) override;
 
+    // Asks for a new window size, as a person dragging the window's edge does: the engine hears
+    // of it with the next input poll, the way it hears of any resize.
+    void Resize(int width, int height);
     // True with SDL_VIDEODRIVER=offscreen: nobody watches, so the clock may be simulated.
     bool Offscreen() const { return offscreen_; }
     // Keeps a copy of every presented frame (read just before it is shown).
