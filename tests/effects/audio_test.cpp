@@ -148,6 +148,26 @@ TEST(AudioMixer, ANewPlayStartsTheVoiceAfreshAndALoopWrapsWithoutAGap) {
     EXPECT_NEAR(block[0], 0.0f, 1e-4f);
 }
 
+// The player's sound switch: nothing is heard while muted, and a tune comes back where it would
+// have got to, not from its start.
+TEST(AudioListener, MutedNothingIsHeardAndTheMusicPlaysOnUnheard) {
+    Engine engine;
+    std::vector<float> ramp(100);
+    for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<float>(i) / 200.0f;
+    AudioSource* s = MakeSource(std::make_shared<AudioClip>("Ramp", 100, ramp), true);
+    s->Play();
+    AudioMixer mixer(100);
+    const AudioSystem& system = engine.System<AudioSystem>();
+    std::vector<float> block(2 * 30);
+    AudioListener::SetMuted(true);
+    EXPECT_TRUE(AudioListener::Muted());
+    mixer.Mix(system, block.data(), 30);
+    EXPECT_EQ(Peak(block), 0.0f);
+    AudioListener::SetMuted(false);
+    mixer.Mix(system, block.data(), 10);
+    EXPECT_NEAR(block[0], std::tanh(30 / 200.0f), 1e-4f) << "thirty samples on";
+}
+
 TEST(Synth, EveryTableSoundIsMadeOnceCleanAndTheThemeIsATune) {
     for (const char* name : {"Theme", "Success", "Win", "Jump", "SuperJump", "Fail"}) {
         SharedAudioClip clip = Synth::ByName(name);
