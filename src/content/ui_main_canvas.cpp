@@ -99,8 +99,9 @@ void BuildPauseMenu(Transform* parent, PauseMenu*& menu) {
 
 // A level number inside a ring: it keeps clear of the ring however many digits it has.
 TextLabel* AddBadgeNumber(RectTransform& badge, const std::string& name, Color color, bool shadow) {
-    RectTransform* box = Place(name + " Box", &badge, {0, 0}, {104, 150});
-    TextLabel* label = AddLabel(*box, name, "1", 76, color, shadow);
+    // Narrower than the ring's inside: the digits' corners stay off the ring where it curves in.
+    RectTransform* box = Place(name + " Box", &badge, {0, 0}, {88, 150});
+    TextLabel* label = AddLabel(*box, name, "1", 74, color, shadow);
     label->SetShrinksToFit(true);
     return label;
 }

@@ -173,6 +173,51 @@ TEST_F(LabelFixture, ARendererMeasureDecidesTheWrapping) {
     EXPECT_EQ(Draw().lines.size(), 2u);
 }
 
+// A label that shrinks to fit draws its whole text smaller once its widest line would cross the
+// sides, keeping its alignment; one that fits is drawn as set. "ab" is 27.5 px a character.
+TEST_F(LabelFixture, AShrinkingLabelKeepsItsWidestLineInside) {
+    struct Case {
+        const char* text;
+        float fontPixels;
+    };
+    const Case cases[] = {
+        {"abcdefghij", 50},                     // 275 px: fits the 300
+        {"abcdefghijklmnopqrst", 300 / 11.0f},  // 550 px at 50: drawn at 300 / 550 of it
+        {"abc\nabcdefghijklmnopqrst", 300 / 11.0f},
+    };
+    label->SetWrapping(false);
+    label->SetShrinksToFit(true);
+    label->SetAlignment(TextAlignment::MiddleCenter);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        label->SetText(c.text);
+        const CanvasDrawItem& item = Draw();
+        ASSERT_FALSE(item.lines.empty());
+        for (const DrawTextLine& line : item.lines) {
+            ASSERT_FALSE(line.runs.empty());
+            EXPECT_NEAR(line.runs.front().fontSize, c.fontPixels, 1e-3f);
+            EXPECT_GE(line.runs.front().x, -1e-3f);
+            EXPECT_LE(line.runs.back().x + line.runs.back().width, 300 + 1e-3f);
+        }
+    }
+    label->SetShrinksToFit(false);
+    EXPECT_EQ(Draw().lines.back().runs.front().fontSize, 50.0f) << "left as set, it runs past the sides";
+}
+
+// The height a scrolled text needs: its lines at the drawn width, in canvas units at any scale.
+TEST_F(LabelFixture, PreferredHeightIsTheLaidOutTextsHeight) {
+    label->SetWrapping(true);
+    label->SetText("aaaa bbbb cccc dddd");  // two words a line in 300 px
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NEAR(label->PreferredHeight(), 2 * 1.17f * 50, 1e-3f);
+    engine.SetScreenSize(540, 960);
+    engine.RunFrame(1.0 / 60);
+    EXPECT_NEAR(label->PreferredHeight(), 2 * 1.17f * 50, 1e-2f) << "the same in canvas units at half the scale";
+    label->SetLineSpacing(1.5f);
+    label->SetText("a\n\nb");
+    EXPECT_NEAR(label->PreferredHeight(), 3 * 1.17f * 50 * 1.5f, 1e-2f);
+}
+
 // ---- draw order, visibility, clipping ----
 
 TEST(CanvasDrawOrder, ItemsFollowSortOrderThenTheHierarchy) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/input.h"
+
 #include "engine/canvas/canvas_system.h"
 #include "engine/services/ad_mediation_service.h"
 #include "platform/ad_mediation.h"
@@ -342,6 +344,37 @@ TEST_F(AdOverlay, ShownAdCountsDownAndItsCloseButtonEndsItWithoutReward) {
     EXPECT_EQ(rewards, 0);
     EXPECT_EQ(FindObject("Ad Fullscreen"), nullptr);
     engine.RemoveInputSource(&finger);
+}
+
+// Until an ad fills it a shown banner draws nothing and takes no room; the frame it fills, it is
+// drawn whole, label and all, and the game's screens move above it.
+TEST_F(AdOverlay, ABannerAppearsWholeOnceLoadedAndKeepsTheSafeAreaAboveIt) {
+    WriteSettings({{"ads", {{"initializeDelay", 0.0}, {"loadDelay", 1.0}}}});
+    Engine& engine = StartRun();
+    Scenes::Register("Empty", [](Scene&) {});
+    engine.LoadSceneNow("Empty");
+    AdMediation::SetSdkKey(std::string(86, 'k'));
+    AdMediation::InitializeSdk();
+    engine.RunFrames(2);
+    AdMediation::CreateBanner("secret-banner", BannerPosition::BottomCenter);
+    AdMediation::ShowBanner("secret-banner");
+    SceneObject* banner = nullptr;
+    int framesWithout = 0;
+    for (; framesWithout < 120 && !(banner = FindObject("Ad BANNER unit-1")); ++framesWithout) {
+        EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 540, 960})) << "frame " << framesWithout;
+        engine.RunFrames(1);
+    }
+    ASSERT_NE(banner, nullptr);
+    EXPECT_GE(framesWithout, 55) << "nothing shows while the ad loads";
+    SceneObject* text = FindObject("Ad Banner Text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->GetComponent<TextLabel>()->Text(), "Banner ad (stand-in)");
+    engine.RunFrames(1);
+    EXPECT_EQ(Screen::SafeArea(), (Rect{0, 85, 540, 875})) << "the 1080 x 170 strip at scale 0.5";
+
+    AdMediation::HideBanner("secret-banner");
+    engine.RunFrames(2);
+    EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 540, 960}));
 }
 
 TEST_F(AdOverlay, BannerStripAndDebuggerListTheUnits) {
