@@ -130,6 +130,12 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsWholeAndReachableAboveTheBanner)
     Tap("PlayButton");
     engine.RunSeconds(1.0);
     ExpectReachable("InGameUI", 2);
+    // The closed menus rest wholly off this screen, however long the canvas runs each way.
+    for (const char* menu : {"WinMenu", "FailMenu", "PauseMenu"}) {
+        const Rect r = RectTransform::Of(*Find(menu))->ScreenRect();
+        const bool off = r.XMax() <= 0 || r.x >= float(GetParam().width) || r.YMax() <= 0 || r.y >= float(GetParam().height);
+        EXPECT_TRUE(off) << menu << " shows at rest";
+    }
 
     Tap("PauseButton");
     engine.RunFrames(30);
