@@ -1,12 +1,14 @@
 #include "app/rating.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -409,6 +411,32 @@ std::vector<std::string> ShippedLevelFiles() {
 
 namespace {
 
+// Set by Ctrl-C or a termination request: the rating stops, and its scratch folder (in memory)
+// goes with it. Workers see it too and stop after the play they are in.
+volatile std::sig_atomic_t interrupted = 0;
+void Interrupt(int) { interrupted = 1; }
+
+// Catches the two signals for as long as it lives, without restarting the waits they cut short.
+class InterruptWatch {
+public:
+    InterruptWatch() {
+        struct sigaction action {};
+        action.sa_handler = Interrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~InterruptWatch() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    struct sigaction oldInt_ {}, oldTerm_ {};
+};
+
 // Lost plays kept as replay files: the folder, and each level's file text.
 struct LossFolder {
     std::string path;
@@ -475,6 +503,10 @@ public:
             std::vector<pollfd> watched;
             for (const Worker& w : running_) watched.push_back({w.results, POLLIN, 0});
             if (poll(watched.data(), watched.size(), -1) < 0) {
+                if (errno == EINTR && interrupted) {
+                    error = "interrupted";
+                    return false;
+                }
                 if (errno == EINTR) continue;
                 error = std::string("waiting for plays: ") + std::strerror(errno);
                 return false;
@@ -656,13 +688,18 @@ bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std:
     }
     std::string scratch = ScratchFolder(error);
     if (scratch.empty()) return false;
+    InterruptWatch watch;
     // What the game makes once per run (its synthesised sounds, the first scene builds) is made
     // here, before the plays fork, so no play makes it again.
     Play(levels.front(), profiles.front(), 1, scratch + "/warm-up", 30);
     ProgressBar progress(err, all.size());
     int workers = jobs > 0 ? jobs : ProcessorsAllowed();
-    PlayPool pool(std::min<int>(workers, static_cast<int>(all.size())), scratch, losses);
-    bool ran = pool.Run(all, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
+    bool ran = false;
+    {
+        // The workers are gone before their folder is.
+        PlayPool pool(std::min<int>(workers, static_cast<int>(all.size())), scratch, losses);
+        ran = pool.Run(all, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
+    }
     std::error_code ec;
     std::filesystem::remove_all(scratch, ec);
     return ran;

@@ -1,6 +1,7 @@
 // The oracle: a player who sees 28 units of road ahead and knows every swinging obstacle's speed,
-// and weighs every target across the road each frame. It plays the levels about as well as they
-// can be played, which makes it the steady bot for tests and demos, not a measure of difficulty.
+// and weighs every target across the road each frame: the steady bot for tests and demos, not a
+// measure of difficulty. It wants 0.35 units of room beside an obstacle and, offered less, takes
+// the knock that looks cheapest, so a gap with just that much room can beat it.
 #include <algorithm>
 #include <cmath>
 #include <limits>
