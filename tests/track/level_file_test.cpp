@@ -174,3 +174,23 @@ TEST(LevelFolder, ABrokenLevelFileIsOneLineAndTheOthersStillRegister) {
     EXPECT_FALSE(Scenes::IsRegistered("HostileHuge"));
 }
 }  // namespace
+
+namespace {
+// Level files are read once a run, but a file changed since is read again: a designer's edit, or
+// a file broken since, is never hidden by what was read before.
+TEST(LevelFolder, AFileChangedSinceItWasReadIsReadAgain) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/convoy-levels-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string file = folder + "/Edited.json";
+    std::ofstream(file) << R"({"trackLength": 60, "roadParts": [{"z": 10}]})";
+    EXPECT_TRUE(RegisterLevelScenes(folder).empty());
+    EXPECT_TRUE(RegisterLevelScenes(folder).empty()) << "read again unchanged";
+    std::ofstream(file) << R"({"trackLength": 60, "roadParts": [{"z": 70}]})";
+    std::vector<std::string> errors = RegisterLevelScenes(folder);
+    fs::remove_all(folder);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], file + ": $.roadParts[0].z: expected a number from 1 to 59, got 70");
+}
+}  // namespace
