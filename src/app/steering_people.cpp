@@ -18,10 +18,10 @@ constexpr float kBorder = 1.85f;
 constexpr float kSpeed = 10.0f;     // units per second: 0.2 per 0.02 s step
 constexpr float kSteerRate = 4.0f;  // the car closes on its target x at this rate per second
 constexpr float kFrame = 1.0f / 60.0f;
-// The default portrait camera (540x960: 8.4 up and 8.4 behind the car, pitched down 38 degrees,
-// a 43 degree field of view) meets the road about 20 units ahead of the car at the top of the
-// screen. A fixed figure, not the live camera, so a rating does not move with the screen's shape
-// or a change to the camera.
+// How far ahead the road reads clearly on the default portrait camera: it sits 18.5 units behind
+// the car, so 20 units ahead of the car things look half the size they do beside it, and smaller
+// further on into the fog. A fixed figure, not the live camera, so a rating does not move with the
+// screen's shape or a change to the camera.
 constexpr float kCameraShows = 20.0f;
 // A swing takes about five seconds there and back; a practised player starts from that feel and
 // reads each swing's pace as it watches it.
