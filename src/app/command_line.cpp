@@ -69,7 +69,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     // A replay brings its own seed, start scene, screen and input.
     app.add_option("--replay", o.replayFile, "Play a recorded run again, exactly (in a scratch data folder)")
         ->excludes(autopilotOpt, inputOpt, seedOpt, sizeOpt, sceneOpt, lossesOpt);
-    app.add_option("--check-level", o.checkLevels, "Check level files and exit (2 on the first bad one)");
+    app.add_option("--check-level", o.checkLevels, "Check level files' fields and playability, warn of levels won without steering or never won, and exit (2 on the first bad one)");
     app.add_flag("--show-data", o.showData,
                  "Print the stored settings, the local data file and the consent flags as JSON, then exit");
     auto* setLocalOpt = app.add_option("--set-local", o.setLocal,
