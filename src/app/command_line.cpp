@@ -62,6 +62,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     std::string size;
     auto* sizeOpt = app.add_option("--size", size, "Window or screen size, WxH (default 540x960)");
     app.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
+    bool noAntialias = false;
+    app.add_flag("--no-antialias", noAntialias, "Window: leave the 3D scene's edges unsmoothed (a little faster)");
     auto* sceneOpt = app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
     app.add_option("--record", o.recordFile, "Write the run to FILE: its start state and every input, for --replay");
     auto* lossesOpt = app.add_option("--record-losses", o.recordLosses,
@@ -113,6 +115,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     // An empty name would quietly mean the default folder, or no log at all.
     if (dataDirOpt->count() && o.dataDir.empty()) return {false, 2, "convoy: --data-dir: the folder name is empty", true};
     if (logOpt->count() && o.logFile.empty()) return {false, 2, "convoy: --log: the file name is empty", true};
+    o.antialias = !noAntialias;
     if (framesOpt->count()) o.frames = frames;
     if (secondsOpt->count()) o.seconds = seconds;
     if (levelsOpt->count()) {

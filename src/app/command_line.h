@@ -20,6 +20,7 @@ struct RunOptions {
     int width = 540;
     int height = 960;
     bool fullscreen = false;
+    bool antialias = true;   // the window smooths the 3D scene's edges
     std::string scene;   // start scene instead of the game's own
     std::string recordFile;     // the run is written here at its end, for --replay
     std::string replayFile;     // a recorded run to play again

@@ -242,6 +242,7 @@ int main(int argc, char** argv) {
         windowOptions.width = options.width;
         windowOptions.height = options.height;
         windowOptions.fullscreen = options.fullscreen;
+        windowOptions.antialias = options.antialias;
         std::string error;
         window = SdlBackend::Open(windowOptions, error);
         if (!window) fallBackToHeadless("cannot open the window (" + error + ")");

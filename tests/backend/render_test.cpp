@@ -209,6 +209,36 @@ TEST_F(WindowTest, SeeThroughCopiesOfOneMeshAreOneDrawBlendedFarthestFirst) {
     EXPECT_EQ(window_->Scene().DrawCalls(), 3) << "the backdrop, both panes in one draw, the other kind in one";
 }
 
+TEST_F(WindowTest, AntialiasingSoftensEdgesOnlyAndSwitchesOff) {
+    // A white box turned a little, so its edge runs slantwise in stair steps across black.
+    auto build = [&](Scene& scene) {
+        AddCamera(scene);
+        SceneObject* box = AddBox(scene, {-1.5f, 0, 6}, Vec3(3, 8, 1), Color::White());
+        box->GetTransform().SetEulerAngles({0, 0, 8});
+    };
+    // Along the middle row: how many pixels are neither black nor white, and whether the ones
+    // well inside the box and well outside it are untouched.
+    auto row = [&](const FrameImage& image) {
+        int between = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            float v = image.At(x, kHeight / 2).g;
+            if (v > 0.04f && v < 0.96f) ++between;
+        }
+        bool flatKept = Near(image.At(10, kHeight / 2), Color::White()) && Near(image.At(kWidth - 10, kHeight / 2), Color::Black());
+        return std::make_pair(between, flatKept);
+    };
+    ASSERT_TRUE(window_->Antialiased()) << "the window smooths edges unless told not to";
+    auto [softened, flatOn] = row(Render(build));
+    EXPECT_GE(softened, 1) << "the edge's pixels take a share of the other side";
+    EXPECT_LE(softened, 3) << "only the pixels on the edge change";
+    EXPECT_TRUE(flatOn);
+    window_->SetAntialias(false);
+    auto [hard, flatOff] = row(RenderAgain());
+    window_->SetAntialias(true);
+    EXPECT_EQ(hard, 0) << "switched off, every pixel is the box's or the background's";
+    EXPECT_TRUE(flatOff);
+}
+
 TEST_F(WindowTest, EditedMeshIsDrawnAnewAndHiddenObjectsAreNot) {
     SharedMesh mesh = MeshBuilder::MakeBox(Vec3(1), Color(1, 0, 0));
     SceneObject* box = nullptr;

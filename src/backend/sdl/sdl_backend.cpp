@@ -137,6 +137,7 @@ bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
     std::string fontError;
     if (!atlas_->Init(options.fontDir, fontError)) Log::Error("Text will not show: " + fontError);
     if (!scene_->Init(error) || !painter_->Init(atlas_.get(), error)) return false;
+    SetAntialias(options.antialias);
     if (atlas_->Ready()) {
         // The canvas lays text out with the widths of the glyphs drawn here.
         SetCanvasTextMeasure([this](std::string_view text, float size, bool bold) {
@@ -155,6 +156,7 @@ SdlBackend::~SdlBackend() {
     // GL objects go while their context is still current.
     if (context_) SDL_GL_MakeCurrent(Win(window_), static_cast<SDL_GLContext>(context_));
     if (context_ && previousFrame_) glDeleteSync(static_cast<GLsync>(previousFrame_));
+    antialias_.reset();
     painter_.reset();
     scene_.reset();
     atlas_.reset();
@@ -163,6 +165,20 @@ SdlBackend::~SdlBackend() {
     // With the driver pinned, shutting video down stops the rasteriser threads and still leaves
     // the driver's code mapped for the leak checker's report.
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+void SdlBackend::SetAntialias(bool on) {
+    if (!on) {
+        antialias_.reset();
+        return;
+    }
+    if (antialias_) return;
+    antialias_ = std::make_unique<AntialiasPass>();
+    std::string error;
+    if (!antialias_->Init(error)) {
+        Log::Warning("Anti-aliasing is off: " + error);
+        antialias_.reset();
+    }
 }
 
 void SdlBackend::RefreshSize() {
@@ -298,7 +314,14 @@ void SdlBackend::RenderFrame() {
         ribbons_[i].points.clear();
         for (const TrailRenderPoint& p : strip.points) ribbons_[i].points.push_back({p.position, p.width, p.color});
     }
+    smoothed_ = antialias_ && antialias_->Begin(drawableWidth_, drawableHeight_);
+    if (antialias_ && !smoothed_) {
+        Log::Warning("Anti-aliasing is off: the GL driver gives no target of " + std::to_string(drawableWidth_) +
+                     "x" + std::to_string(drawableHeight_));
+        antialias_.reset();
+    }
     scene_->Draw(view_, sprites_, ribbons_, drawableWidth_, drawableHeight_);
+    if (smoothed_) antialias_->Finish();
     painter_->Begin(drawableWidth_, drawableHeight_);
     PaintCanvasItems(*painter_, CanvasDrawList::Current().items);
     if (!overCanvasSprites_.empty()) {
@@ -311,7 +334,7 @@ void SdlBackend::RenderFrame() {
 void SdlBackend::PresentFrame() {
     PaintGuiLabels(*painter_, CanvasDrawList::Current().guiLabels);
     painter_->End();
-    lastDrawCalls_ = scene_->DrawCalls() + painter_->DrawCalls();
+    lastDrawCalls_ = scene_->DrawCalls() + painter_->DrawCalls() + (smoothed_ ? 1 : 0);
     if (capture_) Capture();
     // Offscreen the swap shows nothing, so a driver may go on queueing frame after frame of
     // commands and buffers without drawing them. Each frame waits until the one before it is

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend/sdl/antialias_pass.h"
 #include "backend/sdl/glyph_atlas.h"
 #include "backend/sdl/painter.h"
 #include "backend/sdl/scene_renderer.h"
@@ -21,6 +22,8 @@ struct WindowOptions {
     int height = 960;
     bool fullscreen = false;
     bool vsync = true;
+    // Smooths the stair steps along the 3D scene's edges (one pass over the finished picture).
+    bool antialias = true;
     std::string title = "Convoy";
     std::string fontDir;  // empty: the system's DejaVu fonts
 };
@@ -61,8 +64,11 @@ public:
     const FrameImage& LastFrame() const { return lastFrame_; }
     bool SavePng(const std::string& path, std::string& error) const;
 
-    // Draws of the last presented frame: 3D view and 2D layer.
+    // Draws of the last presented frame: 3D view, the anti-aliasing pass and the 2D layer.
     int LastDrawCalls() const { return lastDrawCalls_; }
+    // Switches the anti-aliasing pass on or off from the next frame (on only if the driver allows).
+    void SetAntialias(bool on);
+    bool Antialiased() const { return antialias_ != nullptr; }
     const SceneRenderer& Scene() const { return *scene_; }
     Painter& Painter2D() { return *painter_; }
 
@@ -86,12 +92,14 @@ private:
     long long activeFinger_ = -1;
     FrameImage lastFrame_;
     int lastDrawCalls_ = 0;
+    bool smoothed_ = false;  // the frame being drawn goes through the anti-aliasing pass
     void* previousFrame_ = nullptr;  // GLsync of the frame presented before the last
 
     // Released before the GL context goes, in this order.
     std::unique_ptr<GlyphAtlas> atlas_;
     std::unique_ptr<SceneRenderer> scene_;
     std::unique_ptr<Painter> painter_;
+    std::unique_ptr<AntialiasPass> antialias_;  // none when switched off or not available
     FrameView view_;
     EffectsRenderData effects_;
     std::vector<Sprite> sprites_;

@@ -1,0 +1,114 @@
+#include "backend/sdl/antialias_pass.h"
+
+#include "backend/sdl/gl_program.h"
+
+namespace {
+
+// A full-screen triangle; every pixel reads the scene at its own position.
+const char* kVs = R"(#version 300 es
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// Each pixel with its four nearest neighbours, read unfiltered: a software rasteriser filters a
+// texture read, or picks the larger of two numbers, at many times the cost of fetching a pixel.
+// Inside a flat face all five are alike and nothing changes; across an edge the pixel takes a
+// share of the other side, so each stair step's corner becomes an in-between shade. Reads past
+// the picture's border take the border pixel.
+const char* kFs = R"(#version 300 es
+precision mediump float;
+uniform sampler2D uScene;
+uniform ivec2 uLast;  // the last pixel's position
+out vec4 fragColor;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 after = min(p + 1, uLast), before = max(p - 1, ivec2(0));
+    vec3 c = texelFetch(uScene, p, 0).rgb;
+    vec3 around = texelFetch(uScene, ivec2(p.x, after.y), 0).rgb + texelFetch(uScene, ivec2(p.x, before.y), 0).rgb +
+                  texelFetch(uScene, ivec2(after.x, p.y), 0).rgb + texelFetch(uScene, ivec2(before.x, p.y), 0).rgb;
+    fragColor = vec4(c * 0.6 + around * 0.1, 1.0);
+}
+)";
+
+}  // namespace
+
+AntialiasPass::~AntialiasPass() {
+    Release();
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (program_) glDeleteProgram(program_);
+}
+
+bool AntialiasPass::Init(std::string& error) {
+    program_ = BuildProgram("anti-aliasing", kVs, kFs, error);
+    if (!program_) return false;
+    lastLoc_ = glGetUniformLocation(program_, "uLast");
+    glUseProgram(program_);
+    glUniform1i(glGetUniformLocation(program_, "uScene"), 0);
+    glUseProgram(0);
+    glGenVertexArrays(1, &vao_);
+    return true;
+}
+
+void AntialiasPass::Release() {
+    if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
+    if (color_) glDeleteTextures(1, &color_);
+    if (depth_) glDeleteRenderbuffers(1, &depth_);
+    framebuffer_ = color_ = depth_ = 0;
+    width_ = height_ = 0;
+}
+
+bool AntialiasPass::Begin(int width, int height) {
+    if (framebuffer_ && width == width_ && height == height_) {
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+        return true;
+    }
+    Release();
+    glGenTextures(1, &color_);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGenRenderbuffers(1, &depth_);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer_);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color_, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth_);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        Release();
+        return false;
+    }
+    width_ = width;
+    height_ = height;
+    return true;
+}
+
+void AntialiasPass::Finish() {
+    // The depth is spent: a tiled GPU need not write it back to memory.
+    const GLenum spent[] = {GL_DEPTH_ATTACHMENT};
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, spent);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, width_, height_);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(program_);
+    glUniform2i(lastLoc_, width_ - 1, height_ - 1);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, color_);
+    glBindVertexArray(vao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDepthMask(GL_TRUE);
+}
