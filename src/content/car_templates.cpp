@@ -114,9 +114,10 @@ SceneObject* Seat(const std::string& name, Transform& parent, Vec3 at, bool isDr
     SceneObject* seat = Part(name, parent, at, "Car/Seat", [] {
         MeshBuilder m;
         Vec3 cushion(-0.017f, -0.24f, -0.1f);
-        m.RoundedBox(Vec3(0.46f, 0.1f, 0.44f), 0.04f, kSeat, Placement(cushion));
-        m.RoundedBox(Vec3(0.44f, 0.04f, 0.4f), 0.02f, kSeatTop, Placement(cushion + Vec3(0, 0.06f, 0.01f)));
-        m.RoundedBox(Vec3(0.46f, 0.5f, 0.1f), 0.05f, kSeat, Placement(cushion + Vec3(0, 0.25f, -0.24f)));
+        // One step of rounding: a chain seats dozens of these, mostly hidden under their people.
+        m.RoundedBox(Vec3(0.46f, 0.1f, 0.44f), 0.04f, kSeat, Placement(cushion), 1);
+        m.RoundedBox(Vec3(0.44f, 0.04f, 0.4f), 0.02f, kSeatTop, Placement(cushion + Vec3(0, 0.06f, 0.01f)), 1);
+        m.RoundedBox(Vec3(0.46f, 0.5f, 0.1f), 0.05f, kSeat, Placement(cushion + Vec3(0, 0.25f, -0.24f)), 1);
         return m;
     });
     if (isDriver) Show(*Child("SteeringWheel", seat->GetTransform(), Vec3(0)), "MainCar/SteeringWheel", SteeringWheelShape);
@@ -242,7 +243,7 @@ void BuildNextCar(SceneObject& root) {
     Transform& b = body->GetTransform();
     Show(*body, "NextCar/Frame", [] {
         MeshBuilder frame;
-        frame.RoundedBox(Vec3(1.1f, 0.14f, 1.7f), 0.05f, kChassis, Placement(Vec3(0, 0.36f, 0)));
+        frame.RoundedBox(Vec3(1.1f, 0.14f, 1.7f), 0.05f, kChassis, Placement(Vec3(0, 0.36f, 0)), 1);
         frame.Box(Vec3(0.08f, 0.08f, 0.7f), Color::Hex(0x50555f), Placement(Vec3(0, 0.36f, 1.15f)));
         return frame;
     });
@@ -253,10 +254,10 @@ void BuildNextCar(SceneObject& root) {
     std::vector<SceneObject*> parts;
     SceneObject* wagon = Part("Wagon", b, Vec3(0), "NextCar/Tub", [] {
         MeshBuilder tub;
-        tub.RoundedBox(Vec3(1.2f, 0.1f, 1.6f), 0.04f, Color::White(), Placement(Vec3(0, 0.47f, 0)));
+        tub.RoundedBox(Vec3(1.2f, 0.1f, 1.6f), 0.04f, Color::White(), Placement(Vec3(0, 0.47f, 0)), 1);
         for (int side = -1; side <= 1; side += 2) {
-            tub.RoundedBox(Vec3(0.08f, 0.34f, 1.6f), 0.04f, Color::White(), Placement(Vec3(0.58f * side, 0.66f, 0)));
-            tub.RoundedBox(Vec3(1.2f, 0.34f, 0.08f), 0.04f, Color::White(), Placement(Vec3(0, 0.66f, 0.78f * side)));
+            tub.RoundedBox(Vec3(0.08f, 0.34f, 1.6f), 0.04f, Color::White(), Placement(Vec3(0.58f * side, 0.66f, 0)), 1);
+            tub.RoundedBox(Vec3(1.2f, 0.34f, 0.08f), 0.04f, Color::White(), Placement(Vec3(0, 0.66f, 0.78f * side)), 1);
         }
         return tub;
     }, paint);

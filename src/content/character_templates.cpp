@@ -41,50 +41,65 @@ void Show(SceneObject& object, const std::string& key, const std::function<MeshB
     object.AddComponent<MeshRenderer>(Color::White(), Shading::Smooth);
 }
 
+// How finely a person's round shapes are cut. A seated passenger is a few dozen pixels tall
+// and a chain seats forty of them: every triangle more is work for nothing a player sees.
+struct Detail {
+    int roundSegments, capsuleSegments, capsuleRings, headSegments, headRings, dotSegments, dotRings;
+};
+constexpr Detail kFine{2, 12, 4, 14, 10, 6, 4};
+constexpr Detail kCoarse{1, 7, 2, 9, 6, 4, 2};
+
 // A toy-like person 2.2 units tall with its bones as the animator expects them: legs and the
 // trunk pivot at the hips, arms at the shoulders, the head at the neck. `seated` bends the legs
 // forward and puts the origin at the hips.
 void BuildPerson(SceneObject& root, int outfit, float size, bool seated) {
     const Outfit o = kOutfits[outfit];
     const std::string key = std::string(seated ? "Passenger" : "Dancer") + std::to_string(outfit) + "/";
+    const Detail d = seated ? kCoarse : kFine;
     float hip = seated ? 0.0f : 0.9f * size;
     Transform& r = root.GetTransform();
     for (int side = -1; side <= 1; side += 2) {
         SceneObject* leg = Bone(side < 0 ? "LegL" : "LegR", r, Vec3(0.16f * side * size, hip, 0));
-        Show(*leg, key + "Leg", [o, size] {
+        Show(*leg, key + "Leg", [o, size, d] {
             MeshBuilder m;
-            m.Capsule(0.14f * size, 0.9f * size, o.pants, Placement(Vec3(0, -0.45f * size, 0)));
+            m.Capsule(0.14f * size, 0.9f * size, o.pants, Placement(Vec3(0, -0.45f * size, 0)), d.capsuleSegments,
+                      d.capsuleRings);
             m.RoundedBox(Vec3(0.22f, 0.12f, 0.32f) * size, 0.04f * size, Color::Hex(0x2b2b2b),
-                         Placement(Vec3(0, -0.88f * size, 0.06f * size)));
+                         Placement(Vec3(0, -0.88f * size, 0.06f * size)), d.roundSegments);
             return m;
         });
         if (seated) leg->GetTransform().SetLocalEulerAngles(Vec3(-80, 0, 0));
     }
     SceneObject* body = Bone("Body", r, Vec3(0, hip, 0));
-    Show(*body, key + "Torso", [o, size] {
+    Show(*body, key + "Torso", [o, size, d] {
         MeshBuilder m;
-        m.RoundedBox(Vec3(0.62f, 0.78f, 0.38f) * size, 0.14f * size, o.shirt, Placement(Vec3(0, 0.4f * size, 0)));
-        m.RoundedBox(Vec3(0.6f, 0.14f, 0.36f) * size, 0.05f * size, o.pants, Placement(Vec3(0, 0.05f * size, 0)));
+        m.RoundedBox(Vec3(0.62f, 0.78f, 0.38f) * size, 0.14f * size, o.shirt, Placement(Vec3(0, 0.4f * size, 0)),
+                     d.roundSegments);
+        m.RoundedBox(Vec3(0.6f, 0.14f, 0.36f) * size, 0.05f * size, o.pants, Placement(Vec3(0, 0.05f * size, 0)),
+                     d.roundSegments);
         return m;
     });
     Transform& b = body->GetTransform();
     SceneObject* head = Bone("Head", b, Vec3(0, 0.8f * size, 0));
-    Show(*head, key + "Head", [o, size] {
+    Show(*head, key + "Head", [o, size, d] {
         MeshBuilder m;
-        m.Sphere(0.29f * size, o.skin, Placement(Vec3(0, 0.28f * size, 0)), 14, 10);
-        m.Sphere(0.3f * size, o.hair, Placement(Vec3(0, 0.36f * size, -0.05f * size), Vec3(0, 0, 0), Vec3(1, 0.75f, 1)), 14, 8);
+        m.Sphere(0.29f * size, o.skin, Placement(Vec3(0, 0.28f * size, 0)), d.headSegments, d.headRings);
+        m.Sphere(0.3f * size, o.hair, Placement(Vec3(0, 0.36f * size, -0.05f * size), Vec3(0, 0, 0), Vec3(1, 0.75f, 1)),
+                 d.headSegments, d.headRings - 2);
         for (int side = -1; side <= 1; side += 2) {
-            m.Sphere(0.045f * size, Color::Hex(0x1a1a1a), Placement(Vec3(0.1f * side * size, 0.3f * size, 0.26f * size)), 6, 4);
+            m.Sphere(0.045f * size, Color::Hex(0x1a1a1a), Placement(Vec3(0.1f * side * size, 0.3f * size, 0.26f * size)),
+                     d.dotSegments, d.dotRings);
         }
         m.Box(Vec3(0.12f, 0.03f, 0.02f) * size, Color::Hex(0xb04040), Placement(Vec3(0, 0.17f * size, 0.28f * size)));
         return m;
     });
     for (int side = -1; side <= 1; side += 2) {
         SceneObject* arm = Bone(side < 0 ? "ArmL" : "ArmR", b, Vec3(0.39f * side * size, 0.7f * size, 0));
-        Show(*arm, key + "Arm", [o, size] {
+        Show(*arm, key + "Arm", [o, size, d] {
             MeshBuilder m;
-            m.Capsule(0.1f * size, 0.68f * size, o.shirt, Placement(Vec3(0, -0.3f * size, 0)));
-            m.Sphere(0.1f * size, o.skin, Placement(Vec3(0, -0.66f * size, 0)), 8, 6);
+            m.Capsule(0.1f * size, 0.68f * size, o.shirt, Placement(Vec3(0, -0.3f * size, 0)), d.capsuleSegments,
+                      d.capsuleRings);
+            m.Sphere(0.1f * size, o.skin, Placement(Vec3(0, -0.66f * size, 0)), d.capsuleSegments, d.capsuleRings + 1);
             return m;
         });
         if (seated) arm->GetTransform().SetLocalEulerAngles(Vec3(-50, 0, 0));

@@ -180,7 +180,7 @@ void BuildDiamond(SceneObject& root) {
 void BuildFogBlock(SceneObject& root) {
     ShowShared(root, "FogBlock", [] {
         MeshBuilder m;
-        m.RoundedBox(Vec3(1, 1, 1), 0.2f, Color::Hex(0xffffff, 0.85f));
+        m.RoundedBox(Vec3(1, 1, 1), 0.2f, Color::Hex(0xffffff, 0.85f), {}, 1);
         return m;
     });
     auto* r = root.GetComponent<MeshRenderer>();
