@@ -4,7 +4,9 @@
 // sound device everything runs the same, silently.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,16 +16,22 @@
 class AudioClip {
 public:
     AudioClip(std::string name, int sampleRate, std::vector<float> samples);
+    // A clip of known length whose samples are worked out when first read (a synthesised sound
+    // costs nothing until something mixes it). `synthesise` gives `sampleCount` samples.
+    AudioClip(std::string name, int sampleRate, size_t sampleCount, std::function<std::vector<float>()> synthesise);
     const std::string& Name() const { return name_; }
     int SampleRate() const { return sampleRate_; }
-    const std::vector<float>& Samples() const { return samples_; }
-    int SampleCount() const { return static_cast<int>(samples_.size()); }
+    const std::vector<float>& Samples() const;
+    int SampleCount() const { return static_cast<int>(sampleCount_); }
     float Length() const;  // seconds
 
 private:
     std::string name_;
     int sampleRate_;
-    std::vector<float> samples_;
+    size_t sampleCount_;
+    std::function<std::vector<float>()> synthesise_;
+    mutable std::once_flag synthesised_;
+    mutable std::vector<float> samples_;
 };
 using SharedAudioClip = std::shared_ptr<const AudioClip>;
 

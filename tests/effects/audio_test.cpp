@@ -168,6 +168,25 @@ TEST(AudioListener, MutedNothingIsHeardAndTheMusicPlaysOnUnheard) {
     EXPECT_NEAR(block[0], std::tanh(30 / 200.0f), 1e-4f) << "thirty samples on";
 }
 
+// A silent run never mixes, so a synthesised clip must play, loop and end on its length alone.
+TEST(AudioClip, ASynthesisedClipPlaysOnItsLengthAndMakesItsSamplesOnceWhenFirstRead) {
+    Engine engine;
+    int made = 0;
+    auto clip = std::make_shared<AudioClip>("Late", 100, 50, [&made] {
+        ++made;
+        return std::vector<float>(40, 0.5f);  // short of what it promised: the rest is silence
+    });
+    AudioSource* s = MakeSource(clip, true);
+    s->Play();
+    engine.RunSeconds(1.2, 0.1);
+    EXPECT_EQ(s->LoopCount(), 2);
+    EXPECT_EQ(made, 0) << "nothing read the samples";
+    ASSERT_EQ(clip->Samples().size(), 50u);
+    EXPECT_EQ(clip->Samples()[39], 0.5f);
+    EXPECT_EQ(clip->Samples()[40], 0.0f);
+    EXPECT_EQ(made, 1);
+}
+
 TEST(Synth, EveryTableSoundIsMadeOnceCleanAndTheThemeIsATune) {
     for (const char* name : {"Theme", "Success", "Win", "Jump", "SuperJump", "Fail"}) {
         SharedAudioClip clip = Synth::ByName(name);

@@ -8,9 +8,29 @@
 // ---- clips and sources ----
 
 AudioClip::AudioClip(std::string name, int sampleRate, std::vector<float> samples)
-    : name_(std::move(name)), sampleRate_(sampleRate > 0 ? sampleRate : 1), samples_(std::move(samples)) {}
+    : name_(std::move(name)),
+      sampleRate_(sampleRate > 0 ? sampleRate : 1),
+      sampleCount_(samples.size()),
+      samples_(std::move(samples)) {}
 
-float AudioClip::Length() const { return static_cast<float>(samples_.size()) / static_cast<float>(sampleRate_); }
+AudioClip::AudioClip(std::string name, int sampleRate, size_t sampleCount, std::function<std::vector<float>()> synthesise)
+    : name_(std::move(name)),
+      sampleRate_(sampleRate > 0 ? sampleRate : 1),
+      sampleCount_(sampleCount),
+      synthesise_(std::move(synthesise)) {}
+
+const std::vector<float>& AudioClip::Samples() const {
+    if (synthesise_) {
+        std::call_once(synthesised_, [this] {
+            samples_ = synthesise_();
+            // The length was promised before the samples were made; it is what the clip plays.
+            samples_.resize(sampleCount_, 0.0f);
+        });
+    }
+    return samples_;
+}
+
+float AudioClip::Length() const { return static_cast<float>(sampleCount_) / static_cast<float>(sampleRate_); }
 
 void AudioSource::EngineCreated() { Engine::Current().System<AudioSystem>().Add(*this); }
 

@@ -35,8 +35,9 @@ float Envelope(float t, float length, float attack, float decay, float sustain, 
 }
 
 struct Buffer {
+    static size_t SamplesIn(float seconds) { return static_cast<size_t>(seconds * kRate); }
     std::vector<float> samples;
-    explicit Buffer(float seconds) : samples(static_cast<size_t>(seconds * kRate), 0.0f) {}
+    explicit Buffer(float seconds) : samples(SamplesIn(seconds), 0.0f) {}
     // Adds a note with a smooth envelope; `bend` slides the pitch by that many semitones over the note.
     void Note(float start, float length, int midi, Wave wave, float gain, float bend = 0.0f, float vibrato = 0.0f) {
         double phase = 0;
@@ -76,21 +77,22 @@ struct Buffer {
             samples[first + i] += white * env * env * gain;
         }
     }
-    SharedAudioClip Finish(const char* name, float peak = 0.8f) {
+    std::vector<float> Finish(float peak) {
         float loudest = 0;
         for (float s : samples) loudest = std::max(loudest, std::fabs(s));
         if (loudest > 0) {
             for (float& s : samples) s *= peak / loudest;
         }
-        return std::make_shared<AudioClip>(name, Synth::kSampleRate, std::move(samples));
+        return std::move(samples);
     }
 };
 
 // The theme: four bars at 120 beats a minute over C - Am - F - G, a bouncy lead over a
 // plucked bass with kick and hats. The last beat leads back into the first, so it loops.
-SharedAudioClip MakeTheme() {
-    constexpr float beat = 0.5f;
-    Buffer b(16 * beat);
+constexpr float kThemeBeat = 0.5f;
+
+void ComposeTheme(Buffer& b) {
+    constexpr float beat = kThemeBeat;
     const int roots[4] = {48, 45, 41, 43};  // C3 A2 F2 G2
     // Lead: eight eighth notes a bar, -1 a rest.
     const int lead[4][8] = {
@@ -118,73 +120,83 @@ SharedAudioClip MakeTheme() {
             b.Note(t, beat * 0.95f, roots[bar] + 19, Wave::Sine, 0.06f);
         }
     }
-    return b.Finish("Theme", 0.7f);
 }
 
-SharedAudioClip MakeSuccess() {
-    Buffer b(0.45f);
+void ComposeSuccess(Buffer& b) {
     const int notes[4] = {72, 76, 79, 84};
     for (int i = 0; i < 4; ++i) {
         b.Note(0.07f * static_cast<float>(i), 0.16f, notes[i], Wave::Triangle, 0.6f);
         b.Note(0.07f * static_cast<float>(i), 0.12f, notes[i] + 12, Wave::Square, 0.15f);
     }
-    return b.Finish("Success");
 }
 
-SharedAudioClip MakeWin() {
-    Buffer b(1.3f);
+void ComposeWin(Buffer& b) {
     const int notes[4] = {67, 72, 76, 79};
     for (int i = 0; i < 4; ++i) b.Note(0.12f * static_cast<float>(i), 0.14f, notes[i], Wave::Square, 0.4f);
     b.Note(0.48f, 0.8f, 84, Wave::Square, 0.4f, 0.0f, 0.2f);
     b.Note(0.48f, 0.8f, 76, Wave::Triangle, 0.4f);
     b.Note(0.48f, 0.8f, 72, Wave::Triangle, 0.3f);
-    return b.Finish("Win");
 }
 
-SharedAudioClip MakeJump() {
-    Buffer b(0.22f);
+void ComposeJump(Buffer& b) {
     b.Sweep(0.0f, 0.2f, 300.0f, 750.0f, Wave::Triangle, 0.8f);
-    return b.Finish("Jump");
 }
 
-SharedAudioClip MakeSuperJump() {
-    Buffer b(0.5f);
+void ComposeSuperJump(Buffer& b) {
     b.Sweep(0.0f, 0.38f, 250.0f, 1200.0f, Wave::Triangle, 0.8f);
     b.Sweep(0.05f, 0.3f, 500.0f, 2400.0f, Wave::Square, 0.15f);
     b.Note(0.3f, 0.18f, 96, Wave::Sine, 0.3f);
-    return b.Finish("SuperJump");
 }
 
-SharedAudioClip MakeFail() {
-    Buffer b(1.4f);
+void ComposeFail(Buffer& b) {
     const int notes[3] = {67, 66, 65};
     for (int i = 0; i < 3; ++i) b.Note(0.25f * static_cast<float>(i), 0.24f, notes[i], Wave::Saw, 0.35f);
     b.Note(0.75f, 0.6f, 64, Wave::Saw, 0.35f, -1.0f, 0.3f);
-    return b.Finish("Fail", 0.7f);
 }
 
 // A few milliseconds of a falling sine: heard as a tap, not as a note.
-SharedAudioClip MakeClick() {
-    Buffer b(0.035f);
+void ComposeClick(Buffer& b) {
     b.Sweep(0.0f, 0.03f, 1600.0f, 700.0f, Wave::Sine, 0.6f);
-    return b.Finish("Click", 0.45f);
 }
 
-// Made once, on first use, and shared from then on.
-SharedAudioClip Cached(SharedAudioClip (*make)(), SharedAudioClip& slot) {
-    if (!slot) slot = make();
+// What a clip is made of: its length and loudness, and the notes that fill it.
+struct Recipe {
+    const char* name;
+    float seconds;
+    float peak;
+    void (*compose)(Buffer&);
+};
+
+// Made once, on first use, and shared from then on. The samples are synthesised the first
+// time anything reads them, so a run that plays no sound never works them out.
+SharedAudioClip Cached(const Recipe& recipe, SharedAudioClip& slot) {
+    if (!slot) {
+        slot = std::make_shared<AudioClip>(recipe.name, Synth::kSampleRate, Buffer::SamplesIn(recipe.seconds), [&recipe] {
+            Buffer b(recipe.seconds);
+            recipe.compose(b);
+            return b.Finish(recipe.peak);
+        });
+    }
     return slot;
 }
+
+constexpr Recipe kTheme{"Theme", 16 * kThemeBeat, 0.7f, ComposeTheme};
+constexpr Recipe kSuccess{"Success", 0.45f, 0.8f, ComposeSuccess};
+constexpr Recipe kWin{"Win", 1.3f, 0.8f, ComposeWin};
+constexpr Recipe kJump{"Jump", 0.22f, 0.8f, ComposeJump};
+constexpr Recipe kSuperJump{"SuperJump", 0.5f, 0.8f, ComposeSuperJump};
+constexpr Recipe kFail{"Fail", 1.4f, 0.7f, ComposeFail};
+constexpr Recipe kClick{"Click", 0.035f, 0.45f, ComposeClick};
 }  // namespace
 
 namespace Synth {
-SharedAudioClip Theme() { static SharedAudioClip c; return Cached(MakeTheme, c); }
-SharedAudioClip Success() { static SharedAudioClip c; return Cached(MakeSuccess, c); }
-SharedAudioClip Win() { static SharedAudioClip c; return Cached(MakeWin, c); }
-SharedAudioClip Jump() { static SharedAudioClip c; return Cached(MakeJump, c); }
-SharedAudioClip SuperJump() { static SharedAudioClip c; return Cached(MakeSuperJump, c); }
-SharedAudioClip Fail() { static SharedAudioClip c; return Cached(MakeFail, c); }
-SharedAudioClip Click() { static SharedAudioClip c; return Cached(MakeClick, c); }
+SharedAudioClip Theme() { static SharedAudioClip c; return Cached(kTheme, c); }
+SharedAudioClip Success() { static SharedAudioClip c; return Cached(kSuccess, c); }
+SharedAudioClip Win() { static SharedAudioClip c; return Cached(kWin, c); }
+SharedAudioClip Jump() { static SharedAudioClip c; return Cached(kJump, c); }
+SharedAudioClip SuperJump() { static SharedAudioClip c; return Cached(kSuperJump, c); }
+SharedAudioClip Fail() { static SharedAudioClip c; return Cached(kFail, c); }
+SharedAudioClip Click() { static SharedAudioClip c; return Cached(kClick, c); }
 
 SharedAudioClip ByName(const std::string& name) {
     static const std::pair<const char*, SharedAudioClip (*)()> table[] = {
