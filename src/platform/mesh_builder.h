@@ -62,6 +62,6 @@ public:
 private:
     // Adds a triangle soup or indexed patch already in local shape space.
     void AddFlatTriangle(Vec3 a, Vec3 b, Vec3 c, Color color, const Mat4& m);
-    void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, const Mat4& m);
+    void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, const Mat4& m, bool mirrored);
     Mesh mesh_;
 };

@@ -9,15 +9,15 @@ namespace {
 
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
+bool Mirrors(const Mat4& m) { return glm::determinant(glm::mat3(m)) < 0; }
+
 // Transforms a shape-space point and normal into mesh space.
 struct Xform {
     Mat4 m;
     glm::mat3 normal;
     bool mirrored;
     explicit Xform(const Mat4& matrix)
-        : m(matrix),
-          normal(glm::transpose(glm::inverse(glm::mat3(matrix)))),
-          mirrored(glm::determinant(glm::mat3(matrix)) < 0) {}
+        : m(matrix), normal(glm::transpose(glm::inverse(glm::mat3(matrix)))), mirrored(Mirrors(matrix)) {}
     Vec3 Point(Vec3 p) const { return Vec3(m * Vec4(p, 1)); }
     Vec3 Normal(Vec3 n) const {
         Vec3 t = normal * n;
@@ -75,8 +75,8 @@ Mat4 Placement::Matrix() const {
 }
 
 void MeshBuilder::AddFlatTriangle(Vec3 a, Vec3 b, Vec3 c, Color color, const Mat4& m) {
-    Xform x(m);
-    Vec3 wa = x.Point(a), wb = x.Point(b), wc = x.Point(c);
+    auto point = [&m](Vec3 p) { return Vec3(m * Vec4(p, 1)); };
+    Vec3 wa = point(a), wb = point(b), wc = point(c);
     Vec3 n = glm::cross(wb - wa, wc - wa);
     float len = glm::length(n);
     if (len < 1e-12f) return;
@@ -91,26 +91,27 @@ void MeshBuilder::AddFlatTriangle(Vec3 a, Vec3 b, Vec3 c, Color color, const Mat
 }
 
 // Corners in order around the face; the quad is turned to face away from the shape's centre.
-void MeshBuilder::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, const Mat4& m) {
+// `mirrored` is whether `m` turns the shape inside out, worked out once per shape.
+void MeshBuilder::AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, const Mat4& m, bool mirrored) {
     Vec3 n = glm::cross(b - a, c - a);
     if (glm::dot(n, (a + b + c + d) * 0.25f) < 0) std::swap(b, d);
-    Xform x(m);
-    if (x.mirrored) std::swap(b, d);
+    if (mirrored) std::swap(b, d);
     AddFlatTriangle(a, b, c, color, m);
     AddFlatTriangle(a, c, d, color, m);
 }
 
 MeshBuilder& MeshBuilder::Box(Vec3 size, Color color, const Placement& at) {
     Mat4 m = at.Matrix();
+    const bool mirrored = Mirrors(m);
     Vec3 h = size * 0.5f;
     Vec3 p[8];
     for (int i = 0; i < 8; ++i) p[i] = Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-    AddQuad(p[0], p[2], p[6], p[4], color, m);  // -x
-    AddQuad(p[1], p[3], p[7], p[5], color, m);  // +x
-    AddQuad(p[0], p[1], p[5], p[4], color, m);  // -y
-    AddQuad(p[2], p[3], p[7], p[6], color, m);  // +y
-    AddQuad(p[0], p[1], p[3], p[2], color, m);  // -z
-    AddQuad(p[4], p[5], p[7], p[6], color, m);  // +z
+    AddQuad(p[0], p[2], p[6], p[4], color, m, mirrored);  // -x
+    AddQuad(p[1], p[3], p[7], p[5], color, m, mirrored);  // +x
+    AddQuad(p[0], p[1], p[5], p[4], color, m, mirrored);  // -y
+    AddQuad(p[2], p[3], p[7], p[6], color, m, mirrored);  // +y
+    AddQuad(p[0], p[1], p[3], p[2], color, m, mirrored);  // -z
+    AddQuad(p[4], p[5], p[7], p[6], color, m, mirrored);  // +z
     return *this;
 }
 
@@ -201,18 +202,20 @@ MeshBuilder& MeshBuilder::Wedge(Vec3 size, Color color, const Placement& at) {
     Vec3 t0(-h.x, h.y, -h.z), t1(h.x, h.y, -h.z);
     // Orientation tests use the centroid of the wedge's own volume, not the box centre.
     Vec3 centre(0, -h.y / 3, -h.z / 3);
+    const Mat4 shifted = m * glm::translate(Mat4(1), centre);
+    const bool mirrored = Mirrors(shifted);
     auto quad = [&](Vec3 a, Vec3 b, Vec3 c, Vec3 d) {
-        AddQuad(a - centre, b - centre, c - centre, d - centre, color, m * glm::translate(Mat4(1), centre));
+        AddQuad(a - centre, b - centre, c - centre, d - centre, color, shifted, mirrored);
     };
     quad(b0, b1, b2, b3);  // floor
     quad(b0, b1, t1, t0);  // back
     quad(t0, t1, b2, b3);  // slope
-    Xform x(m);
+    const bool wedgeMirrored = Mirrors(m);
     for (auto tri : {std::array<Vec3, 3>{b0, t0, b3}, std::array<Vec3, 3>{b1, t1, b2}}) {
         Vec3 a = tri[0], b = tri[1], c = tri[2];
         Vec3 n = glm::cross(b - a, c - a);
         bool flip = glm::dot(n, (a + b + c) / 3.0f - centre) < 0;
-        if (x.mirrored) flip = !flip;
+        if (wedgeMirrored) flip = !flip;
         if (flip) std::swap(b, c);
         AddFlatTriangle(a, b, c, color, m);
     }
@@ -261,7 +264,7 @@ MeshBuilder& MeshBuilder::Plane(Vec2 size, Color color, const Placement& at) {
     // Faces up: the winding is picked from the +y normal rather than from a centre.
     Vec3 n = glm::cross(b - a, c - a);
     bool flip = n.y < 0;
-    if (Xform(m).mirrored) flip = !flip;
+    if (Mirrors(m)) flip = !flip;
     if (flip) std::swap(b, d);
     AddFlatTriangle(a, b, c, color, m);
     AddFlatTriangle(a, c, d, color, m);
