@@ -10,6 +10,8 @@
 
 namespace {
 Engine* g_current = nullptr;
+// Every object wears it from the start; a find for it walks the scenes.
+const char* const kUntagged = "Untagged";
 }
 
 Engine::Engine(EngineSettings settings)
@@ -386,6 +388,11 @@ void Engine::RemoveNow(SceneObject& object) {
     DetachFromParentOrScene(object);
     for (auto& c : object.components_) c->MarkRemoved();
     object.MarkRemoved();
+    if (object.tag_ != kUntagged) {
+        std::string tag = std::move(object.tag_);
+        object.tag_ = kUntagged;
+        TagChanged(object, tag);
+    }
     objects_.erase(&object);
 }
 
@@ -444,6 +451,33 @@ void Engine::MoveToScene(SceneObject& object, Scene& scene) {
     if (object.scene_) std::erase(object.scene_->roots_, &object);
     object.scene_ = &scene;
     scene.roots_.push_back(&object);
+}
+
+const std::vector<SceneObject*>* Engine::Tagged(const std::string& tag) const {
+    if (tag == kUntagged) return nullptr;
+    static const std::vector<SceneObject*> none;
+    auto it = tagged_.find(tag);
+    return it == tagged_.end() ? &none : &it->second;
+}
+
+void Engine::TagChanged(SceneObject& object, const std::string& oldTag) {
+    if (oldTag != kUntagged) {
+        if (auto it = tagged_.find(oldTag); it != tagged_.end()) {
+            std::erase(it->second, &object);
+            if (it->second.empty()) tagged_.erase(it);
+        }
+    }
+    if (object.tag_ != kUntagged) tagged_[object.tag_].push_back(&object);
+}
+
+bool Engine::IsFindable(const SceneObject& object) {
+    if (!object.ActiveInHierarchy()) return false;
+    const SceneObject* o = &object;
+    for (;; o = o->Parent()) {
+        if (o->IsPendingRemoval()) return false;
+        if (!o->Parent()) break;
+    }
+    return o->scene_ && o->scene_->IsLoaded();
 }
 
 // By index rather than by iterator: a visitor may create objects, which appends to these lists.
@@ -633,6 +667,7 @@ void Engine::DestroyAllScenes() {
     ProcessRemovals();
     persistentScene_ = nullptr;
     scenes_.clear();
+    tagged_.clear();
     objects_.clear();
 }
 

@@ -116,6 +116,13 @@ public:
     void KeepAcrossLoads(SceneObject& object);
     void ObjectActivationChanged(SceneObject& object);
     void ForEachLoadedObject(const std::function<void(SceneObject&)>& visit) const;
+    // Objects wearing a tag other than "Untagged", in no particular order (a find still walks
+    // the scenes when more than one could match); none when no object wears it.
+    const std::vector<SceneObject*>* Tagged(const std::string& tag) const;
+    void TagChanged(SceneObject& object, const std::string& oldTag);
+    // Whether a walk over the loaded objects would find the object and call it active: in a
+    // loaded scene, active, and not on its way out.
+    static bool IsFindable(const SceneObject& object);
     // While a scene or template is being built its objects wait to be created together.
     void BeginConstruction();
     void EndConstruction();
@@ -249,6 +256,7 @@ private:
     int nextListenerId_ = 1;
 
     std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
+    std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
     std::vector<Behaviour*> behaviours_;      // creation order
     // Whether behaviours_[i] receives hooks, kept apart so dispatch touches only running objects.
     std::vector<uint8_t> runnableFlags_;

@@ -154,7 +154,27 @@ void SceneObject::RefreshActiveInHierarchy(bool parentActive) {
     }
 }
 
+void SceneObject::SetTag(std::string tag) {
+    if (tag == tag_) return;
+    std::string old = std::move(tag_);
+    tag_ = std::move(tag);
+    Engine::Current().TagChanged(*this, old);
+}
+
 SceneObject* SceneObject::FindWithTag(const std::string& tag) {
+    const std::vector<SceneObject*>* tagged = Engine::Current().Tagged(tag);
+    if (tagged) {
+        // Most tags are worn by one object at a time: when only one could be found, it is the
+        // one a walk over every object would find.
+        SceneObject* only = nullptr;
+        int candidates = 0;
+        for (SceneObject* o : *tagged) {
+            if (!Engine::IsFindable(*o)) continue;
+            only = o;
+            if (++candidates > 1) break;
+        }
+        if (candidates <= 1) return only;
+    }
     SceneObject* found = nullptr;
     ForEachLoadedObject([&](SceneObject& o) {
         if (!found && o.ActiveInHierarchy() && o.tag_ == tag) found = &o;
@@ -164,6 +184,13 @@ SceneObject* SceneObject::FindWithTag(const std::string& tag) {
 
 std::vector<SceneObject*> SceneObject::FindObjectsWithTag(const std::string& tag) {
     std::vector<SceneObject*> out;
+    if (const std::vector<SceneObject*>* tagged = Engine::Current().Tagged(tag)) {
+        for (SceneObject* o : *tagged) {
+            if (Engine::IsFindable(*o)) out.push_back(o);
+        }
+        if (out.size() <= 1) return out;
+        out.clear();
+    }
     ForEachLoadedObject([&](SceneObject& o) {
         if (o.ActiveInHierarchy() && o.tag_ == tag) out.push_back(&o);
     });

@@ -119,4 +119,31 @@ TEST(Queries, ComponentsOnChildrenParentsAndByTag) {
     EXPECT_EQ(SceneObject::FindObjectsWithTag("Finish").size(), 1u);
 }
 
+// Tags are looked up through the objects that wear them; what is found is what a walk over the
+// loaded scenes in order would find.
+TEST(Queries, AFindByTagGivesWhatAWalkOverTheScenesGives) {
+    Engine engine;
+    SceneObject* first = SceneObject::Create("First");
+    SceneObject* second = SceneObject::Create("Second");
+    SceneObject* inner = SceneObject::Create("Inner", &first->GetTransform());
+    second->SetTag("Gem");
+    inner->SetTag("Gem");  // tagged last, yet met second in the walk
+    using List = std::vector<SceneObject*>;
+    EXPECT_EQ(SceneObject::FindWithTag("Gem"), inner);
+    EXPECT_EQ(SceneObject::FindObjectsWithTag("Gem"), (List{inner, second}));
+    first->SetActive(false);
+    EXPECT_EQ(SceneObject::FindWithTag("Gem"), second) << "a hidden object is not found";
+    first->SetActive(true);
+    inner->SetTag("Other");
+    EXPECT_EQ(SceneObject::FindWithTag("Gem"), second);
+    EXPECT_EQ(SceneObject::FindWithTag("Other"), inner);
+    Destroy(first);
+    EXPECT_EQ(SceneObject::FindWithTag("Other"), nullptr) << "on its way out with its parent";
+    engine.RunFrame(1.0 / 60);
+    EXPECT_TRUE(SceneObject::FindObjectsWithTag("Other").empty());
+    second->SetTag("Untagged");
+    EXPECT_EQ(SceneObject::FindWithTag("Gem"), nullptr);
+    EXPECT_EQ(SceneObject::FindWithTag("Untagged"), second);
+}
+
 }  // namespace
