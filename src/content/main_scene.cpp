@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 #include "content/sound_cues.h"
 #include "content/ui_main_canvas.h"
@@ -12,7 +13,9 @@
 #include "platform/json_file.h"
 #include "platform/log.h"
 #include "platform/scenes.h"
+#include "platform/rendering.h"
 #include "platform/text.h"
+#include "platform/time.h"
 #include "toolkit/SetTargetFrameRate.h"
 #include "toolkit/ShowFPS.h"
 
@@ -142,14 +145,22 @@ bool ReadLevelGroups(const std::string& path, std::vector<LevelSystem::GroupItem
            TakeLevelGroups(root, path, [](const std::string& name) { return Scenes::IsRegistered(name); }, out, error);
 }
 
-// F1 shows or hides the debug overlay; it starts hidden so players see the game alone.
+// F1 shows or hides the debug overlay; it starts hidden so players see the game alone. While it
+// shows, the window's draw calls and drawing time are posted under it a few times a second,
+// often enough to follow and seldom enough to read.
 class DebugOverlaySwitch : public Behaviour {
 public:
     explicit DebugOverlaySwitch(SceneObject* overlay) : _overlay(overlay) {}
 
 protected:
     void OnFrame() override {
-        if (_overlay && Input::KeyPressed(Key::F1)) _overlay->SetActive(!_overlay->ActiveSelf());
+        if (!_overlay) return;
+        if (Input::KeyPressed(Key::F1)) _overlay->SetActive(!_overlay->ActiveSelf());
+        if (!_overlay->ActiveSelf() || Time::FrameCount() % 15 != 0) return;
+        RenderStats stats = RenderStats::LastFrame();
+        if (stats.drawCalls == 0) return;
+        ShowFPS::AddOrReplaceValue("Draw calls", stats.drawCalls, 1.0f);
+        ShowFPS::AddOrReplaceValue("Drawing", FloatToText(std::round(stats.milliseconds * 10.0f) / 10.0f) + " ms", 1.0f);
     }
 
 private:

@@ -126,6 +126,15 @@ public:
     static DirectionalLight* Main();
 };
 
+// What the window's renderer did for the frame it showed last: its draw calls and the time the
+// drawing and showing took the game's thread. All zero when nothing draws (headless runs).
+struct RenderStats {
+    int drawCalls = 0;
+    float milliseconds = 0;
+
+    static RenderStats LastFrame();
+};
+
 // Scene-wide look: linear distance fog from `FogStart` (no fog) to `FogEnd` (fog colour).
 class RenderSettings {
 public:

@@ -295,6 +295,11 @@ TEST_F(WindowTest, ManyObjectsSharingAMeshCostOneDraw) {
     });
     EXPECT_EQ(window_->Scene().DrawnItems(), kBoxes);
     EXPECT_LE(window_->Scene().DrawCalls(), 2) << "one instanced draw per mesh, the clear is not a draw";
+    // What the debug overlay shows: the whole frame's draws, canvas and smoothing pass included.
+    RenderStats stats = RenderStats::LastFrame();
+    EXPECT_EQ(stats.drawCalls, window_->LastDrawCalls());
+    EXPECT_GE(stats.drawCalls, window_->Scene().DrawCalls());
+    EXPECT_GT(stats.milliseconds, 0.0f);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -289,6 +290,7 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
 void SdlBackend::RenderFrame() {
     Engine* engine = Engine::CurrentOrNull();
     if (!engine) return;
+    renderStart_ = std::chrono::steady_clock::now();
     RefreshSize();
     engine->System<RenderWorld>().Gather(view_, drawableWidth_, drawableHeight_);
     CollectEffectsRenderData(effects_);
@@ -347,6 +349,11 @@ void SdlBackend::PresentFrame() {
     }
     previousFrame_ = drawn;
     SDL_GL_SwapWindow(Win(window_));
+    if (Engine* engine = Engine::CurrentOrNull()) {
+        RenderStats& stats = engine->System<RenderWorld>().lastFrame;
+        stats.drawCalls = lastDrawCalls_;
+        stats.milliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - renderStart_).count();
+    }
 }
 
 void SdlBackend::Capture() {

@@ -3,6 +3,7 @@
 // With SDL_VIDEODRIVER=offscreen it draws the same frames with no display at all.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -92,7 +93,8 @@ private:
     long long activeFinger_ = -1;
     FrameImage lastFrame_;
     int lastDrawCalls_ = 0;
-    bool smoothed_ = false;  // the frame being drawn goes through the anti-aliasing pass
+    bool smoothed_ = false;
+    std::chrono::steady_clock::time_point renderStart_;  // the frame being drawn goes through the anti-aliasing pass
     void* previousFrame_ = nullptr;  // GLsync of the frame presented before the last
 
     // Released before the GL context goes, in this order.

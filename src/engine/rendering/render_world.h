@@ -52,6 +52,7 @@ public:
     Color fogColor = Color::Hex(0xdff3ff);
     float fogStart = 30;
     float fogEnd = 120;
+    RenderStats lastFrame;  // set by the backend that draws
 
     // Fills `out` (keeping its storage) for a screen of the given pixel size.
     void Gather(FrameView& out, int width, int height) const;

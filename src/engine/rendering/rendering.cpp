@@ -112,6 +112,8 @@ RenderWorld* World() {
 }
 }  // namespace
 
+RenderStats RenderStats::LastFrame() { return World() ? World()->lastFrame : RenderStats(); }
+
 bool RenderSettings::FogEnabled() { return World() && World()->fog; }
 void RenderSettings::SetFogEnabled(bool enabled) {
     if (auto* w = World()) w->fog = enabled;
