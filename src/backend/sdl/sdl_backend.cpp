@@ -316,8 +316,9 @@ void SdlBackend::RenderFrame() {
         ribbons_[i].points.clear();
         for (const TrailRenderPoint& p : strip.points) ribbons_[i].points.push_back({p.position, p.width, p.color});
     }
-    smoothed_ = antialias_ && antialias_->Begin(drawableWidth_, drawableHeight_);
-    if (antialias_ && !smoothed_) {
+    // With no camera the frame is the clear colour alone: nothing to smooth.
+    smoothed_ = antialias_ && view_.hasCamera && antialias_->Begin(drawableWidth_, drawableHeight_);
+    if (antialias_ && view_.hasCamera && !smoothed_) {
         Log::Warning("Anti-aliasing is off: the GL driver gives no target of " + std::to_string(drawableWidth_) +
                      "x" + std::to_string(drawableHeight_));
         antialias_.reset();
