@@ -15,7 +15,7 @@ public:
     // a file of endless brackets cannot run the stack out.
     static constexpr int kMaxDepth = 16;
     // Far above any file we ship; a larger one is refused before it is read.
-    static constexpr size_t kMaxBytes = 8u << 20;
+    static constexpr size_t kMaxBytes = 1u << 20;
 
     // `source` names the text in the error: "SOURCE: PATH: what went wrong". Duplicate keys are
     // refused too: which of the two would count is anybody's guess.

@@ -76,7 +76,7 @@ TEST(JsonFile, AFileThatIsNoFileOrNeverEndsIsRefused) {
     EXPECT_FALSE(JsonFile::Read(folder.Path(), value, error));
     EXPECT_EQ(error, "cannot read '" + folder.Path() + "': it is a folder");
     EXPECT_FALSE(JsonFile::Read("/dev/zero", value, error));
-    EXPECT_EQ(error, "cannot read '/dev/zero': it is larger than 8388608 bytes");
+    EXPECT_EQ(error, "cannot read '/dev/zero': it is larger than 1048576 bytes");
 }
 
 TEST(JsonFile, PathsQuoteKeysThatAreNoPlainNames) {
