@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,7 +39,9 @@ Theme ThemeOf(SceneryTheme theme) {
                     Color::White(), Color::Hex(0x6ab04c), Color::Hex(0x8d6e63), Color::Hex(0x74b9ff),
                     Color::Hex(0xffeaa7), Color::Hex(0xffe3b3)};
         case SceneryTheme::Snow:
-            return {Color::Hex(0xf1f5fb), Color::Hex(0xdfe8f3), Color::Hex(0x5d6d7e), Color::Hex(0x0984e3),
+            // Snow is mid grey in its mesh: the sun and the bluish sky light bring it up to white on
+            // the facets that face them and leave the others in blue shade.
+            return {Color::Hex(0xa9aeb6), Color::Hex(0x9ba2ad), Color::Hex(0x5d6d7e), Color::Hex(0x0984e3),
                     Color::White(), Color::Hex(0x2e7d5b), Color::Hex(0x6d4c41), Color::Hex(0x81a4d8),
                     Color::Hex(0xeaf2fb), Color::Hex(0xe3ecf7)};
         case SceneryTheme::Dusk:
@@ -63,6 +66,65 @@ SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, const Me
     return o;
 }
 
+// A fixed scramble of a grid point: the ground's unevenness is the same on every run and never
+// touches the game's random numbers.
+float Scramble(int i, int j, int salt) {
+    uint32_t h = static_cast<uint32_t>(i) * 73856093u ^ static_cast<uint32_t>(j) * 19349663u ^
+                 static_cast<uint32_t>(salt) * 83492791u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
+
+// The ground either side of the road: a field of low facets that rises gently away from the
+// shoulder, in bands across the track, so the sun lights each facet a little differently and the
+// ground never reads as one flat colour (nor merges with a white banner on snow).
+void BuildGround(Transform& root, float start, float end, const Theme& theme) {
+    constexpr float kCellX = 2.0f, kCellZ = 2.5f, kBand = 10.0f;
+    constexpr int kColumns = 7;
+    const float inner = kRoadHalf + 0.35f;
+    const int rows = static_cast<int>(std::ceil((end - start) / kCellZ));
+    MeshBuilder ground;
+    for (int side = -1; side <= 1; side += 2) {
+        auto point = [&](int column, int row) {
+            float x = inner + kCellX * static_cast<float>(column);
+            float z = start + kCellZ * static_cast<float>(row);
+            // Flush with the shoulder at the road, up to a little over half a unit far out.
+            float rise = column == 0 ? 0.0f : 0.08f * static_cast<float>(column) + 0.3f * Scramble(column, row, side);
+            return Vec3(side * x, -0.02f + rise, z);
+        };
+        for (int row = 0; row < rows; ++row) {
+            float z = start + kCellZ * (static_cast<float>(row) + 0.5f);
+            Color band = static_cast<int>(std::floor((z - start) / kBand)) % 2 ? theme.grass : theme.grassDark;
+            for (int column = 0; column < kColumns; ++column) {
+                Vec3 a = point(column, row), b = point(column + 1, row);
+                Vec3 c = point(column + 1, row + 1), d = point(column, row + 1);
+                Color first = Shade(band, 0.96f + 0.08f * Scramble(column, row, 7 + side));
+                Color second = Shade(band, 0.96f + 0.08f * Scramble(column, row, 11 + side));
+                // Both triangles face up whichever side of the road they lie on.
+                if (side > 0) {
+                    ground.Triangle(a, d, c, first).Triangle(a, c, b, second);
+                } else {
+                    ground.Triangle(a, c, d, first).Triangle(a, b, c, second);
+                }
+            }
+            // A skirt down from the far edge, so the field has no open side against the sky.
+            Vec3 top0 = point(kColumns, row), top1 = point(kColumns, row + 1);
+            Vec3 low0(top0.x, -1.0f, top0.z), low1(top1.x, -1.0f, top1.z);
+            Color skirt = Shade(band, 0.85f);
+            if (side > 0) {
+                ground.Triangle(top0, top1, low1, skirt).Triangle(top0, low1, low0, skirt);
+            } else {
+                ground.Triangle(top0, low1, top1, skirt).Triangle(top0, low0, low1, skirt);
+            }
+        }
+    }
+    Piece("Ground", root, Vec3(0), ground);
+}
+
 void BuildRoad(Transform& root, const LevelDescription& level, const Theme& theme) {
     float start = -30, end = level.finishZ + 30;
     float length = end - start;
@@ -84,15 +146,7 @@ void BuildRoad(Transform& root, const LevelDescription& level, const Theme& them
     // Loose parts and thrown passengers land on it.
     roadObject->AddComponent<BoxCollider>(Vec3(kRoadHalf * 2 + 0.7f, 0.1f, length), Vec3(0, -0.05f, mid));
 
-    MeshBuilder grass;
-    for (int side = -1; side <= 1; side += 2) {
-        int i = 0;
-        for (float z = start; z < end; z += 10.0f, ++i) {
-            grass.Box(Vec3(14, 0.2f, 10), i % 2 ? theme.grass : theme.grassDark,
-                      Placement(Vec3(side * (kRoadHalf + 0.35f + 7), -0.12f, z + 5)));
-        }
-    }
-    Piece("Ground", root, Vec3(0), grass);
+    BuildGround(root, start, end, theme);
 }
 
 void BuildTrees(Transform& root, const LevelDescription& level, const Theme& theme) {

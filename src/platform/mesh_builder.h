@@ -39,6 +39,9 @@ public:
                          int rings = 4);
     // Flat in x/z, facing up (+y).
     MeshBuilder& Plane(Vec2 size, Color color, const Placement& at = {});
+    // One flat triangle, facing the side that cross(b - a, c - a) points to: for surfaces no shape
+    // above makes, such as uneven ground.
+    MeshBuilder& Triangle(Vec3 a, Vec3 b, Vec3 c, Color color, const Placement& at = {});
     // Another mesh, transformed; with a tint its vertex colours (white if it has none) are multiplied by it.
     MeshBuilder& Append(const Mesh& mesh, const Placement& at = {}, Color tint = Color::White());
 

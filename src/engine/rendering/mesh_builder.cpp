@@ -257,6 +257,14 @@ MeshBuilder& MeshBuilder::Capsule(float radius, float height, Color color, const
     return *this;
 }
 
+MeshBuilder& MeshBuilder::Triangle(Vec3 a, Vec3 b, Vec3 c, Color color, const Placement& at) {
+    Mat4 m = at.Matrix();
+    // A mirroring placement turns the face round; keep it facing where the caller said.
+    if (Mirrors(m)) std::swap(b, c);
+    AddFlatTriangle(a, b, c, color, m);
+    return *this;
+}
+
 MeshBuilder& MeshBuilder::Plane(Vec2 size, Color color, const Placement& at) {
     Mat4 m = at.Matrix();
     Vec2 h = size * 0.5f;
