@@ -47,6 +47,23 @@ float VisibleHalfWidth(SceneObject& object) {
 
 }  // namespace
 
+int SwitchedOnParts(CarCompositor& car) {
+    CarDecompositor* decompositor = car.Decompositor();
+    if (!decompositor) return 0;
+    int count = 0;
+    for (const auto& part : decompositor->AllOpennedPartsFromAllCar()) count += part ? 1 : 0;
+    return count;
+}
+
+CarCompositor* FindMainCar() {
+    CarCompositor* found = nullptr;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        if (found || !o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
+        if (auto* c = o.GetComponent<CarCompositor>(); c && c->_isMainCar) found = c;
+    });
+    return found;
+}
+
 Autopilot::Autopilot(int levels, std::unique_ptr<SteeringPolicy> policy)
     : levelsToPlay_(levels), policy_(policy ? std::move(policy) : MakeSteeringPolicy("oracle")) {}
 
@@ -66,27 +83,6 @@ void Autopilot::SurveyRoad() {
     std::sort(road_.begin(), road_.end(), [](const RoadThing& l, const RoadThing& r) { return l.z < r.z; });
     policy_->BeginLevel(road_);
 }
-
-namespace {
-
-int SwitchedOnParts(CarCompositor& car) {
-    CarDecompositor* decompositor = car.Decompositor();
-    if (!decompositor) return 0;
-    int count = 0;
-    for (const auto& part : decompositor->AllOpennedPartsFromAllCar()) count += part ? 1 : 0;
-    return count;
-}
-
-CarCompositor* FindMainCar() {
-    CarCompositor* found = nullptr;
-    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
-        if (found || !o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
-        if (auto* c = o.GetComponent<CarCompositor>(); c && c->_isMainCar) found = c;
-    });
-    return found;
-}
-
-}  // namespace
 
 Autopilot::~Autopilot() {
     if (Engine* engine = Engine::CurrentOrNull(); engine && loadListener_ >= 0) engine->UnsubscribeSceneLoaded(loadListener_);

@@ -29,6 +29,11 @@ struct AutopilotLevelResult {
 class Button;
 class CarCompositor;
 
+// What the autopilot and the level watcher read of a level: the player's car among the loaded
+// objects (none between levels), and the parts switched on across its chain.
+CarCompositor* FindMainCar();
+int SwitchedOnParts(CarCompositor& car);
+
 class Autopilot : public InputSource {
 public:
     // `levels` > 0 asks the engine to quit once that many levels have ended. Without a policy

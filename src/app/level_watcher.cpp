@@ -1,33 +1,11 @@
 #include "app/level_watcher.h"
 
 #include "assembly/CarCompositor.h"
-#include "assembly/CarDecompositor.h"
 #include "car/CarMovement.h"
 #include "engine/engine.h"
 #include "flow/GameMonitor.h"
 #include "platform/scenes.h"
 #include "storage/PlayerPrefsWrapper.h"
-
-namespace {
-
-int SwitchedOnParts(CarCompositor& car) {
-    CarDecompositor* decompositor = car.Decompositor();
-    if (!decompositor) return 0;
-    int count = 0;
-    for (const auto& part : decompositor->AllOpennedPartsFromAllCar()) count += part ? 1 : 0;
-    return count;
-}
-
-CarCompositor* FindMainCar() {
-    CarCompositor* found = nullptr;
-    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
-        if (found || !o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
-        if (auto* c = o.GetComponent<CarCompositor>(); c && c->_isMainCar) found = c;
-    });
-    return found;
-}
-
-}  // namespace
 
 LevelWatcher::LevelWatcher() {
     loadListener_ = Scenes::SubscribeLoaded([this](Scene&, LoadSceneMode) {
