@@ -8,6 +8,7 @@
 #include "assembly/CarCompositor.h"
 #include "assembly/CarDecompositor.h"
 #include "car/CarMovement.h"
+#include "content/level_file.h"
 #include "engine/canvas/canvas_system.h"
 #include "engine/engine.h"
 #include "flow/GameMonitor.h"
@@ -25,8 +26,6 @@
 #include "ui/WinMenu.h"
 
 namespace {
-
-constexpr float kBorder = 1.85f;
 
 // Half the width across the road of what an object shows, from its meshes as placed.
 float VisibleHalfWidth(SceneObject& object) {
@@ -255,7 +254,7 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
         return;
     }
     float target = policy_->Target(DriveView{p, road_, Time::FrameCount()});
-    float wanted = pressAt_.x + (target - pressCarX_) * (w / 4.0f) / kBorder;
+    float wanted = pressAt_.x + (target - pressCarX_) * (w / 4.0f) / kLevelRoadHalfWidth;
     // A finger slides; it does not jump across the screen.
     float maxStep = policy_->FingerStep() * w / 540.0f;
     pointerX_ += math::Clamp(wanted - pointerX_, -maxStep, maxStep);

@@ -1,5 +1,8 @@
 #include "app/steering.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/scene_object.h"
 
 std::unique_ptr<SteeringPolicy> MakeOraclePolicy();
@@ -16,6 +19,16 @@ public:
 };
 
 }  // namespace
+
+float PickupPull(const RoadThing& thing, float dz, float x0, float target) {
+    if (dz < -0.5f) return 0;
+    float t = std::max(0.0f, dz / kLevelCarSpeed);
+    float gap = std::abs(CarXAt(x0, target, t) - thing.x);
+    float reach = kLevelCarHalfWidth + thing.halfWidth;
+    // Aim at the middle of a thing: a touch at the very edge is easily missed.
+    if (gap >= reach) return 0;
+    return (thing.kind == RoadThing::RoadPart ? 40.0f : 8.0f) * (1.0f - 0.5f * gap / reach) / (1.0f + t);
+}
 
 bool RoadThing::StillThere() const {
     SceneObject* o = object.Get();

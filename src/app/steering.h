@@ -3,10 +3,12 @@
 // wants the car. Policies differ in what they see and how well they act on it.
 #pragma once
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "content/level_checks.h"
 #include "platform/math.h"
 #include "platform/object.h"
 
@@ -26,6 +28,16 @@ struct RoadThing {
     // Where the thing is across the road now, a swinging obstacle included.
     float CurrentX() const;
 };
+
+// Where the car is `t` seconds from now when steered towards `target` from `x0`.
+inline float CarXAt(float x0, float target, float t) {
+    return target + (x0 - target) * std::exp(-kLevelCarSteerRate * t);
+}
+
+// What a road part or a diamond `dz` ahead is worth to a player steering to `target` with the car
+// at `x0`: more for a road part, more the nearer and the closer to its middle the car would
+// pass; nothing for one the car would miss or has passed. Every player values pickups alike.
+float PickupPull(const RoadThing& thing, float dz, float x0, float target);
 
 // The road as the driver hands it to a policy on a driving frame.
 struct DriveView {

@@ -9,14 +9,11 @@
 #include <random>
 
 #include "app/steering.h"
+#include "content/level_checks.h"
 #include "platform/time.h"
 
 namespace {
 
-constexpr float kCarHalfWidth = 0.65f;
-constexpr float kBorder = 1.85f;
-constexpr float kSpeed = 10.0f;     // units per second: 0.2 per 0.02 s step
-constexpr float kSteerRate = 4.0f;  // the car closes on its target x at this rate per second
 constexpr float kFrame = 1.0f / 60.0f;
 // How far ahead the road reads clearly on the default portrait camera: it sits 18.5 units behind
 // the car, so 20 units ahead of the car things look half the size they do beside it, and smaller
@@ -26,7 +23,6 @@ constexpr float kCameraShows = 20.0f;
 // A swing takes about five seconds there and back; a practised player starts from that feel and
 // reads each swing's pace as it watches it.
 constexpr float kFeltSwingSpeed = 1.25f;
-constexpr float kSwingReach = 2.0f;
 
 enum class Foresight {
     Now,       // a swinging obstacle will be where it is now
@@ -62,8 +58,6 @@ private:
     std::mt19937_64 bits_;
 };
 
-float CarXAt(float x0, float target, float t) { return target + (x0 - target) * std::exp(-kSteerRate * t); }
-
 class PeoplePolicy : public SteeringPolicy {
 public:
     PeoplePolicy(const Profile& profile, uint64_t seed) : p_(profile), noise_(seed) {}
@@ -87,7 +81,7 @@ public:
         if (view.frame >= nextGlance_) {
             nextGlance_ = view.frame + std::max(1, static_cast<int>(std::lround(p_.glance / kFrame)));
             if (noise_.Uniform() >= p_.lapse) {
-                aim_ = std::clamp(Decide(view) + p_.aimNoise * noise_.Normal(), -kBorder, kBorder);
+                aim_ = std::clamp(Decide(view) + p_.aimNoise * noise_.Normal(), -kLevelRoadHalfWidth, kLevelRoadHalfWidth);
                 pending_.push_back({view.frame + static_cast<long long>(std::lround(p_.reaction / kFrame)), aim_});
             }
         }
@@ -118,7 +112,7 @@ private:
             seenX_[i] = x;
             // Across the middle a swing shows its pace best: speed over the room left to go.
             if (std::abs(x) < 1.5f) {
-                float pace = std::clamp(std::abs(seenVx_[i]) / std::sqrt(kSwingReach * kSwingReach - x * x), 0.8f, 1.8f);
+                float pace = std::clamp(std::abs(seenVx_[i]) / std::sqrt(kLevelSwingReach * kLevelSwingReach - x * x), 0.8f, 1.8f);
                 pace_[i] += 0.1f * (pace - pace_[i]);
             }
         }
@@ -130,10 +124,10 @@ private:
         float vx = seenVx_[i];
         switch (p_.foresight) {
             case Foresight::Now: return x;
-            case Foresight::Drift: return std::clamp(x + vx * std::min(t, 0.5f), -kSwingReach, kSwingReach);
+            case Foresight::Drift: return std::clamp(x + vx * std::min(t, 0.5f), -kLevelSwingReach, kLevelSwingReach);
             case Foresight::Swing: {
                 float phase = std::atan2(x * pace_[i], vx);
-                return kSwingReach * std::sin(phase + pace_[i] * t);
+                return kLevelSwingReach * std::sin(phase + pace_[i] * t);
             }
         }
         return x;
@@ -143,7 +137,7 @@ private:
         const Vec3& car = view.car;
         float best = aim_, bestScore = -std::numeric_limits<float>::max();
         for (int k = 0; k <= 24; ++k) {
-            float target = -kBorder + 2.0f * kBorder * static_cast<float>(k) / 24.0f;
+            float target = -kLevelRoadHalfWidth + 2.0f * kLevelRoadHalfWidth * static_cast<float>(k) / 24.0f;
             float score = -0.3f * std::abs(target - aim_) - p_.centring * std::abs(target);
             for (size_t i = 0; i < view.road.size(); ++i) {
                 const RoadThing& thing = view.road[i];
@@ -167,9 +161,9 @@ private:
             // obstacles the player keeps to the middle.
             float penalty = 0;
             for (float lead = -1.6f; lead <= 1.6f; lead += 0.8f) {
-                float t = std::max(0.0f, (dz + lead) / kSpeed);
+                float t = std::max(0.0f, (dz + lead) / kLevelCarSpeed);
                 float gap = std::abs(CarXAt(x0, target, t) - GuessX(i, thing, t));
-                float clearance = gap - (kCarHalfWidth + thing.halfWidth);
+                float clearance = gap - (kLevelCarHalfWidth + thing.halfWidth);
                 float unease = 0;
                 if (clearance < 0) {
                     unease = 1000.0f - 400.0f * clearance;
@@ -184,12 +178,7 @@ private:
             }
             return -penalty;
         }
-        if (dz < -0.5f) return 0;
-        float t = std::max(0.0f, dz / kSpeed);
-        float gap = std::abs(CarXAt(x0, target, t) - thing.x);
-        float reach = kCarHalfWidth + thing.halfWidth;
-        if (gap >= reach) return 0;
-        return (thing.kind == RoadThing::RoadPart ? 40.0f : 8.0f) * (1.0f - 0.5f * gap / reach) / (1.0f + t);
+        return PickupPull(thing, dz, x0, target);
     }
 
     Profile p_;

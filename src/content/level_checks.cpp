@@ -8,10 +8,6 @@
 
 namespace {
 
-constexpr float kCylinderRadius = 0.34f;
-constexpr float kSwingReach = 2.0f;
-constexpr float kSteerRate = 4.0f;   // the car closes on its target x at this rate per second
-constexpr float kSpeed = 10.0f;      // units per second
 constexpr float kRoadPartHalf = 0.5f;
 // A gap narrower than this between two obstacles' reach is no gap: the car would have to be
 // placed to a hair.
@@ -23,12 +19,12 @@ float HalfDepth(ObstacleKind kind) {
         case ObstacleKind::Devider: return 0.45f;
         case ObstacleKind::Trafaret: return 0.15f;
         case ObstacleKind::Cylinder:
-        default: return kCylinderRadius;
+        default: return kLevelCylinderRadius;
     }
 }
 
 float HalfWidth(const LevelObstacle& o) {
-    if (o.kind == ObstacleKind::Cylinder) return kCylinderRadius;
+    if (o.kind == ObstacleKind::Cylinder) return kLevelCylinderRadius;
     float base = o.kind == ObstacleKind::Trafaret ? track_templates::kTrafaretWidth
                  : o.kind == ObstacleKind::Devider ? track_templates::kDeviderWidth
                                                     : track_templates::kPorebrikWidth;
@@ -93,7 +89,7 @@ std::optional<std::string> ItemsInside(const LevelDescription& level) {
 std::optional<std::string> BeforeTheFirstPart(const LevelDescription& level) {
     const LevelItemPlacement* first = nullptr;
     for (const LevelItemPlacement& p : level.roadParts) {
-        float reach = kLevelRoadHalfWidth * (1.0f - std::exp(-kSteerRate * p.z / kSpeed)) + kLevelCarHalfWidth + kRoadPartHalf;
+        float reach = kLevelRoadHalfWidth * (1.0f - std::exp(-kLevelCarSteerRate * p.z / kLevelCarSpeed)) + kLevelCarHalfWidth + kRoadPartHalf;
         if (std::abs(p.x) > reach || Covering(level, p)) continue;
         if (!first || p.z < first->z) first = &p;
     }
@@ -170,7 +166,7 @@ Footprint ObstacleFootprint(const LevelObstacle& o) {
 
 Footprint SwingFootprint(const LevelObstacle& o) {
     float hw = HalfWidth(o), hd = HalfDepth(o.kind);
-    return {-kSwingReach - hw, kSwingReach + hw, o.z - hd, o.z + hd};
+    return {-kLevelSwingReach - hw, kLevelSwingReach + hw, o.z - hd, o.z + hd};
 }
 
 std::string ObstaclePath(const LevelObstacle& o) { return "$.obstacles[" + std::to_string(o.entry) + "]"; }

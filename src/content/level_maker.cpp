@@ -10,8 +10,6 @@
 namespace {
 
 constexpr float kLane = 1.25f;        // the side lanes' centres
-constexpr float kCarReach = 0.65f;    // half the car's width
-constexpr float kCylinder = 0.34f;
 constexpr float kMaxWidth = 2 * kLevelRoadHalfWidth;
 
 // Draws from the level's seed the same way on every standard library.
@@ -210,7 +208,7 @@ private:
     void Slalom(bool staggered) {
         int gates = 3 + (dice_.Chance(d_) ? 1 : 0);
         float reach = staggered ? 0.35f + 0.3f * d_ : 0.1f + 0.3f * d_;
-        float spacing = Room(2.0f * (reach + kCarReach)) + (staggered ? 0.0f : 2.0f);
+        float spacing = Room(2.0f * (reach + kLevelCarHalfWidth)) + (staggered ? 0.0f : 2.0f);
         float side = dice_.Side();
         ObstacleKind kind = AnyKerb();
         z_ += 4.0f;
@@ -230,7 +228,7 @@ private:
     // One gate or a few in a row, each a kerb from either edge leaving one gap, the gap moving
     // from gate to gate.
     void NarrowGate() {
-        float gap = 2.0f * (kCarReach + Clearance());
+        float gap = 2.0f * (kLevelCarHalfWidth + Clearance());
         int gates = 1 + (dice_.Chance(d_) ? 1 : 0) + (dice_.Chance(d_ - 0.5f) ? 1 : 0);
         float centre = dice_.Uniform(-1.0f, 1.0f);
         // The first gate of a level is off the middle, so a car that never steers meets a kerb.
@@ -282,13 +280,13 @@ private:
     // Rows of cylinders, each with one gap somewhere else: every miss knocks off four to nine.
     void ChainBreaker() {
         int rows = 2 + (dice_.Chance(d_) ? 1 : 0);
-        float gap = 2.0f * (kCarReach + Clearance() + 0.05f);
+        float gap = 2.0f * (kLevelCarHalfWidth + Clearance() + 0.05f);
         z_ += 8.0f;
         float upcoming = dice_.Uniform(-1.1f, 1.1f);
         for (int r = 0; r < rows; ++r) {
             float centre = upcoming;
-            Cylinders(centre - 0.5f * gap - kCylinder, -1.0f);
-            Cylinders(centre + 0.5f * gap + kCylinder, 1.0f);
+            Cylinders(centre - 0.5f * gap - kLevelCylinderRadius, -1.0f);
+            Cylinders(centre + 0.5f * gap + kLevelCylinderRadius, 1.0f);
             Gem(centre, z_);
             float next = dice_.Uniform(-1.1f, 1.1f);
             if (std::abs(next - centre) < 0.6f) next = std::clamp(-next, -1.1f, 1.1f);
@@ -300,7 +298,7 @@ private:
     // Cylinders from `x` out to the road's edge in direction `dir`, close enough that no car
     // passes between them or beside the last.
     void Cylinders(float x, float dir) {
-        const float stop = kCarReach + kCylinder;
+        const float stop = kLevelCarHalfWidth + kLevelCylinderRadius;
         while (std::abs(x) <= kLevelRoadHalfWidth + 1e-3f) {
             Obstacle(ObstacleKind::Cylinder, x, z_);
             if (dir * x + stop >= kLevelRoadHalfWidth) return;
