@@ -705,6 +705,20 @@ bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std:
     return ran;
 }
 
+// PlayAll's results summed up per level and profile, in the same order.
+std::vector<RatingRow> SumUpAll(const std::vector<LevelDescription>& levels, const std::vector<std::string>& profiles,
+                                int seeds, const std::vector<RatedPlay>& results) {
+    std::vector<RatingRow> rows;
+    auto next = results.begin();
+    for (const LevelDescription& level : levels) {
+        for (const std::string& profile : profiles) {
+            rows.push_back(SumUp(level.name, profile, std::vector<RatedPlay>(next, next + seeds)));
+            next += seeds;
+        }
+    }
+    return rows;
+}
+
 bool LoadAll(const std::vector<std::string>& files, const char* option, std::vector<LevelDescription>& levels,
              std::ostream& err) {
     for (const std::string& file : files) {
@@ -746,16 +760,7 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
         long lost = std::count_if(results.begin(), results.end(), [](const RatedPlay& p) { return p.finished && !p.won; });
         err << "convoy: --record-losses: " << lost << " lost plays, one replay file each in " << losses.path << "\n";
     }
-    std::vector<RatingRow> rows;
-    size_t next = 0;
-    for (size_t l = 0; l < levels.size(); ++l) {
-        for (size_t p = 0; p < profiles.size(); ++p) {
-            std::vector<RatedPlay> plays(results.begin() + static_cast<long>(next),
-                                         results.begin() + static_cast<long>(next) + request.seeds);
-            next += static_cast<size_t>(request.seeds);
-            rows.push_back(SumUp(levels[l].name, profiles[p], plays));
-        }
-    }
+    std::vector<RatingRow> rows = SumUpAll(levels, profiles, request.seeds, results);
     std::vector<CurveCheck> curve = CheckCurve(rows);
     if (request.json) {
         WriteRatingJson(out, rows, curve, request.seeds);
@@ -790,19 +795,17 @@ int CheckLevels(const std::vector<std::string>& files, int seeds, int jobs, std:
         err << "convoy: --check-level: " << error << "\n";
         return 2;
     }
+    std::vector<RatingRow> rows = SumUpAll(levels, profiles, seeds, results);
     for (size_t l = 0; l < levels.size(); ++l) {
-        auto wins = [&](size_t profile) {
-            int won = 0;
-            for (int s = 0; s < seeds; ++s) won += results[(l * profiles.size() + profile) * static_cast<size_t>(seeds) + static_cast<size_t>(s)].won;
-            return won;
-        };
+        const RatingRow& straight = rows[l * profiles.size()];
+        const RatingRow& novice = rows[l * profiles.size() + 1];
         out << files[l] << ": ok\n";
         auto number = LevelNumber(levels[l].name);
-        if (int straight = wins(0); straight > 0 && (!number || *number >= 2)) {
-            out << files[l] << ": warning: driving straight without steering wins " << straight << " of " << seeds
+        if (straight.wins > 0 && (!number || *number >= 2)) {
+            out << files[l] << ": warning: driving straight without steering wins " << straight.wins << " of " << seeds
                 << " plays\n";
         }
-        if (wins(1) == 0) out << files[l] << ": warning: a novice wins none of " << seeds << " plays\n";
+        if (novice.wins == 0) out << files[l] << ": warning: a novice wins none of " << seeds << " plays\n";
     }
     return 0;
 }
@@ -842,12 +845,6 @@ int MakeLevelFile(unsigned long long seed, float difficulty, const std::string& 
         err << "convoy: --make-level: " << error << "\n";
         return 2;
     }
-    std::vector<RatingRow> rows;
-    for (size_t p = 0; p < profiles.size(); ++p) {
-        std::vector<RatedPlay> plays(results.begin() + static_cast<long>(p * static_cast<size_t>(seeds)),
-                                     results.begin() + static_cast<long>((p + 1) * static_cast<size_t>(seeds)));
-        rows.push_back(SumUp(name, profiles[p], plays));
-    }
-    WriteRatingTable(report, rows);
+    WriteRatingTable(report, SumUpAll({level}, profiles, seeds, results));
     return 0;
 }
