@@ -34,14 +34,6 @@ private:
     bool drawing_ = true;
 };
 
-namespace {
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-}  // namespace
-
 ReplaySession::ReplaySession(RunOptions& options) : options_(options) {}
 
 ReplaySession::~ReplaySession() {
@@ -56,7 +48,7 @@ bool ReplaySession::Prepare(std::ostream& err) {
     // A long run must not end in a recording that cannot be written: say so before it starts.
     if (!options_.recordFile.empty()) {
         std::error_code ec;
-        std::string folder = FolderOf(options_.recordFile);
+        std::string folder = Files::FolderOf(options_.recordFile);
         if (std::filesystem::is_directory(options_.recordFile, ec)) {
             err << "convoy: --record: '" << options_.recordFile << "' is a folder; name the file to write\n";
             return false;

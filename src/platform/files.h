@@ -44,4 +44,6 @@ public:
     // kernel pseudo-file is refused with a reason naming the path.
     static bool IsOrdinaryFilePath(const std::string& path, std::string* error = nullptr);
     static std::string Join(const std::string& folder, const std::string& name);
+    // The folder a file's path names: "." for a bare file name, "/" for one at the root.
+    static std::string FolderOf(const std::string& path);
 };

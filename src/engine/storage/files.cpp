@@ -61,13 +61,6 @@ bool WriteFully(int fd, std::string_view data) {
     return true;
 }
 
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // A whole-file write goes through "<name>.tmp-XXXXXX" beside its target.
 bool IsTemporaryName(const std::string& name) {
     constexpr size_t kSuffix = 11;   // ".tmp-" and six letters or digits
@@ -259,7 +252,7 @@ bool Files::WriteAtomic(const std::string& path, std::string_view contents, std:
         return false;
     }
     // The rename itself is only durable once the folder's entry is on disk.
-    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dir = ::open(Files::FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
@@ -322,7 +315,7 @@ bool Files::IsOrdinaryFilePath(const std::string& path, std::string* error) {
         SetError(error, Reason("cannot open", path, errno));
         return false;
     } else {
-        where = FolderOf(path);
+        where = Files::FolderOf(path);
         if (::stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
             SetError(error, "cannot open '" + path + "': its folder '" + where + "' does not exist");
             return false;
@@ -339,4 +332,11 @@ std::string Files::Join(const std::string& folder, const std::string& name) {
     if (folder.empty()) return name;
     if (folder.back() == '/') return folder + name;
     return folder + "/" + name;
+}
+
+std::string Files::FolderOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
 }

@@ -52,16 +52,10 @@ std::string FileUri(const std::string& path, const char* query) {
     return uri + "?" + query;
 }
 
-std::string FolderOf(const std::string& path) {
-    auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // SQLite quietly reads a file it may not write. Whether the system refused the write is what
 // tells a read-only folder or disk from a file that SQLite itself will not write.
 bool SystemLetsUsWrite(const std::string& path) {
-    return ::access(path.c_str(), W_OK) == 0 && ::access(FolderOf(path).c_str(), W_OK) == 0;
+    return ::access(path.c_str(), W_OK) == 0 && ::access(Files::FolderOf(path).c_str(), W_OK) == 0;
 }
 
 // 'a', 'b' and 'c'
