@@ -54,6 +54,8 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
         ->check(CLI::ExistingFile);
     auto* seedOpt = app.add_option("--seed", o.seed, "The engine random seed");
     auto* dataDirOpt = app.add_option("--data-dir", o.dataDir, "The persistent data folder");
+    app.add_option("--assets", o.assetsDir, "The folder of levels, level groups and service settings")
+        ->check(CLI::ExistingDirectory);
     auto* logOpt = app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
     app.add_flag("--verbose", o.verbose, "Information lines on stderr too (default: warnings and errors)");
     app.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG at exit (window backend)");

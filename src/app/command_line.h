@@ -13,6 +13,7 @@ struct RunOptions {
     std::string inputFile;
     unsigned long long seed = 0;
     std::string dataDir;
+    std::string assetsDir;   // the game's read-only files instead of the built-in folder
     std::string logFile;
     bool verbose = false;     // information lines on stderr too
     std::string screenshot;

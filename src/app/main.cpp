@@ -1,10 +1,9 @@
 // convoy: picks a backend, registers the game's content and runs the main loop.
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <thread>
+#include <optional>
 
 #include "app/autopilot.h"
 #include "app/command_line.h"
@@ -15,6 +14,7 @@
 #include "backend/sdl/audio_output.h"
 #include "backend/sdl/rumble_output.h"
 #include "backend/sdl/sdl_backend.h"
+#include "backend/sdl/window_platform.h"
 #include "content/content.h"
 #include "content/level_file.h"
 #include "content/publisher_services.h"
@@ -25,12 +25,16 @@
 #include "platform/text.h"
 
 namespace {
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    return (x && *x) || (wayland && *wayland) || (driver && std::string(driver) == "offscreen");
-}
+// What one run of the game holds. It lives on the heap: in a browser the window loop outlives
+// main(). Members go in the order a run makes them, so the autopilot and the window go first.
+struct Run {
+    RunOptions options;
+    std::unique_ptr<ReplaySession> session;
+    std::optional<Engine> engine;
+    ScriptedInput script;
+    std::unique_ptr<SdlBackend> window;
+    std::unique_ptr<Autopilot> autopilot;
+};
 
 // What a script or a recording says of a frame before it runs: its length, and the screen.
 double ScriptedFrameTime(const ScriptedInput* script, Engine& engine, double otherwise) {
@@ -78,70 +82,78 @@ private:
 
 // The window loop: real time, paced to the target frame rate (60 unless the game sets one).
 // Offscreen nobody watches, so frames advance the simulated clock as fast as they draw and the
-// same run gives the same pictures. A replay runs on its recorded clock, paced to it when watched.
-int RunWindow(const RunOptions& options, Engine& engine, SdlBackend& window, ReplaySession& session,
-              const ScriptedInput* script) {
-    using Clock = std::chrono::steady_clock;
+// same run gives the same pictures; the autopilot keeps the simulated clock in a window too, so
+// its levels end as they do headless. A replay runs on its recorded clock, paced to it when
+// watched. In a browser the page's frames drive the loop, and it outlives this call.
+int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
+    Engine& engine = *run->engine;
+    SdlBackend& window = *run->window;
+    ReplaySession& session = *run->session;
+    const RunOptions& options = run->options;
     engine.SetPresenter(session.Present(&window));
-    WindowCloseOnly closeOnly(window);
-    InputSource* windowInput = session.Replaying() ? static_cast<InputSource*>(&closeOnly) : &window;
+    auto closeOnly = std::make_shared<WindowCloseOnly>(window);
+    InputSource* windowInput = session.Replaying() ? static_cast<InputSource*>(closeOnly.get()) : &window;
     engine.AddInputSource(windowInput);
     SdlAudioOutput& audio = SdlAudioOutput::Start(engine);
     // Offscreen nobody holds the device, so nothing is asked of it.
-    std::unique_ptr<SdlRumble> rumble = window.Offscreen() ? nullptr : std::make_unique<SdlRumble>();
+    std::shared_ptr<SdlRumble> rumble = window.Offscreen() ? nullptr : std::make_shared<SdlRumble>();
     // The picture kept for --screenshot: only the last frame when the count is known, else each
     // frame, since a closed window or a quit ends the run without warning.
     const bool wantPicture = !options.screenshot.empty();
     window.SetCaptureFrames(wantPicture && !options.frames);
-    const bool simulated = window.Offscreen() || session.Replaying();
-    long long frame = 0;
-    double elapsed = 0;
-    Clock::time_point frameStart = Clock::now();
-    while (!engine.QuitRequested()) {
-        if (options.frames && frame >= *options.frames) break;
-        if (options.seconds && elapsed + 1e-9 >= *options.seconds) break;
-        double delta = 1.0 / 60.0;
-        if (!simulated) {
-            Clock::time_point now = Clock::now();
-            if (frame > 0) delta = std::chrono::duration<double>(now - frameStart).count();
-            frameStart = now;
-        } else {
-            frameStart = Clock::now();
-        }
-        delta = ScriptedFrameTime(script, engine, delta);
+    const bool simulated = window.Offscreen() || session.Replaying() || options.autopilot;
+
+    struct Progress {
+        long long frame = 0;
+        double elapsed = 0;
+    };
+    auto progress = std::make_shared<Progress>();
+    WindowLoopSteps steps;
+    steps.frame = [&engine, &window, &session, &options, script, simulated, wantPicture, progress](double measured) {
+        if (engine.QuitRequested()) return -1.0;
+        if (options.frames && progress->frame >= *options.frames) return -1.0;
+        if (options.seconds && progress->elapsed + 1e-9 >= *options.seconds) return -1.0;
+        double delta = ScriptedFrameTime(script, engine, simulated ? 1.0 / 60.0 : measured);
         const bool unseen = session.SkipsDrawing(engine.GetClock().frame + 1);
-        if (wantPicture && options.frames && frame + 1 == *options.frames) window.SetCaptureFrames(true);
+        if (wantPicture && options.frames && progress->frame + 1 == *options.frames) window.SetCaptureFrames(true);
         session.BeforeFrame(engine);
         engine.RunFrame(delta);
-        ++frame;
-        elapsed += delta;
-        if (!window.Offscreen() && !unseen) {
-            int target = engine.GetClock().targetFrameRate;
-            if (target <= 0) target = 60;
-            double period = session.Replaying() ? delta : 1.0 / target;
-            std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<Clock::duration>(
-                                                           std::chrono::duration<double>(period)));
+        ++progress->frame;
+        progress->elapsed += delta;
+        if (window.Offscreen() || unseen) return 0.0;
+        int target = engine.GetClock().targetFrameRate;
+        if (target <= 0) target = 60;
+        return session.Replaying() ? delta : 1.0 / target;
+    };
+    steps.finish = [run, &audio, rumble, closeOnly, windowInput]() mutable {
+        Engine& engine = *run->engine;
+        const RunOptions& options = run->options;
+        int code = 0;
+        if (!options.screenshot.empty()) {
+            std::string error;
+            if (run->window->SavePng(options.screenshot, error)) {
+                Log::Info("Screenshot saved to " + options.screenshot);
+            } else {
+                std::cerr << "convoy: --screenshot: " << error << "\n";
+                code = 2;
+            }
         }
-    }
-    int code = 0;
-    if (!options.screenshot.empty()) {
-        std::string error;
-        if (window.SavePng(options.screenshot, error)) {
-            Log::Info("Screenshot saved to " + options.screenshot);
-        } else {
-            std::cerr << "convoy: --screenshot: " << error << "\n";
-            code = 2;
-        }
-    }
-    audio.Close();
-    engine.RemoveInputSource(windowInput);
-    engine.SetPresenter(nullptr);
-    return code;
+        audio.Close();
+        rumble.reset();
+        engine.RemoveInputSource(windowInput);
+        engine.SetPresenter(nullptr);
+        int finished = run->session->Finish(engine, std::cerr);
+        Log::CloseFile();
+        run.reset();
+        return code ? code : finished;
+    };
+    return RunWindowLoop(std::move(steps));
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    RunOptions options;
+    auto run = std::make_shared<Run>();
+    RunOptions& options = run->options;
     ParseOutcome parsed = ParseCommandLine(argc, argv, options);
     if (!parsed.run) {
         (parsed.toStderr ? std::cerr : std::cout) << parsed.message << "\n";
@@ -156,9 +168,11 @@ int main(int argc, char** argv) {
         }
     }
     // Before the data folder is first used: a replay plays in a scratch folder of its own.
-    ReplaySession session(options);
+    run->session = std::make_unique<ReplaySession>(options);
+    ReplaySession& session = *run->session;
     if (!session.Prepare(std::cerr)) return 2;
     if (!options.dataDir.empty()) DataFolder::SetPath(options.dataDir);
+    if (!options.assetsDir.empty()) AssetFolder::SetPath(options.assetsDir);
     session.CaptureDataFolder();
     if (options.showData || !options.setLocal.empty()) {
         int code = options.setLocal.empty() ? 0 : SetLocal(options.setLocal, std::cout, std::cerr);
@@ -200,9 +214,9 @@ int main(int argc, char** argv) {
     settings.seed = options.seed;
     settings.screenWidth = options.width;
     settings.screenHeight = options.height;
-    Engine engine(settings);
+    Engine& engine = run->engine.emplace(settings);
 
-    ScriptedInput script;
+    ScriptedInput& script = run->script;
     if (!options.inputFile.empty()) {
         std::string error;
         if (!script.LoadFile(options.inputFile, error)) {
@@ -235,8 +249,8 @@ int main(int argc, char** argv) {
         options.autopilot = true;
         if (!options.levels) options.levels = 1;
     };
-    if (!options.headless && !HasDisplay()) fallBackToHeadless("no display found");
-    std::unique_ptr<SdlBackend> window;
+    if (!options.headless && !DisplayAvailable()) fallBackToHeadless("no display found");
+    std::unique_ptr<SdlBackend>& window = run->window;
     if (!options.headless) {
         WindowOptions windowOptions;
         windowOptions.width = options.width;
@@ -250,12 +264,13 @@ int main(int argc, char** argv) {
     if (options.headless && !options.screenshot.empty()) {
         std::cerr << "convoy: --screenshot needs the window; no picture is saved in a headless run\n";
     }
-    Autopilot autopilot(options.levels.value_or(0), MakeSteeringPolicy(options.profile, options.seed));
+    run->autopilot = std::make_unique<Autopilot>(options.levels.value_or(0), MakeSteeringPolicy(options.profile, options.seed));
     // Its per-level lines come from the session's level watcher, as a replay's of its run will.
-    if (options.autopilot) engine.AddInputSource(&autopilot);
+    if (options.autopilot) engine.AddInputSource(run->autopilot.get());
     session.Begin(engine, start, options.headless);
-    int code = window ? RunWindow(options, engine, *window, session, frameScript)
-                      : RunHeadless(options, engine, session, frameScript);
+    // The window loop finishes the session and closes the log itself, once its last frame has run.
+    if (window) return RunWindow(std::move(run), frameScript);
+    int code = RunHeadless(options, engine, session, frameScript);
     int finished = session.Finish(engine, std::cerr);
     Log::CloseFile();
     return code ? code : finished;

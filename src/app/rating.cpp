@@ -449,11 +449,16 @@ struct Job {
     unsigned long long seed;
 };
 
+// The browser build has neither processor sets nor processes to fork; its rating refuses to start.
 int ProcessorsAllowed() {
+#ifdef __EMSCRIPTEN__
+    return 1;
+#else
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
     return 1;
+#endif
 }
 
 std::string Encode(const RatedPlay& p) {

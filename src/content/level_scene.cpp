@@ -331,7 +331,7 @@ void BuildLevelScene(Scene& scene, const LevelDescription& level) {
     if (level.tutorialHand) Place(track_templates::kTutorialHand, root, Vec3(0));
 }
 
-std::string DefaultLevelsFolder() { return Files::Join(CONVOY_DEFAULT_ASSETS_DIR, "levels"); }
+std::string DefaultLevelsFolder() { return AssetFolder::File("levels"); }
 
 std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder) {
     std::vector<std::string> errors;

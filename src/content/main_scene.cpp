@@ -27,7 +27,7 @@ constexpr int kFirstChosenIndex = 5;
 // Weights are relative; a bound keeps their sum a finite float.
 constexpr double kMaxWeight = 1e6;
 
-std::string LevelGroupsPath() { return Files::Join(CONVOY_DEFAULT_ASSETS_DIR, "level_groups.json"); }
+std::string LevelGroupsPath() { return AssetFolder::File("level_groups.json"); }
 
 struct GroupsError {
     std::string path;

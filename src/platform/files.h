@@ -26,6 +26,16 @@ public:
     static bool ReadOnly();
 };
 
+// The game's own read-only files (levels, level groups, service settings): the folder set
+// (--assets), else the one the program was built with.
+class AssetFolder {
+public:
+    static std::string Path();
+    // An empty path goes back to the built-in folder.
+    static void SetPath(const std::string& folder);
+    static std::string File(const std::string& name);
+};
+
 class Files {
 public:
     static bool Exists(const std::string& path);

@@ -1,6 +1,9 @@
 #include "backend/sdl/rumble_output.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <string>
 
@@ -18,6 +21,28 @@ Pulse PulseOf(HapticImpact impact) {
 }
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+
+// A browser has no rumble device for SDL, but Android browsers vibrate the phone. The game's
+// haptics switch decides before anything arrives here.
+SdlRumble::SdlRumble() {
+    if (!EM_ASM_INT({ return typeof navigator !== 'undefined' && typeof navigator.vibrate === 'function' ? 1 : 0; })) {
+        Log::Info("Haptics: this browser cannot vibrate; impacts are recorded only");
+        return;
+    }
+    installed_ = true;
+    haptics::SetOutput([](HapticImpact impact) {
+        // Until the first tap the browser refuses, and says so: not worth a word here.
+        EM_ASM({ try { navigator.vibrate($0); } catch (e) {} }, PulseOf(impact).milliseconds);
+    });
+}
+
+SdlRumble::~SdlRumble() {
+    if (installed_) haptics::SetOutput({});
+}
+
+#else
+
 SdlRumble::SdlRumble() {
     if (SDL_InitSubSystem(SDL_INIT_HAPTIC) != 0) {
         Log::Info(std::string("Haptics: no rumble support (") + SDL_GetError() + "); impacts are recorded only");
@@ -34,6 +59,7 @@ SdlRumble::SdlRumble() {
         return;
     }
     device_ = device;
+    installed_ = true;
     Log::Info(std::string("Haptics: rumbling on ") + (SDL_HapticName(0) ? SDL_HapticName(0) : "a device"));
     haptics::SetOutput([device](HapticImpact impact) {
         Pulse p = PulseOf(impact);
@@ -48,3 +74,5 @@ SdlRumble::~SdlRumble() {
     }
     if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_HAPTIC);
 }
+
+#endif

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <GLES3/gl3.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
 #include <link.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <filesystem>
 
 #include "backend/sdl/canvas_painter.h"
+#include "backend/sdl/window_platform.h"
 #include "engine/canvas/canvas_draw_list.h"
 #include "platform/log.h"
 
@@ -30,9 +33,6 @@
 namespace {
 
 SDL_Window* Win(void* w) { return static_cast<SDL_Window*>(w); }
-
-// A frame that takes longer than this to draw is not waited for any further.
-constexpr GLuint64 kFrameWaitNs = 1000000000ull;
 
 Key KeyFromSdl(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<Key>(static_cast<int>(Key::A) + (k - SDLK_a));
@@ -66,8 +66,10 @@ SpriteShape ShapeOf(ParticleShape s) {
 
 // The GL driver is loaded behind our back and unloaded by its own exit handlers, after which
 // the few allocations it keeps until exit can no longer be traced to it by the leak checker
-// (and so no longer matched by its suppressions). Pinning it keeps it mapped to the end.
+// (and so no longer matched by its suppressions). Pinning it keeps it mapped to the end. A browser
+// loads no driver of ours.
 void PinGlDriver() {
+#ifndef __EMSCRIPTEN__
     dl_iterate_phdr(
         [](dl_phdr_info* info, size_t, void*) {
             std::string path = info->dlpi_name ? info->dlpi_name : "";
@@ -77,6 +79,7 @@ void PinGlDriver() {
             return 0;
         },
         nullptr);
+#endif
 }
 
 }  // namespace
@@ -113,7 +116,7 @@ bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
-    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | PlatformWindowFlags();
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           options.width, options.height, flags);
@@ -183,7 +186,9 @@ void SdlBackend::SetAntialias(bool on) {
 }
 
 void SdlBackend::RefreshSize() {
-    SDL_GL_GetDrawableSize(Win(window_), &drawableWidth_, &drawableHeight_);
+    if (!FitCanvasToPage(drawableWidth_, drawableHeight_)) {
+        SDL_GL_GetDrawableSize(Win(window_), &drawableWidth_, &drawableHeight_);
+    }
     SDL_GetWindowSize(Win(window_), &windowWidth_, &windowHeight_);
     if (drawableWidth_ <= 0 || drawableHeight_ <= 0) {
         drawableWidth_ = std::max(windowWidth_, 1);
@@ -342,13 +347,15 @@ void SdlBackend::PresentFrame() {
     // Offscreen the swap shows nothing, so a driver may go on queueing frame after frame of
     // commands and buffers without drawing them. Each frame waits until the one before it is
     // drawn: one frame still overlaps the game's next, and what the driver holds stays bounded.
-    GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
-    glFlush();
-    if (previousFrame_) {
-        glClientWaitSync(static_cast<GLsync>(previousFrame_), GL_SYNC_FLUSH_COMMANDS_BIT, kFrameWaitNs);
-        glDeleteSync(static_cast<GLsync>(previousFrame_));
+    if (const GLuint64 wait = PreviousFrameWaitNs()) {
+        GLsync drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+        glFlush();
+        if (previousFrame_) {
+            glClientWaitSync(static_cast<GLsync>(previousFrame_), GL_SYNC_FLUSH_COMMANDS_BIT, wait);
+            glDeleteSync(static_cast<GLsync>(previousFrame_));
+        }
+        previousFrame_ = drawn;
     }
-    previousFrame_ = drawn;
     SDL_GL_SwapWindow(Win(window_));
     if (Engine* engine = Engine::CurrentOrNull()) {
         RenderStats& stats = engine->System<RenderWorld>().lastFrame;

@@ -45,7 +45,6 @@ private:
     services::DeliveryQueue queue_;
     bool initialized_ = false;
     bool adImpressions_ = false;
-    int adImpressionSubscription_ = 0;
     double remoteDelay_ = 1.0;
     nlohmann::json configuredRemote_;
     std::string trackingAnswer_;

@@ -59,7 +59,7 @@ private:
 
 }  // namespace
 
-std::string AssetsSettingsPath() { return Files::Join(CONVOY_DEFAULT_ASSETS_DIR, kSettingsFileName); }
+std::string AssetsSettingsPath() { return AssetFolder::File(kSettingsFileName); }
 
 SettingsSection::SettingsSection(const std::string& section) : sectionName_(section) {
     Engine* engine = Engine::CurrentOrNull();

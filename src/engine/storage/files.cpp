@@ -15,6 +15,7 @@
 #include <sys/vfs.h>
 #endif
 
+#include "engine/storage/lasting_storage.h"
 #include "platform/log.h"
 
 namespace {
@@ -187,6 +188,22 @@ unsigned long long DataFolder::Generation() {
     return s.generation;
 }
 
+namespace {
+std::string& ChosenAssetFolder() {
+    static std::string folder;
+    return folder;
+}
+}  // namespace
+
+std::string AssetFolder::Path() {
+    const std::string& chosen = ChosenAssetFolder();
+    return chosen.empty() ? std::string(CONVOY_DEFAULT_ASSETS_DIR) : chosen;
+}
+
+void AssetFolder::SetPath(const std::string& folder) { ChosenAssetFolder() = folder; }
+
+std::string AssetFolder::File(const std::string& name) { return Files::Join(Path(), name); }
+
 bool Files::Exists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0;
@@ -257,6 +274,7 @@ bool Files::WriteAtomic(const std::string& path, std::string_view contents, std:
         ::fsync(dir);
         ::close(dir);
     }
+    lasting_storage::Written();
     return true;
 }
 

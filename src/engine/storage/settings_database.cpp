@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include "engine/storage/lasting_storage.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
@@ -164,12 +165,26 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
         return OpenResult::Corrupt;
     }
 
-    const char* setup =
-        "PRAGMA journal_mode=WAL;"
-        "PRAGMA synchronous=FULL;"
-        "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value);";
-    rc = sqlite3_exec(db_, setup, nullptr, nullptr, nullptr);
+    // A write-ahead log makes a commit one append. Where the folder reaches lasting storage only as
+    // whole-file copies (a browser's IndexedDB), the log would hold the newest writes in a second
+    // file that grows to megabytes before a checkpoint and is copied whole after every write; a
+    // rollback journal is gone again when the commit returns, so each copy finds the whole database
+    // in this one small file.
+    const bool wholeFiles = lasting_storage::SavedAsWholeFiles();
+    std::string setup = std::string(wholeFiles ? "PRAGMA journal_mode=DELETE;" : "PRAGMA journal_mode=WAL;") +
+                        "PRAGMA synchronous=FULL;"
+                        "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value);";
+    rc = sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
+    // Every commit, one statement's or a whole transaction's, asks for the folder to be saved. The
+    // hook runs just before the commit lands; the save it asks for starts after the frame.
+    sqlite3_commit_hook(
+        db_,
+        [](void*) {
+            lasting_storage::Written();
+            return 0;
+        },
+        nullptr);
 
     rc = sqlite3_prepare_v2(db_,
                             "INSERT INTO settings (key, value) VALUES (?1, ?2) "

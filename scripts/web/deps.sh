@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# Builds the C libraries of the browser build from Debian's source packages with emscripten, once,
+# into a cache outside the clone, and prints the install prefix on stdout. The cache entry is named
+# after the source package versions, the header package versions, the emscripten version and this
+# recipe, so any change builds a fresh entry and a stale one is never used. An entry appears by
+# one rename when complete: an interrupted build leaves nothing that looks finished.
+#   CONVOY_JOBS   parallel compile jobs (default: the number of cores)
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+jobs=${CONVOY_JOBS:-$(nproc)}
+cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/convoy/web-deps
+# The linker runs emscripten's JavaScript tools, which need Debian's shared node modules.
+export NODE_PATH=/usr/share/nodejs
+
+sources=(bullet sqlite3 freetype libsdl2 double-conversion)
+headers=(libglm-dev nlohmann-json3-dev libcli11-dev libtweeny-dev libstb-dev)
+
+say() { echo "web-deps: $*" >&2; }
+
+source_version() {
+  local dsc
+  dsc=$(apt-get source --print-uris -qq "$1" 2>/dev/null | awk '/\.dsc\x27/ {print $2; exit}')
+  [ -n "$dsc" ] || { say "no source package '$1' (is a deb-src entry configured? scripts/web/install.sh adds one)"; exit 2; }
+  dsc=${dsc%.dsc}
+  echo "${dsc#*_}"
+}
+
+key_text=""
+for p in "${sources[@]}"; do key_text+="$p=$(source_version "$p") "; done
+for p in "${headers[@]}"; do key_text+="$p=$(dpkg-query -W -f='${Version}' "$p") "; done
+key_text+="emscripten=$(dpkg-query -W -f='${Version}' emscripten) recipe=$(sha256sum "$0" | cut -c1-12)"
+key=$(echo "$key_text" | sha256sum | cut -c1-16)
+prefix="$cache_root/$key"
+if [ -f "$prefix/.complete" ]; then
+  echo "$prefix"
+  exit 0
+fi
+
+mkdir -p "$cache_root"
+exec 8>"$cache_root/.lock"
+flock 8
+if [ -f "$prefix/.complete" ]; then   # built by another run while this one waited
+  echo "$prefix"
+  exit 0
+fi
+
+work=$(mktemp -d "$cache_root/.work-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+stage="$work/prefix"
+mkdir -p "$stage/include" "$stage/lib"
+say "building the C libraries into $prefix ($jobs jobs; once per set of package versions)"
+say "$key_text"
+
+run_logged() {   # name, command...: the log is shown only when the step fails
+  local name=$1; shift
+  local started=$SECONDS
+  if ! "$@" >"$work/$name.log" 2>&1; then
+    tail -30 "$work/$name.log" >&2
+    say "$name failed (log above)"
+    exit 1
+  fi
+  say "$name: $((SECONDS - started)) s"
+}
+
+( cd "$work" && apt-get source -qq "${sources[@]}" >"$work/fetch.log" 2>&1 ) || { cat "$work/fetch.log" >&2; say "apt-get source failed"; exit 1; }
+src_dir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -1; }
+
+cmake_library() {   # name, source dir, cmake options...
+  local name=$1 src=$2; shift 2
+  emcmake cmake -S "$src" -B "$work/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS=OFF "$@" &&
+    cmake --build "$work/build-$name" -j "$jobs" &&
+    cmake --install "$work/build-$name"
+}
+
+build_sqlite() {
+  # Debian ships SQLite's source tree, not the single-file amalgamation: the host makes it.
+  local src; src=$(src_dir sqlite3)
+  mkdir -p "$work/build-sqlite3"
+  (cd "$work/build-sqlite3" && "$src/configure" --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c sqlite3.h) &&
+    emcc -O2 -c "$work/build-sqlite3/sqlite3.c" -o "$work/build-sqlite3/sqlite3.o" \
+      -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 &&
+    emar rcs "$stage/lib/libsqlite3.a" "$work/build-sqlite3/sqlite3.o" &&
+    cp "$work/build-sqlite3/sqlite3.h" "$stage/include/"
+}
+
+# The header-only libraries are copied in, so the prefix alone is what the browser build sees
+# (the host's /usr/include must stay out of a cross build).
+copy_headers() {
+  cp -rL /usr/include/glm /usr/include/nlohmann /usr/include/CLI /usr/include/tweeny "$stage/include/" &&
+    mkdir -p "$stage/include/stb" && cp /usr/include/stb/stb_image_write.h "$stage/include/stb/"
+}
+
+run_logged bullet cmake_library bullet "$(src_dir bullet)" \
+  -DBUILD_CPU_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
+  -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DUSE_GLUT=OFF -DINSTALL_LIBS=ON \
+  -DUSE_DOUBLE_PRECISION=OFF -DBULLET2_MULTITHREADING=OFF
+run_logged sqlite3 build_sqlite
+run_logged freetype cmake_library freetype "$(src_dir freetype)" \
+  -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+run_logged double-conversion cmake_library double-conversion "$(src_dir double-conversion)" -DBUILD_TESTING=OFF
+run_logged sdl2 cmake_library sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
+run_logged headers copy_headers
+
+echo "$key_text" >"$stage/.versions"
+touch "$stage/.complete"
+rm -rf "$prefix"
+mv "$stage" "$prefix"
+say "done"
+echo "$prefix"

@@ -1,0 +1,54 @@
+// What the browser page can ask of the running game, as one line of JSON: the page's tests read
+// where the buttons are, which level is on and where the car drives. It reads and changes nothing.
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "assembly/CarCompositor.h"
+#include "platform/canvas.h"
+#include "platform/input.h"
+#include "platform/scenes.h"
+#include "platform/time.h"
+#include "storage/PlayerPrefsWrapper.h"
+
+namespace {
+nlohmann::json Buttons() {
+    nlohmann::json buttons = nlohmann::json::array();
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        auto* button = o.ActiveInHierarchy() ? o.GetComponent<Button>() : nullptr;
+        RectTransform* rect = button ? button->GetRectTransform() : nullptr;
+        if (!rect || !button->Interactable()) return;
+        const TextLabel* label = o.GetComponentInChildren<TextLabel>();
+        Vec2 centre = rect->ScreenRect().Center();
+        buttons.push_back({{"name", o.Name()}, {"label", label ? label->PlainText() : ""}, {"x", centre.x}, {"y", centre.y}});
+    });
+    return buttons;
+}
+
+nlohmann::json MainCar() {
+    nlohmann::json car = nullptr;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        if (!car.is_null() || !o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
+        auto* compositor = o.GetComponent<CarCompositor>();
+        if (!compositor || !compositor->_isMainCar) return;
+        Vec3 p = o.GetTransform().Position();
+        car = {{"x", p.x}, {"z", p.z}};
+    });
+    return car;
+}
+}  // namespace
+
+// Positions are screen pixels with the origin at the bottom left, as the input layer takes them.
+extern "C" const char* convoy_page_state() {
+    static std::string text;
+    nlohmann::json scenes = nlohmann::json::array();
+    for (Scene* scene : Scenes::LoadedScenes()) scenes.push_back(scene->Name());
+    nlohmann::json state = {{"frame", Time::FrameCount()},
+                            {"screen", {Screen::Width(), Screen::Height()}},
+                            {"scenes", scenes},
+                            {"storedLevel", PlayerPrefsWrapper::Level()},
+                            {"buttons", Buttons()},
+                            {"car", MainCar()}};
+    text = state.dump();
+    return text.c_str();
+}
