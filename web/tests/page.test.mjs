@@ -1,0 +1,297 @@
+// The browser build as a player meets it, in Debian's headless chromium:
+//   node page.test.mjs --site DIR --native PATH [--shots DIR] [--only TEXT]
+// --site is the built site (build/web/site), --native the desktop program whose autopilot lines
+// the page must match, --shots where the screenshots are left for a person to look at, --only runs
+// the tests whose name holds TEXT.
+import { execFileSync } from 'node:child_process';
+import { cpSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import path from 'node:path';
+import { parseArgs } from 'node:util';
+import {
+  button, colourSpread, consoleErrors, launch, openPage, readPng, removeFolder, restingButton, serve, state, tap,
+  temporaryFolder, touch, waitForState,
+} from './support.mjs';
+
+const { values: options } = parseArgs({
+  options: { site: { type: 'string' }, native: { type: 'string' }, shots: { type: 'string' }, only: { type: 'string' } },
+});
+if (!options.site || !options.native) {
+  console.error('page.test: usage: node page.test.mjs --site DIR --native PATH [--shots DIR]');
+  process.exit(2);
+}
+const shots = options.shots || temporaryFolder('shots');
+mkdirSync(shots, { recursive: true });
+
+const tests = [];
+function test(name, body) {
+  if (!options.only || name.includes(options.only)) tests.push({ name, body });
+}
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function nativeLines(args) {
+  const data = temporaryFolder('native');
+  try {
+    const out = execFileSync(options.native, [...args, '--data-dir', data], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    return out.split('\n').filter((line) => line.length > 0);
+  } finally {
+    removeFolder(data);
+  }
+}
+
+// A page that is closed whatever happens in `body`: a page left open would hold the data folder.
+async function withPage(browser, body) {
+  const opened = await openPage(browser);
+  try {
+    return await body(opened);
+  } finally {
+    await opened.page.close().catch(() => {});
+  }
+}
+
+async function exited(page, timeoutMs) {
+  await page.waitForFunction(() => window.convoyExitCode !== undefined, { timeout: timeoutMs, polling: 250 });
+  return page.evaluate(() => ({ code: window.convoyExitCode, lines: window.convoyLines }));
+}
+
+async function saved(page) {
+  await page.evaluate(() => Module.convoyStorage.saved());
+}
+
+async function screenshot(page, name) {
+  const png = await page.screenshot({ type: 'png' });
+  writeFileSync(path.join(shots, name), png);
+  return readPng(png);
+}
+
+const server = await serve(options.site);
+const profileA = temporaryFolder('profile-a');
+const profileB = temporaryFolder('profile-b');
+const browserA = await launch(profileA);
+
+test('the autopilot from the address wins the same levels with the same lines as the desktop game', async () => {
+  const expected = nativeLines(['--headless', '--autopilot', '--levels', '2', '--seed', '3']);
+  check(expected.length === 2, `the desktop game printed ${JSON.stringify(expected)}`);
+  await withPage(browserA, async ({ page, consoleLines }) => {
+    await page.goto(server.url + '?autopilot=1&levels=2&seed=3');
+    const { code, lines } = await exited(page, 300000);
+    check(code === 0, `the page's game ended with ${code}`);
+    check(JSON.stringify(lines) === JSON.stringify(expected),
+      `page: ${JSON.stringify(lines)}\ndesktop: ${JSON.stringify(expected)}`);
+    check(consoleErrors(consoleLines).length === 0, `console: ${JSON.stringify(consoleErrors(consoleLines))}`);
+    await saved(page);
+  });
+});
+
+test('a reload after those two wins starts at level 3: IndexedDB kept them', async () => {
+  await withPage(browserA, async ({ page }) => {
+    await page.goto(server.url);
+    const s = await waitForState(page, 'the start menu', (x) => button(x, 'PlayButton'));
+    check(s.storedLevel === 3, `stored level ${s.storedLevel}`);
+    check(!button(s, 'AcceptButton'), 'the consent form shows again though it was answered');
+    await page.reload();
+    const play = await restingButton(page, 'PlayButton');
+    await tap(page, play.pageX, play.pageY);
+    await waitForState(page, 'Level3 with its car', (x) => x.scenes.includes('Level3') && x.car);
+  });
+});
+
+test('a second tab waits, saying why, and starts once the first one closes', async () => {
+  await withPage(browserA, async (second) => {
+    await withPage(browserA, async (first) => {
+      await first.page.goto(server.url);
+      await waitForState(first.page, 'the game in the first tab', (x) => button(x, 'PlayButton'));
+      await second.page.goto(server.url);
+      await second.page.waitForFunction(
+        () => !document.getElementById('message').hidden && /another tab/.test(document.getElementById('message-text').textContent),
+        { timeout: 30000, polling: 250 });
+      check((await state(second.page)) === null, 'the second tab started a game of its own');
+    });
+    await second.page.bringToFront();
+    await waitForState(second.page, 'the game in the second tab once the first closed', (x) => button(x, 'PlayButton'));
+  });
+});
+
+test('a first visit in another profile: a clean console, the consent form, ACCEPT ALL and PLAY start Level1, a finger steers, the picture is real', async () => {
+  const browser = await launch(profileB);
+  try {
+    const { page, consoleLines } = await openPage(browser);
+    await page.evaluateOnNewDocument(() => {
+      window.convoyVibrations = [];
+      navigator.vibrate = (pattern) => {
+        window.convoyVibrations.push(pattern);
+        return true;
+      };
+    });
+    await page.goto(server.url);
+    let s = await waitForState(page, 'the consent form', (x) => button(x, 'AcceptButton'));
+    check(s.storedLevel === 1, `a fresh profile starts at level ${s.storedLevel}`);
+    await screenshot(page, 'consent.png');
+
+    const accept = await restingButton(page, 'AcceptButton');
+    await tap(page, accept.pageX, accept.pageY);
+    s = await waitForState(page, 'the consent form to close', (x) => !button(x, 'AcceptButton'));
+    check(await page.evaluate(() => Module.SDL2.audioContext.state) === 'running', 'no sound after the first tap');
+
+    const play = await restingButton(page, 'PlayButton');
+    await tap(page, play.pageX, play.pageY);
+    s = await waitForState(page, 'Level1 with its car', (x) => x.scenes.includes('Level1') && x.car);
+
+    // A quarter of the screen's width to the right, held: the car follows sideways.
+    const y = s.canvas.cssHeight * 0.7;
+    const x0 = s.canvas.cssWidth * 0.4;
+    const before = (await waitForState(page, 'the car driving', (x) => x.car && x.car.z > s.car.z + 0.5)).car;
+    await touch(page, 'touchStart', x0, y);
+    for (let step = 1; step <= 10; ++step) {
+      await touch(page, 'touchMove', x0 + (s.canvas.cssWidth / 4) * (step / 10), y);
+      await new Promise((resolve) => setTimeout(resolve, 30));
+    }
+    const moved = await waitForState(page, 'the car to move sideways', (x) => x.car && Math.abs(x.car.x - before.x) > 0.5, 10000);
+    await touch(page, 'touchEnd', x0 + s.canvas.cssWidth / 4, y);
+    check(moved.car.x > before.x, `dragged right, the car went from x ${before.x} to ${moved.car.x}`);
+    check(await page.evaluate(() => window.scrollX === 0 && window.scrollY === 0), 'the drag scrolled the page');
+    check(await page.evaluate(() => !document.dispatchEvent(new MouseEvent('contextmenu', { cancelable: true }))),
+      'a long press would open the context menu');
+
+    // The mouse steers the same way: a drag to the left.
+    const mouseFrom = (await state(page)).car;
+    await page.mouse.move(x0 + s.canvas.cssWidth / 4, y);
+    await page.mouse.down();
+    for (let step = 1; step <= 10; ++step) {
+      await page.mouse.move(x0 + s.canvas.cssWidth / 4 - (s.canvas.cssWidth / 3) * (step / 10), y);
+      await new Promise((resolve) => setTimeout(resolve, 30));
+    }
+    const mouseMoved = await waitForState(page, 'the car to follow the mouse', (x) => x.car && x.car.x < mouseFrom.x - 0.5, 10000);
+    await page.mouse.up();
+    check(mouseMoved.car.x < mouseFrom.x, `dragged left, the car went from x ${mouseFrom.x} to ${mouseMoved.car.x}`);
+
+    const picture = colourSpread(await screenshot(page, 'level.png'));
+    check(picture.colours >= 40 && picture.largestShare < 0.6,
+      `the level's picture has ${picture.colours} colours, ${Math.round(picture.largestShare * 100)} % of it one colour`);
+    // Haptics are on by default: the first pickup or knock vibrates the phone.
+    await page.waitForFunction(() => window.convoyVibrations.length > 0, { timeout: 30000, polling: 250 });
+    check(consoleErrors(consoleLines).length === 0, `console: ${JSON.stringify(consoleErrors(consoleLines))}`);
+    await page.close();
+  } finally {
+    await browser.close();
+  }
+});
+
+test('the canvas fills the page at the device pixel ratio, capped, and a rotation reaches the game', async () => {
+  await withPage(browserA, async ({ page }) => {
+    // A phone at three device pixels to the CSS pixel: more pixels than the 1080 x 1920 reference area.
+    const expectSize = (width, height, ratio) => {
+      const used = Math.min(ratio, Math.sqrt((1080 * 1920) / (width * height)));
+      return [Math.round(width * used), Math.round(height * used)];
+    };
+    await page.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, hasTouch: true, isMobile: true });
+    await page.goto(server.url);
+    const upright = expectSize(390, 844, 3);
+    let s = await waitForState(page, 'the start menu on a tall phone',
+      (x) => button(x, 'PlayButton') && x.screen[0] === upright[0] && x.screen[1] === upright[1], 30000);
+    check(s.canvas.width === upright[0] && s.canvas.height === upright[1], `canvas ${s.canvas.width} x ${s.canvas.height}`);
+    check(s.canvas.cssWidth === 390 && s.canvas.cssHeight === 844, `the canvas covers ${s.canvas.cssWidth} x ${s.canvas.cssHeight} of the page`);
+
+    await page.setViewport({ width: 844, height: 390, deviceScaleFactor: 3, hasTouch: true, isMobile: true, isLandscape: true });
+    const turned = expectSize(844, 390, 3);
+    s = await waitForState(page, 'the game to follow the rotation',
+      (x) => x.screen[0] === turned[0] && x.screen[1] === turned[1] && x.canvas.width === turned[0], 30000);
+    const play = button(s, 'PlayButton');
+    check(play && play.pageX > 0 && play.pageX < 844 && play.pageY > 0 && play.pageY < 390,
+      `PLAY is at ${play && play.pageX}, ${play && play.pageY} on an 844 x 390 page`);
+  });
+});
+
+test('the page says so when WebGL 2 is missing or the download fails', async () => {
+  const profile = temporaryFolder('profile-broken');
+  const browser = await launch(profile);
+  try {
+    await withPage(browser, async ({ page }) => {
+      await page.evaluateOnNewDocument(() => {
+        const getContext = HTMLCanvasElement.prototype.getContext;
+        HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+          return kind === 'webgl2' ? null : getContext.call(this, kind, ...rest);
+        };
+      });
+      await page.goto(server.url);
+      await page.waitForFunction(() => /WebGL 2/.test(document.getElementById('message-text').textContent), { timeout: 30000, polling: 250 });
+      check(await page.evaluate(() => !document.querySelector('script[src="convoy.js"]')), 'the game was loaded anyway');
+    });
+    await withPage(browser, async ({ page }) => {
+      await page.setBypassServiceWorker(true);
+      await page.setRequestInterception(true);
+      page.on('request', (request) => (request.url().endsWith('/convoy.wasm') ? request.abort() : request.continue()));
+      await page.goto(server.url);
+      await page.waitForFunction(() => /could not be downloaded/.test(document.getElementById('message-text').textContent) &&
+        !document.getElementById('message-action').hidden, { timeout: 30000, polling: 250 });
+    });
+  } finally {
+    await browser.close();
+    removeFolder(profile);
+  }
+});
+
+test('with the server stopped the service worker starts the game from its copy, and a new build replaces that copy', async () => {
+  const site = temporaryFolder('site');
+  cpSync(options.site, site, { recursive: true });
+  let own = await serve(site);
+  const profile = temporaryFolder('profile-offline');
+  const browser = await launch(profile);
+  try {
+    await withPage(browser, async ({ page }) => {
+      await page.goto(own.url);
+      await waitForState(page, 'the game online', (x) => button(x, 'AcceptButton'));
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000, polling: 250 });
+      // What the browser needs to offer the install: the manifest, its icons, the worker.
+      const client = await page.createCDPSession();
+      const { installabilityErrors: errors } = await client.send('Page.getInstallabilityErrors');
+      const { data: manifest } = await client.send('Page.getAppManifest');
+      await client.detach();
+      check(errors.length === 0, `not installable: ${JSON.stringify(errors)}`);
+      check(JSON.parse(manifest).orientation === 'portrait', 'the manifest does not ask for portrait');
+      await own.stop();
+      await page.reload();
+      await waitForState(page, 'the game offline', (x) => button(x, 'AcceptButton'));
+
+      // The next build: other files, so another service worker; the page learns of it on a load.
+      const build = JSON.parse(readFileSync(path.join(site, 'build.json'), 'utf8'));
+      const next = build.build.split('').reverse().join('');
+      writeFileSync(path.join(site, 'build.json'), JSON.stringify({ ...build, build: next }));
+      writeFileSync(path.join(site, 'sw.js'), readFileSync(path.join(site, 'sw.js'), 'utf8').replace(build.build, next));
+      writeFileSync(path.join(site, 'index.html'),
+        readFileSync(path.join(site, 'index.html'), 'utf8').replace('<title>Convoy</title>', '<title>Convoy, the next build</title>'));
+      own = await serve(site, own.port);
+      await page.reload();
+      await page.waitForFunction(async (wanted) => (await (await fetch('build.json')).json()).build === wanted,
+        { timeout: 60000, polling: 500 }, next);
+      await own.stop();
+      await page.reload();
+      check(await page.title() === 'Convoy, the next build', `offline after the new build the page is '${await page.title()}'`);
+      check(await page.evaluate(async () => (await caches.keys()).length) === 1, 'the older build stays cached');
+    });
+  } finally {
+    await browser.close();
+    await own.stop();
+    removeFolder(profile);
+    removeFolder(site);
+  }
+});
+
+let failed = 0;
+for (const { name, body } of tests) {
+  const started = Date.now();
+  try {
+    await body();
+    console.log(`ok - ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)`);
+  } catch (error) {
+    failed += 1;
+    console.log(`FAILED - ${name} (${((Date.now() - started) / 1000).toFixed(1)} s)\n    ${String(error.stack || error).split('\n').join('\n    ')}`);
+  }
+}
+await browserA.close();
+await server.stop();
+removeFolder(profileA);
+removeFolder(profileB);
+console.log(failed ? `${failed} of ${tests.length} page tests FAILED (screenshots in ${shots})` : `all ${tests.length} page tests passed (screenshots in ${shots})`);
+process.exit(failed ? 1 : 0);
