@@ -62,7 +62,9 @@ void main() {
         float soft = max(vMode.y, 0.0);
         alpha = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d, 0.0, 1.0);
     } else if (vMode.x < 1.5) {
-        alpha = texture(uAtlas, vLocal).r;
+        // Glyphs were rasterised for exactly this size and sit on whole pixels: each pixel reads
+        // its own texel, unfiltered, which a software rasteriser does many times faster.
+        alpha = texelFetch(uAtlas, ivec2(vLocal * vec2(textureSize(uAtlas, 0))), 0).r;
     }
     float a = vColor.a * alpha;
     if (a <= 0.0) discard;
