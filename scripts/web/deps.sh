@@ -45,7 +45,8 @@ if [ -f "$prefix/.complete" ]; then   # built by another run while this one wait
 fi
 
 work=$(mktemp -d "$cache_root/.work-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+sdl_job=""
+trap '[ -z "$sdl_job" ] || kill "$sdl_job" 2>/dev/null; rm -rf "$work"' EXIT
 stage="$work/prefix"
 mkdir -p "$stage/include" "$stage/lib"
 say "building the C libraries into $prefix ($jobs jobs; once per set of package versions)"
@@ -91,6 +92,9 @@ copy_headers() {
     mkdir -p "$stage/include/stb" && cp /usr/include/stb/stb_image_write.h "$stage/include/stb/"
 }
 
+# SDL2's configure step runs hundreds of one-at-a-time compiler checks: it goes alongside the rest.
+run_logged sdl2 cmake_library sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
+sdl_job=$!
 run_logged bullet cmake_library bullet "$(src_dir bullet)" \
   -DBUILD_CPU_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
   -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DUSE_GLUT=OFF -DINSTALL_LIBS=ON \
@@ -99,8 +103,9 @@ run_logged sqlite3 build_sqlite
 run_logged freetype cmake_library freetype "$(src_dir freetype)" \
   -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 run_logged double-conversion cmake_library double-conversion "$(src_dir double-conversion)" -DBUILD_TESTING=OFF
-run_logged sdl2 cmake_library sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF
 run_logged headers copy_headers
+wait "$sdl_job" || exit 1
+sdl_job=""
 
 echo "$key_text" >"$stage/.versions"
 touch "$stage/.complete"
