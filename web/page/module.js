@@ -61,7 +61,7 @@
   // waits, and says why, until the first one is closed.
   function onlyTab(start) {
     if (!navigator.locks) {
-      start();
+      onlyTabByMessages(start);
       return;
     }
     navigator.locks.request('convoy-data-folder', { ifAvailable: true }, (lock) => {
@@ -77,6 +77,38 @@
       });
       return undefined;
     });
+  }
+
+  // Where the page is no secure context (plain http to another machine) there are no locks: the
+  // tabs ask each other instead. A tab that runs answers; a tab that hears an answer waits until
+  // the one running says it has gone.
+  function onlyTabByMessages(start) {
+    if (typeof BroadcastChannel === 'undefined') {
+      start();
+      return;
+    }
+    const channel = new BroadcastChannel('convoy-data-folder');
+    let state = 'asking';
+    const run = () => {
+      state = 'running';
+      if (page.firstTab) page.firstTab();
+      start();
+    };
+    channel.onmessage = (event) => {
+      if (event.data === 'who' && state === 'running') channel.postMessage('here');
+      if (event.data === 'here' && state === 'asking') {
+        state = 'waiting';
+        if (page.secondTab) page.secondTab();
+      }
+      if (event.data === 'gone' && state === 'waiting') run();
+    };
+    addEventListener('pagehide', () => {
+      if (state === 'running') channel.postMessage('gone');
+    });
+    channel.postMessage('who');
+    setTimeout(() => {
+      if (state === 'asking') run();
+    }, 250);
   }
 
   Module.preRun = Module.preRun || [];

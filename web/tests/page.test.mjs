@@ -97,21 +97,30 @@ test('a reload after those two wins starts at level 3: IndexedDB kept them', asy
   });
 });
 
-test('a second tab waits, saying why, and starts once the first one closes', async () => {
-  await withPage(browserA, async (second) => {
-    await withPage(browserA, async (first) => {
-      await first.page.goto(server.url);
-      await waitForState(first.page, 'the game in the first tab', (x) => button(x, 'PlayButton'));
-      await second.page.goto(server.url);
-      await second.page.waitForFunction(
-        () => !document.getElementById('message').hidden && /another tab/.test(document.getElementById('message-text').textContent),
-        { timeout: 30000, polling: 250 });
-      check((await state(second.page)) === null, 'the second tab started a game of its own');
+// With Web Locks (a secure context) and, where a page has none (plain http to another machine),
+// through messages between the tabs.
+for (const { how, withoutLocks } of [{ how: 'by a lock', withoutLocks: false }, { how: 'by messages', withoutLocks: true }]) {
+  test(`a second tab waits, saying why, and starts once the first one closes (${how})`, async () => {
+    const hideLocks = async (page) => {
+      if (withoutLocks) await page.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
+    };
+    await withPage(browserA, async (second) => {
+      await hideLocks(second.page);
+      await withPage(browserA, async (first) => {
+        await hideLocks(first.page);
+        await first.page.goto(server.url);
+        await waitForState(first.page, 'the game in the first tab', (x) => button(x, 'PlayButton'));
+        await second.page.goto(server.url);
+        await second.page.waitForFunction(
+          () => !document.getElementById('message').hidden && /another tab/.test(document.getElementById('message-text').textContent),
+          { timeout: 30000, polling: 250 });
+        check((await state(second.page)) === null, 'the second tab started a game of its own');
+      });
+      await second.page.bringToFront();
+      await waitForState(second.page, 'the game in the second tab once the first closed', (x) => button(x, 'PlayButton'));
     });
-    await second.page.bringToFront();
-    await waitForState(second.page, 'the game in the second tab once the first closed', (x) => button(x, 'PlayButton'));
   });
-});
+}
 
 test('a first visit in another profile: a clean console, the consent form, ACCEPT ALL and PLAY start Level1, a finger steers, the picture is real', async () => {
   const browser = await launch(profileB);
