@@ -26,7 +26,8 @@
 
 namespace {
 // What one run of the game holds. It lives on the heap: in a browser the window loop outlives
-// main(). Members go in the order a run makes them, so the autopilot and the window go first.
+// main(). Members are in the order a run makes them, so the autopilot and the window go before
+// the engine they work with.
 struct Run {
     RunOptions options;
     std::unique_ptr<ReplaySession> session;
