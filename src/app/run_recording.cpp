@@ -246,7 +246,7 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
     replay = Replay{};
     replay.path = path;
     std::string readError;
-    if (!Files::ReadAll(path, replay.text, &readError)) {
+    if (!Files::ReadAll(path, replay.text, &readError, ScriptedInput::kMaxFileBytes)) {
         error = readError;
         return false;
     }

@@ -18,14 +18,22 @@ constexpr double kMaxPixel = 1e6;
 }  // namespace
 
 bool ScriptedInput::LoadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = path + ": cannot be opened";
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    return LoadText(buffer.str(), path, error);
+    std::string text;
+    char piece[1 << 16];
+    while (in.read(piece, sizeof piece), in.gcount() > 0) {
+        const auto got = static_cast<size_t>(in.gcount());
+        if (got > kMaxFileBytes - text.size()) {
+            error = path + ": larger than " + std::to_string(kMaxFileBytes) + " bytes, more than any input script holds";
+            return false;
+        }
+        text.append(piece, got);
+    }
+    return LoadText(text, path, error);
 }
 
 bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceName, std::string& error) {

@@ -13,6 +13,7 @@
 // so what LoadText reads, EventLine and the other writers below give back unchanged.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -23,6 +24,10 @@
 
 class ScriptedInput : public InputSource {
 public:
+    // Hours of recorded play fit many times over; a file past it (a device that never ends) is
+    // refused before it fills memory.
+    static constexpr size_t kMaxFileBytes = size_t{64} << 20;
+
     // Returns false and sets `error` ("FILE:LINE: reason") on the first bad line.
     bool LoadFile(const std::string& path, std::string& error);
     bool LoadText(const std::string& text, const std::string& sourceName, std::string& error);
