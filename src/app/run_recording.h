@@ -56,10 +56,6 @@ public:
     // A level ended on `frame` with this per-level line.
     void NoteLevel(long long frame, const std::string& line);
 
-    RunStart& Start() { return start_; }
-    // The frame the run is on: the last one it began.
-    long long CurrentFrame() const { return currentFrame_; }
-
     // Writes the run up to and with `endFrame` in one step (a failed write leaves no file).
     // `lostFrame` and `levelStartFrame` mark a lost level in a loss file.
     bool Save(const std::string& path, long long endFrame, std::string& error,
@@ -110,7 +106,6 @@ public:
     // After the play's last frame: writes the file when a level was lost. False with `error`
     // when it could not be written; true when written or when nothing was lost.
     bool Finish(std::string& error);
-    bool Lost() const { return lostFrame_ > 0; }
 
 private:
     Engine& engine_;
