@@ -101,6 +101,7 @@ TEST(RatingRow, SumsUpWinsTimesAndTheCommonestLoss) {
     ASSERT_TRUE(row.lossZ.has_value());
     EXPECT_EQ(*row.lossZ, 40) << "two of three losses at z = 40";
     EXPECT_FALSE(SumUp("Level7", "expert", {Win(20, 10)}).lossZ.has_value());
+    EXPECT_EQ(SumUp("Level7", "novice", {Loss(70.4f), Loss(40.2f)}).lossZ, 40) << "a tie goes to the nearer loss";
 }
 
 RatingRow Row(const std::string& level, const std::string& profile, double rate, double diamonds = 20) {
@@ -145,6 +146,9 @@ TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
         {"Level40", "casual", 0.48, 20, "CURVE casual wins 50-70% of Level40: FAILS (48%)"},
         {"Level40", "casual", 0.74, 20, "CURVE casual wins 50-70% of Level40: FAILS (74%)"},
         {"Level20", "casual", 0.5, 20, "CURVE casual changes by at most 15 points"},
+        {"Level20", "casual", 0.68, 20, "CURVE casual changes by at most 15 points from one level to the next: FAILS (largest 16 points, Level19 to Level20)"},
+        {"Level3", "casual", 0.94, 20, "CURVE casual wins at least 95% of Levels 1-5: FAILS (lowest 94% on Level3)"},
+        {"Level9", "expert", 0.89, 25, "CURVE expert wins at least 90% of every level: FAILS (lowest 89% on Level9)"},
         {"Level9", "expert", 0.85, 25, "CURVE expert wins at least 90% of every level: FAILS (lowest 85% on Level9)"},
         {"Level9", "expert", 0.95, 14, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 14 on Level9"},
         {"Level9", "expert", 0.95, 41, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 25"},
@@ -158,6 +162,21 @@ TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
         ASSERT_EQ(failing.size(), 2u) << c.failing << ": one goal and the summary line";
         EXPECT_EQ(failing[0].rfind(c.failing, 0), 0u) << failing[0];
         EXPECT_EQ(failing[1], "CURVE 1 of 6 goals fail");
+    }
+
+    // Each goal still holds on its very bound.
+    const Case bounds[] = {
+        {"Level20", "casual", 0.69, 20, "15 points from Level19"}, {"Level3", "casual", 0.95, 20, "95% on Level3"},
+        {"Level40", "casual", 0.5, 20, "50% on Level40"},          {"Level40", "casual", 0.7, 20, "70% on Level40"},
+        {"Level9", "expert", 0.9, 25, "an expert's 90%"},         {"Level9", "expert", 0.95, 15, "15 diamonds"},
+        {"Level9", "expert", 0.95, 40, "40 diamonds"},
+    };
+    for (const Case& c : bounds) {
+        std::vector<RatingRow> rows = good;
+        for (RatingRow& r : rows) {
+            if (r.level == c.level && r.profile == c.profile) r = Row(c.level, c.profile, c.rate, c.diamonds);
+        }
+        EXPECT_TRUE(Failing(rows).empty()) << c.failing << ": " << Failing(rows).front();
     }
 }
 
