@@ -25,8 +25,8 @@ struct Shape {
 };
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
-// Phones from 9:16 to 9:21 (1080 x 2340 is 9:19.5), a desktop window, 21:9 and 4:3.
-const Shape kShapes[] = {{540, 960}, {1080, 2340}, {720, 1600}, {1280, 720}, {2400, 1080}, {1024, 768}};
+// Phones from 9:16 through 9:19.5 and 9:20 to 9:21, a desktop window, 20:9 and 21:9, and 4:3.
+const Shape kShapes[] = {{540, 960}, {1080, 2340}, {720, 1600}, {720, 1680}, {1280, 720}, {2400, 1080}, {2520, 1080}, {1024, 768}};
 
 class ScreenShapes : public ServiceTest, public ::testing::WithParamInterface<Shape> {
 protected:
