@@ -20,5 +20,5 @@ public:
     static std::string Identifier();   // "game.convoy"
     static std::string Version();      // the build's version, such as "0.1.0"
     static RuntimePlatform Platform();
-    static std::string PlatformName(); // "Linux"
+    static std::string PlatformName(); // "Linux", "Web" in the browser build
 };

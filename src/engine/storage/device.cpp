@@ -82,5 +82,11 @@ std::string Device::UniqueIdentifier() {
 
 std::string AppInfo::Identifier() { return "game.convoy"; }
 std::string AppInfo::Version() { return CONVOY_VERSION; }
-RuntimePlatform AppInfo::Platform() { return RuntimePlatform::Linux; }
+RuntimePlatform AppInfo::Platform() {
+#ifdef __EMSCRIPTEN__
+    return RuntimePlatform::Web;
+#else
+    return RuntimePlatform::Linux;
+#endif
+}
 std::string AppInfo::PlatformName() { return RuntimePlatformName(Platform()); }
