@@ -168,12 +168,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    // A replay checks its recording against the assets this run plays with.
+    if (!options.assetsDir.empty()) AssetFolder::SetPath(options.assetsDir);
     // Before the data folder is first used: a replay plays in a scratch folder of its own.
     run->session = std::make_unique<ReplaySession>(options);
     ReplaySession& session = *run->session;
     if (!session.Prepare(std::cerr)) return 2;
     if (!options.dataDir.empty()) DataFolder::SetPath(options.dataDir);
-    if (!options.assetsDir.empty()) AssetFolder::SetPath(options.assetsDir);
     session.CaptureDataFolder();
     if (options.showData || !options.setLocal.empty()) {
         int code = options.setLocal.empty() ? 0 : SetLocal(options.setLocal, std::cout, std::cerr);

@@ -106,15 +106,16 @@ std::vector<std::pair<std::string, std::string>> ReadStartStateFiles() {
 std::string ContentFingerprint() {
     namespace fs = std::filesystem;
     std::vector<std::string> names;
+    const std::string folder = AssetFolder::Path();
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(CONVOY_DEFAULT_ASSETS_DIR, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_regular_file(ec)) names.push_back(fs::relative(it->path(), CONVOY_DEFAULT_ASSETS_DIR, ec).string());
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec)) names.push_back(fs::relative(it->path(), folder, ec).string());
     }
     std::sort(names.begin(), names.end());
     std::string all;
     for (const std::string& name : names) {
         std::string bytes;
-        Files::ReadAll(Files::Join(CONVOY_DEFAULT_ASSETS_DIR, name), bytes);
+        Files::ReadAll(Files::Join(folder, name), bytes);
         all += name + '\n' + std::to_string(bytes.size()) + '\n' + bytes;
     }
     return RecordingChecksum(all);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/rating.h"
@@ -148,6 +149,25 @@ TEST_F(Replays, AnotherVersionIsSaidInOneLineAndTheReplayPlaysOn) {
               std::vector<std::string>{"convoy: --replay: " + older + " was recorded by convoy 0.0.9, this is convoy " +
                                        CONVOY_VERSION + "; it may play otherwise"});
     EXPECT_EQ(replayed.out, recorded.out);
+}
+
+// The fingerprint is of the assets the run plays with, as --assets names them: the same files
+// elsewhere are the same assets, and a level file changed since is said.
+TEST_F(Replays, OtherAssetsThanRecordedAreSaidInOneLineAndTheReplayPlaysOn) {
+    ASSERT_EQ(RecordAutopilot("auto.replay", 1, 2).code, 0);
+    Outcome recorded = Convoy("--headless --replay '" + File("auto.replay") + "'");
+    std::filesystem::copy(CONVOY_ASSETS_DIR, File("assets"), std::filesystem::copy_options::recursive);
+    Outcome same = Convoy("--headless --assets '" + File("assets") + "' --replay '" + File("auto.replay") + "'");
+    EXPECT_EQ(same.code, 0) << same.err;
+    EXPECT_TRUE(ConvoyLines(same.err).empty()) << same.err;
+
+    std::ofstream(File("assets/levels/Level40.json"), std::ios::app) << "\n";
+    Outcome other = Convoy("--headless --assets '" + File("assets") + "' --replay '" + File("auto.replay") + "'");
+    EXPECT_EQ(other.code, 0) << other.err;
+    EXPECT_EQ(ConvoyLines(other.err),
+              std::vector<std::string>{"convoy: --replay: " + File("auto.replay") +
+                                       " was recorded with other level or service files than these; it may play otherwise"});
+    EXPECT_EQ(other.out, recorded.out) << "a level this run never reaches changes nothing";
 }
 
 TEST_F(Replays, AReplayThatGoesOtherwiseThanRecordedFailsNamingTheLevel) {
