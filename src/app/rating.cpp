@@ -666,15 +666,8 @@ private:
 
 std::string ScratchFolder(std::string& error) {
     // Stored settings are written through on every diamond; in memory that costs nothing.
-    std::string base = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path().string();
-    std::string pattern = base + "/convoy-rating-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) {
-        error = "cannot make a scratch folder in " + base + ": " + std::strerror(errno);
-        return {};
-    }
-    return name.data();
+    std::error_code ec;
+    return Files::MakeScratchFolder("convoy-rating", &error, std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "");
 }
 
 }  // namespace

@@ -368,12 +368,8 @@ bool PrepareReplayFolder(const RunStart& start, std::string& folder, std::string
     namespace fs = std::filesystem;
     std::error_code ec;
     if (folder.empty()) {
-        std::string pattern = (fs::temp_directory_path(ec) / "convoy-replay-XXXXXX").string();
-        if (!::mkdtemp(pattern.data())) {
-            error = "cannot make a scratch folder in '" + fs::temp_directory_path(ec).string() + "'";
-            return false;
-        }
-        folder = pattern;
+        folder = Files::MakeScratchFolder("convoy-replay", &error);
+        if (folder.empty()) return false;
     } else if (fs::exists(folder, ec) && !fs::is_empty(folder, ec)) {
         error = "'" + folder + "' is not empty: a replay plays in an empty data folder, never in one with saved data";
         return false;

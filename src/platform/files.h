@@ -48,6 +48,10 @@ public:
     // Adds to the end of the file (created when missing), flushed before returning.
     static bool Append(const std::string& path, std::string_view contents, std::string* error = nullptr);
     static bool CreateFolders(const std::string& path, std::string* error = nullptr);
+    // A new empty folder of our own, "<prefix>-XXXXXX" in `base` (the system's temporary folder
+    // when empty). Empty when none can be made, `error` saying why and where.
+    static std::string MakeScratchFolder(const std::string& prefix, std::string* error = nullptr,
+                                         const std::string& base = "");
     static bool Remove(const std::string& path, std::string* error = nullptr);
     // True when a write to `path` would land in an ordinary file: an existing regular file, or a
     // new one in an existing folder, on a real file system. A folder, a device, a pipe or a

@@ -213,6 +213,14 @@ TEST_F(Replays, BadReplaysAndBadFoldersGiveOneLineAndTouchNothing) {
     }
     EXPECT_EQ(Read(File("saved/settings.db")), "the player's own");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(File("saved")), {}), 1);
+
+    // A temporary folder that is not there (TMPDIR names it) leaves the replay nowhere to play.
+    std::filesystem::remove(File("tmp"));
+    Outcome nowhere = Convoy("--headless --replay '" + File("auto.replay") + "'");
+    Files::CreateFolders(File("tmp"));
+    EXPECT_EQ(nowhere.code, 2);
+    EXPECT_EQ(nowhere.err, "convoy: --replay: cannot make a scratch folder: no temporary folder to make it in (No such "
+                           "file or directory)\n");
     EXPECT_TRUE(NothingLeftBehind());
 }
 

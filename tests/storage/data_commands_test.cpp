@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sys/wait.h>
@@ -174,7 +175,14 @@ TEST_F(DataCommands, ShowDataReadsEvenAWriteLeftInTheJournalAndChangesNoFile) {
     struct Case {
         const char* name;
         bool killed;   // the writer ended without closing, so its last write is in the journal only
-    } cases[] = {{"closed cleanly", false}, {"killed", true}};
+        const char* tmpdir;   // where the private copy goes; null: the system's own
+        int level;            // what the inspector shows
+    } cases[] = {{"closed cleanly", false, nullptr, 6},
+                 {"killed", true, nullptr, 6},
+                 // Without a place for the copy the file is read as it lies, the journal unread.
+                 {"killed, with no temporary folder", true, "/nonexistent/convoy-tmp", 2}};
+    const char* systemTmp = std::getenv("TMPDIR");
+    const std::string savedTmp = systemTmp ? systemTmp : "";
     for (const auto& c : cases) {
         TempDataFolder folder;
         StoredSettings::SetInt("Level", 2);
@@ -192,9 +200,12 @@ TEST_F(DataCommands, ShowDataReadsEvenAWriteLeftInTheJournalAndChangesNoFile) {
         auto before = Snapshot(folder.Path());
 
         TempDataFolder scratch;
+        if (c.tmpdir) ::setenv("TMPDIR", c.tmpdir, 1);
         Outcome run = Convoy(folder.Path(), scratch, "--show-data");
+        if (systemTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
+        else ::unsetenv("TMPDIR");
         ASSERT_EQ(run.code, 0) << c.name << ": " << run.err;
-        EXPECT_EQ(nlohmann::json::parse(run.out)["storedSettings"]["entries"]["Level"], 6) << c.name;
+        EXPECT_EQ(nlohmann::json::parse(run.out)["storedSettings"]["entries"]["Level"], c.level) << c.name;
         EXPECT_TRUE(Snapshot(folder.Path()) == before) << c.name << ": the folder is as it was";
     }
 }

@@ -305,6 +305,25 @@ bool Files::CreateFolders(const std::string& path, std::string* error) {
     return true;
 }
 
+std::string Files::MakeScratchFolder(const std::string& prefix, std::string* error, const std::string& base) {
+    std::string where = base;
+    if (where.empty()) {
+        // TMPDIR may name a folder that is not there; the unchecked form would throw.
+        std::error_code ec;
+        where = std::filesystem::temp_directory_path(ec).string();
+        if (ec) {
+            SetError(error, "cannot make a scratch folder: no temporary folder to make it in (" + ec.message() + ")");
+            return {};
+        }
+    }
+    std::string pattern = Join(where, prefix + "-XXXXXX");
+    if (!::mkdtemp(pattern.data())) {
+        SetError(error, Reason("cannot make a scratch folder in", where, errno));
+        return {};
+    }
+    return pattern;
+}
+
 bool Files::Remove(const std::string& path, std::string* error) {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
         SetError(error, Reason("cannot remove", path, errno));

@@ -326,9 +326,8 @@ void SettingsDatabase::OpenToRead() {
     std::string copyFolder;
     const char* query = "immutable=1";
     if (Files::Exists(path_ + "-wal")) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "convoy-settings-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            copyFolder = pattern;
+        copyFolder = Files::MakeScratchFolder("convoy-settings");
+        if (!copyFolder.empty()) {
             std::string copy = Files::Join(copyFolder, kFileName);
             std::string bytes;
             bool copied = true;
