@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "assembly/CarCompositor.h"
+#include "engine/canvas/canvas_system.h"
+#include "engine/engine.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
 #include "platform/scenes.h"
@@ -12,15 +14,23 @@
 #include "storage/PlayerPrefsWrapper.h"
 
 namespace {
+// "onTop": a tap on its centre reaches it, with nothing (a panel sliding away) in between.
 nlohmann::json Buttons() {
     nlohmann::json buttons = nlohmann::json::array();
+    Engine* engine = Engine::CurrentOrNull();
+    CanvasSystem* canvas = engine ? engine->FindSystem<CanvasSystem>() : nullptr;
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
         auto* button = o.ActiveInHierarchy() ? o.GetComponent<Button>() : nullptr;
         RectTransform* rect = button ? button->GetRectTransform() : nullptr;
         if (!rect || !button->Interactable()) return;
         const TextLabel* label = o.GetComponentInChildren<TextLabel>();
         Vec2 centre = rect->ScreenRect().Center();
-        buttons.push_back({{"name", o.Name()}, {"label", label ? label->PlainText() : ""}, {"x", centre.x}, {"y", centre.y}});
+        bool onTop = canvas && canvas->SelectableAt(centre) == button;
+        buttons.push_back({{"name", o.Name()},
+                           {"label", label ? label->PlainText() : ""},
+                           {"x", centre.x},
+                           {"y", centre.y},
+                           {"onTop", onTop}});
     });
     return buttons;
 }

@@ -114,13 +114,16 @@ export function button(s, name) {
 }
 
 // A button as a player taps it: once it has stopped sliding in, that is, in the same place over
-// ten of the game's frames (however slowly they come).
+// ten of the game's frames (however slowly they come), with nothing over it.
 export async function restingButton(page, name, timeoutMs = 60000) {
   let seen = button(await waitForState(page, `the ${name}`, (x) => button(x, name), timeoutMs), name);
   let since = (await state(page)).frame;
   return button(await waitForState(page, `the ${name} at rest`, (x) => {
     const now = button(x, name);
-    if (!now) return false;
+    if (!now || !now.onTop) {
+      since = x.frame;
+      return false;
+    }
     if (now.pageX !== seen.pageX || now.pageY !== seen.pageY) {
       seen = now;
       since = x.frame;
