@@ -219,7 +219,7 @@ SceneObject* Engine::CreateObject(const std::string& name, std::unique_ptr<Trans
 
 void Engine::RegisterComponent(Component& component) {
     component.creationOrder_ = nextCreationOrder_++;
-    if (auto* b = dynamic_cast<Behaviour*>(&component)) {
+    if (auto* b = AsBehaviour(&component)) {
         b->dispatchIndex_ = behaviours_.size();
         behaviours_.push_back(b);
         runnableFlags_.push_back(0);
@@ -281,16 +281,9 @@ SceneObject* Engine::InstantiateTemplate(const TemplateBuilder& builder, const s
 
 void Engine::ObjectActivationChanged(SceneObject& object) {
     bool active = object.activeInHierarchy_;
-    for (auto& c : SnapshotComponents(object)) {
-        if (c->created_ && !c->pendingRemoval_) c->EngineActivated(active);
-    }
-}
-
-std::vector<Component*> Engine::SnapshotComponents(const SceneObject& object) {
-    std::vector<Component*> v;
-    v.reserve(object.components_.size());
-    for (auto& p : object.components_) v.push_back(p.get());
-    return v;
+    ForEachComponentAsItStands(object, [active](Component& c) {
+        if (c.created_ && !c.pendingRemoval_) c.EngineActivated(active);
+    });
 }
 
 void Engine::RequestRemoval(SceneObject& object) {
@@ -299,7 +292,7 @@ void Engine::RequestRemoval(SceneObject& object) {
         o.pendingRemoval_ = true;
         for (auto& c : o.components_) {
             c->pendingRemoval_ = true;
-            if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->UpdateRunnable();
+            if (auto* b = AsBehaviour(c.get())) b->UpdateRunnable();
         }
         for (Transform* child : o.transform_->children_) mark(child->Owner());
     };
@@ -323,7 +316,7 @@ void Engine::RequestRemoval(Component& component) {
     if (component.pendingRemoval_) return;
     component.pendingRemoval_ = true;
     // OnDisable comes with the removal at the end of the frame; no hooks until then.
-    if (auto* b = dynamic_cast<Behaviour*>(&component)) b->UpdateRunnable();
+    if (auto* b = AsBehaviour(&component)) b->UpdateRunnable();
     pendingComponentRemovals_.push_back(Ref<Component>(&component));
 }
 
@@ -355,7 +348,7 @@ void Engine::ProcessRemovals() {
 }
 
 void Engine::RemoveComponentNow(Component& component) {
-    if (auto* b = dynamic_cast<Behaviour*>(&component)) {
+    if (auto* b = AsBehaviour(&component)) {
         if (b->created_) b->EngineRemoved();
         ForgetBehaviour(*b);
     }
@@ -377,13 +370,13 @@ void Engine::RemoveNow(SceneObject& object) {
         if (child->Owner().IsAlive()) RemoveNow(child->Owner());
     }
     if (!self) return;
-    for (auto& c : SnapshotComponents(object)) {
-        if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    ForEachComponentAsItStands(object, [this](Component& c) {
+        if (auto* b = AsBehaviour(&c)) {
             if (b->created_) b->EngineRemoved();
             ForgetBehaviour(*b);
         }
-        ForEachSystem([c](EngineSystem& s) { s.ComponentRemoved(*c); });
-    }
+        ForEachSystem([&c](EngineSystem& s) { s.ComponentRemoved(c); });
+    });
     ForEachSystem([&object](EngineSystem& s) { s.ObjectRemoved(object); });
     DetachFromParentOrScene(object);
     for (auto& c : object.components_) c->MarkRemoved();
@@ -724,10 +717,10 @@ void Engine::ProcessInvokes() {
 // its object stops the rest from hearing about it.
 template <class Hook>
 static void DispatchToBehaviours(SceneObject& target, const char* name, Hook hook) {
-    for (Component* c : Engine::SnapshotComponents(target)) {
-        auto* b = dynamic_cast<Behaviour*>(c);
+    Engine::ForEachComponentAsItStands(target, [&](Component& c) {
+        auto* b = AsBehaviour(&c);
         if (b && b->IsAlive() && b->HasStarted() && b->IsActiveAndEnabled()) Engine::Guard(name, *b, [&] { hook(*b); });
-    }
+    });
 }
 
 void Engine::DispatchTrigger(SceneObject& target, Collider& other, bool enter) {

@@ -155,8 +155,22 @@ public:
     void CancelInvokes(Behaviour& owner, const std::string* method);
     bool HasInvoke(const Behaviour& owner, const std::string& method) const;
 
-    // The object's components as they stand, safe to walk while hooks add or remove some.
-    static std::vector<Component*> SnapshotComponents(const SceneObject& object);
+    // Calls `call` on each of the object's components as they stand when the walk begins, safe
+    // while hooks add or remove some; copied to the stack, not the heap, for a usual object.
+    template <class F> static void ForEachComponentAsItStands(const SceneObject& object, F&& call) {
+        constexpr size_t kInline = 32;
+        const auto& list = object.Components();
+        const size_t count = list.size();
+        if (count > kInline) {
+            std::vector<Component*> many;
+            for (const auto& c : list) many.push_back(c.get());
+            for (Component* c : many) call(*c);
+            return;
+        }
+        Component* now[kInline];
+        for (size_t i = 0; i < count; ++i) now[i] = list[i].get();
+        for (size_t i = 0; i < count; ++i) call(*now[i]);
+    }
     // Hook dispatch for the physics layer: both sides' behaviours are told.
     void DispatchTrigger(SceneObject& target, Collider& other, bool enter);
     void DispatchCollision(SceneObject& target, Collision& collision, bool enter);

@@ -26,7 +26,12 @@ struct Collision;
 
 class Component : public Object {
 public:
+    // The kinds the engine's hot paths (dispatch, removal, contact delivery) tell apart without
+    // a cast; every other component is Other.
+    enum class Kind : uint8_t { Other, Behaviour, RigidBody, Collider, Joint };
+
     ~Component() override;
+    Kind GetKind() const { return kind_; }
     SceneObject& Owner() const { return *owner_; }
     Transform& GetTransform() const;
     // Queries forwarded to the owner, for brevity in scripts.
@@ -36,6 +41,7 @@ public:
 
 protected:
     Component() = default;
+    explicit Component(Kind kind) : kind_(kind) {}
     // Engine-internal notifications; behaviours turn them into their hooks.
     virtual void EngineCreated() {}
     virtual void EngineActivated(bool /*active*/) {}
@@ -47,6 +53,7 @@ private:
     friend class Behaviour;
     SceneObject* owner_ = nullptr;
     unsigned long long creationOrder_ = 0;
+    Kind kind_ = Kind::Other;
     bool pendingRemoval_ = false;
     bool created_ = false;
 };
@@ -123,6 +130,7 @@ private:
 // A script: the hooks are called by the engine in the order of the main loop.
 class Behaviour : public Component {
 public:
+    Behaviour() : Component(Kind::Behaviour) {}
     ~Behaviour() override;
 
     bool Enabled() const { return enabled_; }
@@ -248,6 +256,11 @@ void Destroy(Component* component);
 void DontDestroyOnLoad(SceneObject* object);
 
 // ---- template definitions ----
+
+// The behaviour a component is, or none: a flag, not a cast.
+inline Behaviour* AsBehaviour(Component* c) {
+    return c && c->GetKind() == Component::Kind::Behaviour ? static_cast<Behaviour*>(c) : nullptr;
+}
 
 namespace component_detail {
 // dynamic_cast compares type names as strings on every miss, and component queries miss a lot.

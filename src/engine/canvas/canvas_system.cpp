@@ -191,7 +191,7 @@ void CanvasSystem::CollectFrom(Transform& t, std::optional<DrawRect> clip, Press
         }
     }
     for (const auto& component : o.Components()) {
-        auto* g = dynamic_cast<Graphic*>(component.get());
+        auto* g = component_detail::Cast<Graphic>(component.get());
         if (!Usable(g)) continue;
         if (std::find(hidden_.begin(), hidden_.end(), g) != hidden_.end()) continue;
         out.push_back({g, clip, press});
@@ -217,7 +217,7 @@ void CanvasSystem::RefreshSelectableState() {
         Selectable* s = ref.Get();
         if (!s || s->IsPendingRemoval()) continue;
         // A checkmark shows the state even while its toggle is switched off.
-        if (auto* toggle = dynamic_cast<Toggle*>(s); toggle && !toggle->IsOn()) {
+        if (auto* toggle = component_detail::Cast<Toggle>(s); toggle && !toggle->IsOn()) {
             if (const Graphic* mark = toggle->Checkmark()) hidden_.push_back(mark);
         }
         if (!Usable(s) || !s->Owner().ActiveInHierarchy()) continue;
@@ -291,7 +291,7 @@ void CanvasSystem::RoutePointer() {
     if (held && !input.pointerPressed && position != lastPosition_) {
         ScrollArea* scroll = scrollCandidate_.Get();
         Selectable* s = pressed_.Get();
-        bool sliderDrag = s && dynamic_cast<Slider*>(s);
+        bool sliderDrag = s && component_detail::Cast<Slider>(s);
         if (scroll && !scrolling_ && !sliderDrag && std::abs(position.y - pressPosition_.y) > kScrollDragThreshold) {
             scrolling_ = true;
             if (s) s->pressed_ = false;
@@ -378,14 +378,14 @@ void CanvasSystem::Emit(const Visible& v, int sortOrder) {
     item.element = v.graphic->InstanceId();
     item.canvasSortOrder = sortOrder;
 
-    if (auto* image = dynamic_cast<Image*>(v.graphic)) {
+    if (auto* image = component_detail::Cast<Image>(v.graphic)) {
         float unit = std::min(p.scaleX, p.scaleY);
         item.kind = DrawItemKind::Shape;
         item.shape = image->Shape();
         item.cornerRadius = std::min(image->CornerRadius() * unit, 0.5f * std::min(p.rect.width, p.rect.height));
         item.outlineWidth = image->OutlineWidth() * unit;
         item.outlineColor = Multiply(image->OutlineColor(), tint);
-    } else if (auto* label = dynamic_cast<TextLabel*>(v.graphic)) {
+    } else if (auto* label = component_detail::Cast<TextLabel>(v.graphic)) {
         item.kind = DrawItemKind::Text;
         TextLayoutSettings settings;
         settings.rect = {0, 0, p.rect.width, p.rect.height};

@@ -9,7 +9,7 @@ PhysicsColliderState::~PhysicsColliderState() {
     if (world) world->Forget(*this);
 }
 
-Collider::Collider() : state_(std::make_unique<PhysicsColliderState>(*this)) {}
+Collider::Collider() : Component(Kind::Collider), state_(std::make_unique<PhysicsColliderState>(*this)) {}
 
 Collider::~Collider() = default;
 

@@ -5,7 +5,7 @@ PhysicsJointState::~PhysicsJointState() {
     if (world) world->Forget(*this);
 }
 
-Joint::Joint(RigidBody* connectedBody, Vec3 anchor) : connectedBody_(connectedBody), anchor_(anchor) {}
+Joint::Joint(RigidBody* connectedBody, Vec3 anchor) : Component(Kind::Joint), connectedBody_(connectedBody), anchor_(anchor) {}
 
 Joint::~Joint() = default;
 

@@ -51,7 +51,7 @@ PhysicsBodyState::~PhysicsBodyState() {
     if (world) world->Forget(*this);
 }
 
-RigidBody::RigidBody(RigidBodySettings settings) {
+RigidBody::RigidBody(RigidBodySettings settings) : Component(Kind::RigidBody) {
     std::string problem;
     settings_ = Sanitized(settings, problem);
     state_ = std::make_unique<PhysicsBodyState>(*this, settings_.mass);

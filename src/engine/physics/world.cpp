@@ -225,12 +225,13 @@ void PhysicsWorld::Forget(PhysicsBodyState& body) {
 }
 
 void PhysicsWorld::ComponentRemoved(Component& component) {
-    if (auto* body = dynamic_cast<RigidBody*>(&component)) {
-        Forget(*body->state_);
-    } else if (auto* collider = dynamic_cast<Collider*>(&component)) {
-        Forget(*collider->state_);
-    } else if (auto* joint = dynamic_cast<Joint*>(&component)) {
-        if (joint->state_) Forget(*joint->state_);
+    switch (component.GetKind()) {
+        case Component::Kind::RigidBody: Forget(*static_cast<RigidBody&>(component).state_); break;
+        case Component::Kind::Collider: Forget(*static_cast<Collider&>(component).state_); break;
+        case Component::Kind::Joint:
+            if (auto& joint = static_cast<Joint&>(component); joint.state_) Forget(*joint.state_);
+            break;
+        default: break;
     }
 }
 
