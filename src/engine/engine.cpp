@@ -109,11 +109,7 @@ void Engine::RunFrame(double rawDelta) {
     // 7. Render, then the GUI pass.
     ForEachSystem([](EngineSystem& s) { s.BeforeRender(); });
     if (presenter_) presenter_->RenderFrame();
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        if (!runnableFlags_[i]) continue;
-        Behaviour* b = behaviours_[i];
-        Guard("OnGui", *b, [b] { b->OnGui(); });
-    }
+    DispatchToRunnable("OnGui", [](Behaviour& b) { b.OnGui(); });
     if (presenter_) presenter_->PresentFrame();
 
     // 8. Removals, timed removals that are due, scene unloads.
@@ -124,11 +120,18 @@ void Engine::RunFrame(double rawDelta) {
 }
 
 void Engine::DispatchFrameHooks() {
-    for (size_t i = 0; i < behaviours_.size(); ++i) {
-        if (!runnableFlags_[i]) continue;
-        Behaviour* b = behaviours_[i];
-        Guard("OnFrame", *b, [b] { b->OnFrame(); });
+    DispatchToRunnable("OnFrame", [](Behaviour& b) { b.OnFrame(); });
+}
+
+void Engine::EndDispatch() {
+    if (--dispatchDepth_ > 0) return;
+    // Behaviours made during the pass join the list now, in the order they were made.
+    for (Behaviour* b : arrivals_) {
+        if (!b) continue;
+        b->dispatchIndex_ = behaviours_.size();
+        behaviours_.push_back(DispatchSlot(b, b->runnable_));
     }
+    arrivals_.clear();
 }
 
 void Engine::RunFrames(int count, double rawDelta) {
@@ -175,11 +178,7 @@ void Engine::RunPhysicsSteps() {
         c.accumulator -= step;
         c.physicsStep += 1;
         c.inPhysicsStep = true;
-        for (size_t i = 0; i < behaviours_.size(); ++i) {
-            if (!runnableFlags_[i]) continue;
-            Behaviour* b = behaviours_[i];
-            Guard("OnPhysicsStep", *b, [b] { b->OnPhysicsStep(); });
-        }
+        DispatchToRunnable("OnPhysicsStep", [](Behaviour& b) { b.OnPhysicsStep(); });
         scheduler_.ResumePhysicsStep(c.physicsStep);
         ForEachSystem([](EngineSystem& s) { s.PhysicsStep(Time::kPhysicsStep); });
         c.inPhysicsStep = false;
@@ -220,9 +219,14 @@ SceneObject* Engine::CreateObject(const std::string& name, std::unique_ptr<Trans
 void Engine::RegisterComponent(Component& component) {
     component.creationOrder_ = nextCreationOrder_++;
     if (auto* b = AsBehaviour(&component)) {
-        b->dispatchIndex_ = behaviours_.size();
-        behaviours_.push_back(b);
-        runnableFlags_.push_back(0);
+        if (dispatchDepth_ > 0) {
+            // Not started, so not called in this pass; the list must not move under it.
+            b->dispatchIndex_ = behaviours_.size() + arrivals_.size();
+            arrivals_.push_back(b);
+        } else {
+            b->dispatchIndex_ = behaviours_.size();
+            behaviours_.push_back(DispatchSlot(b, false));
+        }
         pendingStart_.push_back(Ref<Behaviour>(b));
         startCandidates_ = true;
     }
@@ -401,21 +405,24 @@ void Engine::DetachFromParentOrScene(SceneObject& object) {
 }
 
 void Engine::ForgetBehaviour(Behaviour& b) {
-    if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b) {
-        behaviours_[b.dispatchIndex_] = nullptr;
-        runnableFlags_[b.dispatchIndex_] = 0;
+    if (b.dispatchIndex_ < behaviours_.size() && SlotBehaviour(behaviours_[b.dispatchIndex_]) == &b) {
+        behaviours_[b.dispatchIndex_] = 0;
         behavioursDirty_ = true;
+    } else if (size_t arrival = b.dispatchIndex_ - behaviours_.size();
+               b.dispatchIndex_ >= behaviours_.size() && arrival < arrivals_.size() && arrivals_[arrival] == &b) {
+        arrivals_[arrival] = nullptr;
     }
 }
 
 void Engine::CompactBehaviours() {
-    if (!behavioursDirty_) return;
+    // Not under a pass that walks the list: it compacts at the end of the frame.
+    if (!behavioursDirty_ || dispatchDepth_ > 0) return;
     behavioursDirty_ = false;
-    std::erase(behaviours_, nullptr);
-    runnableFlags_.resize(behaviours_.size());
+    std::erase(behaviours_, uintptr_t{0});
     for (size_t i = 0; i < behaviours_.size(); ++i) {
-        behaviours_[i]->dispatchIndex_ = i;
-        runnableFlags_[i] = behaviours_[i]->runnable_;
+        Behaviour* b = SlotBehaviour(behaviours_[i]);
+        b->dispatchIndex_ = i;
+        behaviours_[i] = DispatchSlot(b, b->runnable_);
     }
     std::erase_if(pendingStart_, [](const Ref<Behaviour>& b) { return !b; });
 }

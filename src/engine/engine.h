@@ -235,9 +235,25 @@ private:
     // A behaviour may start on the next pass: one was created or became active.
     void NoteStartCandidate() { startCandidates_ = true; }
     void SetRunnable(const Behaviour& b, bool runnable) {
-        if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b)
-            runnableFlags_[b.dispatchIndex_] = runnable;
+        if (b.dispatchIndex_ < behaviours_.size() && SlotBehaviour(behaviours_[b.dispatchIndex_]) == &b)
+            behaviours_[b.dispatchIndex_] = DispatchSlot(&b, runnable);
     }
+    // Calls `hook` on every runnable behaviour in creation order. The list stays where it is for
+    // the whole pass (behaviours made meanwhile wait in arrivals_, compaction waits for the end of
+    // the frame), so the walk keeps its place in registers across the calls it makes.
+    template <class Hook> void DispatchToRunnable(const char* name, Hook&& hook) {
+        ++dispatchDepth_;
+        const uintptr_t* slots = behaviours_.data();
+        const size_t count = behaviours_.size();
+        for (size_t i = 0; i < count; ++i) {
+            const uintptr_t slot = slots[i];
+            if (!(slot & kRunnableBit)) continue;
+            Behaviour* b = SlotBehaviour(slot);
+            Guard(name, *b, [&hook, b] { hook(*b); });
+        }
+        EndDispatch();
+    }
+    void EndDispatch();
     void DestroyAllScenes();
 
     struct SceneEntry { SceneBuilder builder; int buildIndex; };
@@ -271,9 +287,17 @@ private:
 
     std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
     std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
-    std::vector<Behaviour*> behaviours_;      // creation order
-    // Whether behaviours_[i] receives hooks, kept apart so dispatch touches only running objects.
-    std::vector<uint8_t> runnableFlags_;
+    // Every behaviour in creation order, one word each: its address, with the lowest bit set while
+    // it receives hooks (started, active, not being removed); 0 once it is gone. Dispatch reads
+    // this one array and touches only the behaviours it calls.
+    static constexpr uintptr_t kRunnableBit = 1;
+    static uintptr_t DispatchSlot(const Behaviour* b, bool runnable) {
+        return reinterpret_cast<uintptr_t>(b) | (runnable ? kRunnableBit : 0);
+    }
+    static Behaviour* SlotBehaviour(uintptr_t slot) { return reinterpret_cast<Behaviour*>(slot & ~kRunnableBit); }
+    std::vector<uintptr_t> behaviours_;
+    int dispatchDepth_ = 0;                  // passes over behaviours_ under way
+    std::vector<Behaviour*> arrivals_;       // made during a pass; none once it ends
     std::vector<Ref<Behaviour>> pendingStart_;  // creation order
     bool startCandidates_ = false;  // nothing changed since the last pass: the pass can be skipped
     bool behavioursDirty_ = false;
