@@ -67,6 +67,53 @@ TEST(Lifecycle, ABehaviourCreatedDuringAFrameStartsOnTheNextFrame) {
     EXPECT_EQ(spawner->spawned->frameCount, 1);
 }
 
+// In its frame hook: makes a behaviour and removes it at once, then builds the scene "Next" in
+// place of the one it is in, which removes itself and everything after it in the pass.
+class SceneSwitcher : public Behaviour {
+public:
+    explicit SceneSwitcher(Journal* j) : j_(j) {}
+
+protected:
+    void OnFrame() override {
+        Journal* j = j_;
+        Destroy(&SceneObject::Create("Fleeting")->AddComponent<Recorder>(j, "fleeting", true)->Owner());
+        Engine::Current().LoadSceneNow("Next");  // this behaviour is gone from here on
+        j->Add("switched");
+    }
+
+private:
+    Journal* j_;
+};
+
+TEST(Lifecycle, AHookThatSwitchesScenesEndsThePassAndTheNewSceneRunsNextFrameInOrder) {
+    Journal j;  // outlives the engine, whose teardown still writes to it
+    Engine engine;
+    Scenes::Register("First", [&](Scene& scene) {
+        scene.CreateObject("Before")->AddComponent<Recorder>(&j, "before", true);
+        scene.CreateObject("Switch")->AddComponent<SceneSwitcher>(&j);
+        scene.CreateObject("After")->AddComponent<Recorder>(&j, "after", true);
+    });
+    Scenes::Register("Next", [&](Scene& scene) {
+        for (const char* name : {"n1", "n2", "n3"}) scene.CreateObject(name)->AddComponent<Recorder>(&j, name, true);
+    });
+    engine.LoadSceneNow("First");
+    j.lines.clear();
+    engine.RunFrame(1.0 / 60);
+    EXPECT_TRUE(j.Has("before.OnFrame"));
+    EXPECT_TRUE(j.Has("switched"));
+    EXPECT_FALSE(j.Has("after.OnFrame")) << "removed before its turn came";
+    EXPECT_FALSE(j.Has("fleeting.OnStart"));
+    EXPECT_FALSE(j.Has("n1.OnFrame")) << "not started in the pass that made it";
+    j.lines.clear();
+    engine.RunFrame(1.0 / 60);
+    std::vector<std::string> frames;
+    for (const std::string& line : j.lines) {
+        if (line.find(".OnFrame") != std::string::npos) frames.push_back(line);
+    }
+    EXPECT_EQ(frames, (std::vector<std::string>{"n1.OnFrame", "n2.OnFrame", "n3.OnFrame"}));
+    EXPECT_FALSE(j.Has("fleeting.OnFrame"));
+}
+
 TEST(Lifecycle, DisabledBehavioursAndInactiveObjectsGetNoHooks) {
     Journal j;  // outlives the engine, whose teardown still writes to it
     Engine engine;
