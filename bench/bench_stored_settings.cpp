@@ -2,6 +2,8 @@
 // per set, busy timeout): 10,000 sets and 10,000 gets each. The disk's sync dominates a set, so
 // our layer must add next to nothing around it. Batches alternate between the two so that a
 // change in the disk's pace over the run weighs on both alike.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "platform/files.h"
 #include "platform/stored_settings.h"
 
@@ -71,14 +74,25 @@ struct Timing {
     double setSeconds = 0;
     double getSeconds = 0;
     long long checksum = 0;
+    std::vector<double> setProcessorUs;  // per batch: processor time of one set, waits for the disk left out
 };
+
+// The thread's own processor time, kernel work included: waiting for the disk counts for
+// neither side, so what is left of a set is the work of the layer and of SQLite.
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 template <class SetFn, class GetFn> void RunBatch(int batch, const std::vector<std::string>& keys, Timing& t, SetFn set, GetFn get) {
     auto start = Clock::now();
+    double processor = ThreadSeconds();
     for (int i = 0; i < kPerBatch; ++i) {
         int n = batch * kPerBatch + i;
         set(keys[n % kKeys], n);
     }
+    t.setProcessorUs.push_back((ThreadSeconds() - processor) * 1e6 / kPerBatch);
     auto middle = Clock::now();
     for (int i = 0; i < kPerBatch; ++i) t.checksum += get(keys[i % kKeys], -1);
     auto end = Clock::now();
@@ -91,24 +105,17 @@ void Print(const char* name, const Timing& t) {
                 t.setSeconds * 1e6 / kOperations, kOperations, t.getSeconds * 1e6 / kOperations,
                 t.setSeconds + t.getSeconds);
 }
-}  // namespace
-
-int main() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/convoy-bench-XXXXXX";
-    if (!::mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "bench_stored_settings: cannot make a temporary folder\n");
-        return 1;
-    }
+// Both stores in `folder`, the same sets and gets in alternating batches.
+bool Measure(const std::string& folder, Timing& layer, Timing& direct) {
+    std::string pattern = folder + "/convoy-bench-XXXXXX";
+    if (!::mkdtemp(pattern.data())) return false;
     std::string ours = pattern + "/ours";
     std::string raw = pattern + "/raw";
     Files::CreateFolders(ours);
     Files::CreateFolders(raw);
     DataFolder::SetPath(ours);
     StoredSettings::Reopen();
-
     auto keys = Keys();
-    Timing layer, direct;
     {
         RawDatabase database(Files::Join(raw, "settings.db"));
         // Both files exist and hold every key before timing starts.
@@ -138,7 +145,19 @@ int main() {
     DataFolder::SetPath("");
     std::error_code ec;
     std::filesystem::remove_all(pattern, ec);
+    return true;
+}
 
+}  // namespace
+
+int main() {
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string disk = tmp && *tmp ? tmp : "/tmp";
+    Timing layer, direct;
+    if (!Measure(disk, layer, direct)) {
+        std::fprintf(stderr, "bench_stored_settings: cannot make a temporary folder in %s\n", disk.c_str());
+        return 1;
+    }
     Print("raw sqlite", direct);
     Print("stored settings", layer);
     if (layer.checksum != direct.checksum) {
@@ -146,6 +165,24 @@ int main() {
         return 1;
     }
     double ratio = (layer.setSeconds + layer.getSeconds) / (direct.setSeconds + direct.getSeconds);
+
+    // The disk's sync takes a hundred times what our layer does and varies more than that from
+    // set to set, so the layer's own cost is measured where a sync costs nothing: the same
+    // stores, same settings and same statements in a folder held in memory.
+    const std::string memory = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : disk;
+    Timing layerInMemory, directInMemory;
+    if (!Measure(memory, layerInMemory, directInMemory)) {
+        std::fprintf(stderr, "bench_stored_settings: cannot make a temporary folder in %s\n", memory.c_str());
+        return 1;
+    }
+    // What our layer adds to a set, batch by batch against the raw batch beside it.
+    std::vector<double> overhead;
+    for (size_t i = 0; i < layerInMemory.setProcessorUs.size(); ++i) {
+        overhead.push_back(layerInMemory.setProcessorUs[i] - directInMemory.setProcessorUs[i]);
+    }
+    std::printf("in %s, processor time per set: raw sqlite %.2f us, stored settings %.2f us (medians of %d batches)\n",
+                memory.c_str(), Median(directInMemory.setProcessorUs), Median(layerInMemory.setProcessorUs), kBatches);
     std::printf("RATIO stored_settings %.3f goal <= 1.1\n", ratio);
+    std::printf("RATIO stored_settings_overhead_us %.2f goal <= 1\n", Median(overhead));
     return 0;
 }

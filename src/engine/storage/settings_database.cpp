@@ -371,7 +371,10 @@ bool SettingsDatabase::RunWrite(sqlite3_stmt* statement, std::string& reason, bo
 }
 
 bool SettingsDatabase::WritePending(std::string& reason, bool& corrupt) {
-    int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    // One change is one statement, a transaction of its own, as durable as any; several go
+    // into one transaction together.
+    const bool single = !pendingClear_ && pending_.size() == 1;
+    int rc = single ? SQLITE_OK : sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         reason = Describe(db_, rc);
         corrupt = IsCorruption(rc);
@@ -386,7 +389,7 @@ bool SettingsDatabase::WritePending(std::string& reason, bool& corrupt) {
              (!it->second || BindValue(statement, 2, *it->second)) && RunWrite(statement, reason, corrupt);
     }
     if (ok) {
-        rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        rc = single ? SQLITE_OK : sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
             pending_.clear();
             pendingClear_ = false;
@@ -399,17 +402,33 @@ bool SettingsDatabase::WritePending(std::string& reason, bool& corrupt) {
     return false;
 }
 
+std::string SettingsDatabase::AttemptText(const std::vector<Attempt>& attempts) {
+    std::vector<std::string> names;
+    for (const Attempt& a : attempts) {
+        switch (a.kind) {
+            case Attempt::Kind::Set: names.push_back("'" + a.key + "'"); break;
+            case Attempt::Kind::Removal: names.push_back("the removal of '" + a.key + "'"); break;
+            case Attempt::Kind::RemovalOfEvery: names.push_back("the removal of every key"); break;
+        }
+    }
+    return JoinNames(names);
+}
+
 bool SettingsDatabase::Commit() {
-    std::string what = JoinNames(attempt_);
-    attempt_.clear();
+    std::vector<Attempt> attempts;
+    attempts.swap(attempt_);
     if (!db_) {
-        WriteFailed(what, openFailure_, false);
+        WriteFailed(AttemptText(attempts), openFailure_, false);
         return false;
     }
     std::string reason;
     bool corrupt = false;
-    if (WritePending(reason, corrupt)) return true;
-    WriteFailed(what, reason, corrupt);
+    if (WritePending(reason, corrupt)) {
+        attempts.clear();
+        attempt_.swap(attempts);  // the list's room is kept for the next commit
+        return true;
+    }
+    WriteFailed(AttemptText(attempts), reason, corrupt);
     return false;
 }
 
@@ -424,9 +443,30 @@ void SettingsDatabase::WriteFailed(const std::string& what, const std::string& r
     Recover("broke while saving " + what, reason);
 }
 
-void SettingsDatabase::Changed(const std::string& key, std::optional<StoredValue> value, std::string what) {
+bool SettingsDatabase::WriteOne(const std::string& key, const std::optional<StoredValue>& value, std::string& reason,
+                                bool& corrupt) {
+    sqlite3_stmt* statement = value ? upsert_ : erase_;
+    if (sqlite3_bind_text(statement, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC) != SQLITE_OK ||
+        (value && !BindValue(statement, 2, *value))) {
+        reason = Describe(db_, sqlite3_errcode(db_));
+        sqlite3_clear_bindings(statement);
+        return false;
+    }
+    return RunWrite(statement, reason, corrupt);
+}
+
+void SettingsDatabase::Changed(const std::string& key, std::optional<StoredValue> value, Attempt::Kind kind) {
+    if (batchDepth_ == 0 && pending_.empty() && !pendingClear_ && db_) {
+        // The usual change, with nothing waiting before it: one statement, durable on its own.
+        std::string reason;
+        bool corrupt = false;
+        if (WriteOne(key, value, reason, corrupt)) return;
+        pending_[key] = std::move(value);
+        WriteFailed(AttemptText({{kind, key}}), reason, corrupt);
+        return;
+    }
     pending_[key] = std::move(value);
-    attempt_.push_back(std::move(what));
+    attempt_.push_back({kind, key});
     if (batchDepth_ == 0) Commit();
 }
 
@@ -437,20 +477,19 @@ const StoredValue* SettingsDatabase::Find(const std::string& key) const {
 
 void SettingsDatabase::Set(const std::string& key, StoredValue value) {
     values_[key] = value;
-    Changed(key, std::move(value), "'" + key + "'");
+    Changed(key, std::move(value), Attempt::Kind::Set);
 }
 
 void SettingsDatabase::Erase(const std::string& key) {
     values_.erase(key);
-    Changed(key, std::nullopt, "the removal of '" + key + "'");
+    Changed(key, std::nullopt, Attempt::Kind::Removal);
 }
 
 void SettingsDatabase::Clear() {
     values_.clear();
     pending_.clear();
     pendingClear_ = true;
-    static const std::string kEveryKey = "the removal of every key";
-    attempt_.push_back(kEveryKey);
+    attempt_.push_back({Attempt::Kind::RemovalOfEvery, {}});
     if (batchDepth_ == 0) Commit();
 }
 

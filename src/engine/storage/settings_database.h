@@ -59,13 +59,21 @@ private:
     bool LoadReadOnly();
     int LoadAll(sqlite3* db, std::map<std::string, StoredValue>& loaded) const;
 
+    // What a commit was asked to save, named in its error line only if it fails.
+    struct Attempt {
+        enum class Kind { Set, Removal, RemovalOfEvery } kind;
+        std::string key;
+    };
+    static std::string AttemptText(const std::vector<Attempt>& attempts);
     // A change waits here until it is committed; one that failed waits for the next commit.
-    void Changed(const std::string& key, std::optional<StoredValue> value, std::string what);
+    void Changed(const std::string& key, std::optional<StoredValue> value, Attempt::Kind kind);
     // Writes everything pending and says so when it fails; what every change goes through.
     bool Commit();
-    // Everything pending in one transaction: every transaction the file sees commits here, so
-    // this is where a durable write is complete.
+    // Everything pending in one transaction. This and WriteOne are the only writes the file
+    // sees: where either returns true, a durable write is complete.
     bool WritePending(std::string& reason, bool& corrupt);
+    // One change with nothing pending before it, as a statement of its own.
+    bool WriteOne(const std::string& key, const std::optional<StoredValue>& value, std::string& reason, bool& corrupt);
     bool RunWrite(sqlite3_stmt* statement, std::string& reason, bool& corrupt);
     void WriteFailed(const std::string& what, const std::string& reason, bool corrupt);
     // Logs the line unless this cause has been told already in this run.
@@ -80,7 +88,7 @@ private:
     std::map<std::string, StoredValue> values_;
     std::map<std::string, std::optional<StoredValue>> pending_;   // none: removed
     bool pendingClear_ = false;
-    std::vector<std::string> attempt_;   // what the next commit saves, for its error line
+    std::vector<Attempt> attempt_;   // what the next commit saves, for its error line
     int batchDepth_ = 0;
     std::string openFailure_;   // why there is no database, while there is none
     std::set<std::string> toldCauses_;
