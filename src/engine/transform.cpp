@@ -7,16 +7,37 @@
 
 Transform::~Transform() = default;
 
-Mat4 Transform::LocalToWorldMatrix() const {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
-    return parent_ ? parent_->LocalToWorldMatrix() * local : local;
+namespace {
+unsigned long long g_worldTokens = 0;
 }
 
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(LocalToWorldMatrix()); }
+const Mat4& Transform::World() const {
+    unsigned long long parentToken = 0;
+    const Mat4* parentWorld = nullptr;
+    if (parent_) {
+        parentWorld = &parent_->World();
+        parentToken = parent_->worldToken_;
+    }
+    if (worldToken_ != 0 && worldVersion_ == version_ && worldParent_ == parent_ && worldParentToken_ == parentToken) {
+        return world_;
+    }
+    // Worked out exactly as it always is, so a kept matrix is the very one a fresh one would be.
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+    world_ = parentWorld ? *parentWorld * local : local;
+    worldToken_ = ++g_worldTokens;
+    worldVersion_ = version_;
+    worldParent_ = parent_;
+    worldParentToken_ = parentToken;
+    return world_;
+}
+
+Mat4 Transform::LocalToWorldMatrix() const { return World(); }
+
+Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(World()); }
 
 Vec3 Transform::Position() const {
-    return parent_ ? Vec3(parent_->LocalToWorldMatrix() * Vec4(localPosition_, 1.0f)) : localPosition_;
+    return parent_ ? Vec3(parent_->World() * Vec4(localPosition_, 1.0f)) : localPosition_;
 }
 
 void Transform::SetPosition(Vec3 position) {

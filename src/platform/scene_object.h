@@ -118,6 +118,10 @@ protected:
 private:
     friend class SceneObject;
     friend class Engine;
+    // The world matrix as last worked out, and what it was worked out from: this transform's
+    // version, its parent and the parent's matrix (by the token each computation gets). Placing
+    // a transform only bumps its version; everything below finds out when it next asks.
+    const Mat4& World() const;
     bool isRect_ = false;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
@@ -125,6 +129,11 @@ private:
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
     unsigned long long version_ = 0;
+    mutable Mat4 world_{1.0f};
+    mutable unsigned long long worldToken_ = 0;  // 0: never worked out
+    mutable unsigned long long worldVersion_ = 0;
+    mutable unsigned long long worldParentToken_ = 0;
+    mutable const Transform* worldParent_ = nullptr;
 };
 
 // A script: the hooks are called by the engine in the order of the main loop.

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
+
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "engine/engine.h"
 
 namespace {
@@ -73,6 +78,50 @@ TEST(Transform, ReparentingKeepsTheWorldPlacementOrTheLocalValues) {
     ExpectNear(kept->GetTransform().Position(), {1, 2, 3});
     EXPECT_EQ(kept->Parent(), nullptr);
     EXPECT_EQ(kept->GetScene(), holder->GetScene());
+}
+
+// World placements are kept between changes: whatever changes above a transform, what it
+// reports is what working it out afresh from every local placement gives, to the bit.
+TEST(Transform, AWorldPlacementFollowsEveryChangeAboveIt) {
+    Engine engine;
+    SceneObject* top = SceneObject::Create("Top");
+    SceneObject* middle = SceneObject::Create("Middle", &top->GetTransform());
+    SceneObject* leaf = SceneObject::Create("Leaf", &middle->GetTransform());
+    SceneObject* other = SceneObject::Create("Other");
+    other->GetTransform().SetLocalPosition({5, 0, -2});
+    Transform& t = top->GetTransform();
+    Transform& m = middle->GetTransform();
+    Transform& l = leaf->GetTransform();
+    l.SetLocalPosition({0.5f, 1, 2});
+    auto local = [](const Transform& x) {
+        return glm::translate(Mat4(1.0f), x.LocalPosition()) * glm::mat4_cast(x.LocalRotation()) *
+               glm::scale(Mat4(1.0f), x.LocalScale());
+    };
+    // From the top down, each level's matrix times the local one below it.
+    auto fresh = [&](const Transform& x) {
+        std::vector<const Transform*> chain;
+        for (const Transform* p = &x; p; p = p->Parent()) chain.insert(chain.begin(), p);
+        Mat4 world = local(*chain.front());
+        for (size_t k = 1; k < chain.size(); ++k) world = world * local(*chain[k]);
+        return world;
+    };
+    const std::function<void()> changes[] = {
+        [&] { t.SetLocalPosition({1, 2, 3}); },
+        [&] { m.SetLocalEulerAngles({0, 90, 0}); },
+        [&] { t.SetLocalScale({2, 2, 2}); },
+        [&] { t.SetLocalEulerAngles({10, 20, 30}); },
+        [&] { m.SetParent(&other->GetTransform(), false); },
+        [&] { other->GetTransform().SetPosition({-1, 4, 7}); },
+        [&] { m.SetParent(nullptr, true); },
+        [&] { m.SetParent(&t, true); },
+        [&] { l.SetPosition({3, 3, 3}); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        l.Position();  // worked out and kept before the change
+        changes[i]();
+        EXPECT_EQ(l.LocalToWorldMatrix(), fresh(l)) << "after change " << i;
+        EXPECT_EQ(l.Position(), Vec3(fresh(*l.Parent()) * Vec4(l.LocalPosition(), 1.0f))) << "after change " << i;
+    }
 }
 
 TEST(Transform, LookAtTurnsLocalForwardTowardsTheTarget) {
