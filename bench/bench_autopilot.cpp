@@ -1,65 +1,119 @@
-// Headless autopilot play of Level1 to Level5 from the start menu on the simulated clock: how many
-// simulated seconds a wall second plays, and the peak memory of the process.
+// The real program at headless play: `convoy --headless --autopilot --levels 20 --seed 1`, each
+// run a process of its own in a fresh data folder, exactly as a person or a tool starts it (the
+// publisher services, the stored settings with their durable writes, the log). How many
+// simulated seconds a wall second plays, over the median of several runs, and the process's
+// peak memory. The simulated time is the run's own: the same run recorded once more says at
+// which frame it ended.
 #include <sys/resource.h>
-
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <iostream>
+#include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/autopilot.h"
-#include "content/content.h"
-#include "backend/headless/headless_backend.h"
-#include "engine/engine.h"
-#include "platform/files.h"
-#include "platform/log.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
-int main() {
-    auto dir = std::filesystem::temp_directory_path() / ("convoy-bench-autopilot-" + std::to_string(::getpid()));
+#include "bench_support.h"
+
+namespace {
+
+constexpr int kLevels = 20;
+constexpr int kRuns = 5;
+constexpr double kFrameSeconds = 1.0 / 60.0;  // the headless clock's frame
+
+struct Run {
+    bool ok = false;
+    double wallSeconds = 0;
+    double peakMb = 0;
+};
+
+std::vector<std::string> Command(const std::string& dataDir) {
+    return {"--headless", "--autopilot", "--levels", std::to_string(kLevels), "--seed", "1", "--data-dir", dataDir};
+}
+
+Run Start(const std::vector<std::string>& args) {
+    Run run;
+    auto start = std::chrono::steady_clock::now();
+    pid_t child = fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        std::vector<char*> argv;
+        std::string program = CONVOY_EXECUTABLE;
+        argv.push_back(program.data());
+        std::vector<std::string> copies = args;
+        for (std::string& a : copies) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return run;
+    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+std::filesystem::path FreshFolder(const std::filesystem::path& base, int n) {
+    auto dir = base / ("run" + std::to_string(n));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
-    DataFolder::SetPath(dir.string());
-    Log::SetStderrLevel(LogLevel::Warning);
+    return dir;
+}
 
-    double simulated = 0;
-    double wall = 0;
-    std::vector<AutopilotLevelResult> results;
-    {
-        EngineSettings settings;
-        settings.seed = 1;
-        Engine engine(settings);
-        HeadlessBackend headless;  // as `convoy --headless` runs
-        engine.SetPresenter(&headless);
-        RegisterContent();
-        Autopilot autopilot(5);
-        engine.AddInputSource(&autopilot);
-        const double frame = 1.0 / 60.0;
-        auto start = std::chrono::steady_clock::now();
-        engine.LoadSceneNow(StartSceneName());
-        long long frames = 0;
-        while (!engine.QuitRequested() && frames < 60LL * 60 * 10) {
-            engine.RunFrame(frame);
-            ++frames;
-        }
-        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        simulated = static_cast<double>(frames) * frame;
-        results = autopilot.Results();
-        engine.RemoveInputSource(&autopilot);
-        engine.SetPresenter(nullptr);
+// The frame the recorded run ended at: its "#: end FRAME …" line.
+long long EndFrame(const std::filesystem::path& record) {
+    std::ifstream in(record);
+    std::string line;
+    long long frame = -1;
+    while (std::getline(in, line)) {
+        if (line.rfind("#: end ", 0) == 0) frame = std::atoll(line.c_str() + 7);
     }
-    DataFolder::SetPath("");
-    std::filesystem::remove_all(dir);
+    return frame;
+}
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    double peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    for (const auto& r : results) std::cout << Autopilot::SummaryLine(r) << "\n";
-    int won = 0;
-    for (const auto& r : results) won += r.won ? 1 : 0;
-    std::printf("levels ended %zu, won %d; simulated %.1f s in %.2f s of wall time\n", results.size(), won, simulated,
-                wall);
-    std::printf("RATIO autopilot_realtime %.1f goal >= 200\n", wall > 0 ? simulated / wall : 0.0);
-    std::printf("RATIO autopilot_peak_mb %.1f goal <= 100\n", peakMb);
-    return results.size() == 5 ? 0 : 1;
+}  // namespace
+
+int main() {
+    const char* tmp = std::getenv("TMPDIR");
+    auto base = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("convoy-bench-autopilot-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(base);
+
+    std::vector<double> walls;
+    double peakMb = 0;
+    for (int i = 0; i < kRuns; ++i) {
+        Run run = Start(Command(FreshFolder(base, i).string()));
+        if (!run.ok) {
+            std::fprintf(stderr, "bench_autopilot: %s did not finish its %d levels\n", CONVOY_EXECUTABLE, kLevels);
+            std::filesystem::remove_all(base);
+            return 1;
+        }
+        walls.push_back(run.wallSeconds);
+        peakMb = std::max(peakMb, run.peakMb);
+    }
+    auto record = base / "run.record";
+    std::vector<std::string> recorded = Command(FreshFolder(base, kRuns).string());
+    recorded.insert(recorded.end(), {"--record", record.string()});
+    long long frames = Start(recorded).ok ? EndFrame(record) : -1;
+    std::filesystem::remove_all(base);
+    if (frames <= 0) {
+        std::fprintf(stderr, "bench_autopilot: the recorded run gives no end frame\n");
+        return 1;
+    }
+
+    const double simulated = static_cast<double>(frames) * kFrameSeconds;
+    const double wall = Median(walls);
+    std::printf("convoy --headless --autopilot --levels %d --seed 1: %lld frames, %.1f simulated s; wall %.3f s "
+                "median of %d runs (fastest %.3f, slowest %.3f); peak %.1f MB\n",
+                kLevels, frames, simulated, wall, kRuns, *std::min_element(walls.begin(), walls.end()),
+                *std::max_element(walls.begin(), walls.end()), peakMb);
+    std::printf("RATIO autopilot_realtime %.1f goal >= 800\n", simulated / wall);
+    std::printf("RATIO autopilot_peak_mb %.1f goal <= 60\n", peakMb);
+    return 0;
 }
