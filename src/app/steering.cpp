@@ -20,14 +20,23 @@ public:
 
 }  // namespace
 
-float PickupPull(const RoadThing& thing, float dz, float x0, float target) {
-    if (dz < -0.5f) return 0;
+PickupMoment PickupMomentAt(float dz) {
+    if (dz < -0.5f) return {};
     float t = std::max(0.0f, dz / kLevelCarSpeed);
-    float gap = std::abs(CarXAt(x0, target, t) - thing.x);
+    return {true, t, SteerDecay(t)};
+}
+
+float PickupPull(const RoadThing& thing, const PickupMoment& moment, float x0, float target) {
+    if (!moment.ahead) return 0;
+    float gap = std::abs(CarXAtDecay(x0, target, moment.decay) - thing.x);
     float reach = kLevelCarHalfWidth + thing.halfWidth;
     // Aim at the middle of a thing: a touch at the very edge is easily missed.
     if (gap >= reach) return 0;
-    return (thing.kind == RoadThing::RoadPart ? 40.0f : 8.0f) * (1.0f - 0.5f * gap / reach) / (1.0f + t);
+    return (thing.kind == RoadThing::RoadPart ? 40.0f : 8.0f) * (1.0f - 0.5f * gap / reach) / (1.0f + moment.t);
+}
+
+float PickupPull(const RoadThing& thing, float dz, float x0, float target) {
+    return PickupPull(thing, PickupMomentAt(dz), x0, target);
 }
 
 bool RoadThing::StillThere() const {

@@ -29,15 +29,28 @@ struct RoadThing {
     float CurrentX() const;
 };
 
+// How much of the car's offset from its target is left `t` seconds from now.
+inline float SteerDecay(float t) { return std::exp(-kLevelCarSteerRate * t); }
+// Where the car is then, steered towards `target` from `x0`, given that decay.
+inline float CarXAtDecay(float x0, float target, float decay) { return target + (x0 - target) * decay; }
 // Where the car is `t` seconds from now when steered towards `target` from `x0`.
-inline float CarXAt(float x0, float target, float t) {
-    return target + (x0 - target) * std::exp(-kLevelCarSteerRate * t);
-}
+inline float CarXAt(float x0, float target, float t) { return CarXAtDecay(x0, target, SteerDecay(t)); }
+
+// When the car reaches a road part or a diamond `dz` ahead, and how far it will have steered by
+// then: the same whatever the target, so a player weighing many targets works it out once.
+struct PickupMoment {
+    bool ahead = false;  // not passed yet
+    float t = 0;
+    float decay = 0;
+};
+PickupMoment PickupMomentAt(float dz);
 
 // What a road part or a diamond `dz` ahead is worth to a player steering to `target` with the car
 // at `x0`: more for a road part, more the nearer and the closer to its middle the car would
 // pass; nothing for one the car would miss or has passed. Every player values pickups alike.
 float PickupPull(const RoadThing& thing, float dz, float x0, float target);
+// The same, the moment worked out beforehand.
+float PickupPull(const RoadThing& thing, const PickupMoment& moment, float x0, float target);
 
 // The road as the driver hands it to a policy on a driving frame.
 struct DriveView {

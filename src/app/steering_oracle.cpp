@@ -20,23 +20,51 @@ float ThingXAt(const RoadThing& thing, float t) {
     return kLevelSwingReach * thing.mover->Dir() * std::sin(thing.mover->SideSpeed() * (Time::GameTime() + t));
 }
 
+// A thing ahead at the moments the score weighs it: when the car's front, middle and back pass
+// an obstacle, when the car reaches anything else. Only the car's path depends on the target,
+// so these are worked out once a frame, not once for every target.
+struct ObstacleMoment {
+    float t;       // seconds from now
+    float decay;   // how much of the car's offset from the target is left by then
+    float thingX;  // where the obstacle is across the road then
+};
+struct Ahead {
+    const RoadThing* thing;
+    ObstacleMoment passing[8];  // an obstacle's
+    int passingCount = 0;
+    PickupMoment reached;       // anything else's
+};
+
+Ahead Foresee(const RoadThing& thing, float z0) {
+    Ahead ahead{&thing, {}, 0, {}};
+    float dz = thing.z - z0;
+    if (thing.kind != RoadThing::Obstacle) {
+        ahead.reached = PickupMomentAt(dz);
+        return ahead;
+    }
+    // The car's length passes the obstacle over a stretch of time, not at one moment.
+    for (float lead = -1.6f; lead <= 1.6f; lead += 0.8f) {
+        float t = std::max(0.0f, (dz + lead) / kLevelCarSpeed);
+        ahead.passing[ahead.passingCount++] = {t, SteerDecay(t), ThingXAt(thing, t)};
+    }
+    return ahead;
+}
+
 // Scores holding the pointer for one target x over the road ahead: obstacles outweigh all.
-float Score(float target, float x0, float z0, float lastTarget, const std::vector<const RoadThing*>& things) {
+float Score(float target, float x0, float lastTarget, const std::vector<Ahead>& aheads) {
     float score = -0.3f * std::abs(target - lastTarget) - 0.05f * std::abs(target);
-    for (const RoadThing* seen : things) {
-        const RoadThing& thing = *seen;
-        float dz = thing.z - z0;
+    for (const Ahead& ahead : aheads) {
+        const RoadThing& thing = *ahead.thing;
         if (thing.kind == RoadThing::Obstacle) {
-            // The car's length passes the obstacle over a stretch of time, not at one moment.
-            for (float lead = -1.6f; lead <= 1.6f; lead += 0.8f) {
-                float t = std::max(0.0f, (dz + lead) / kLevelCarSpeed);
-                float gap = std::abs(CarXAt(x0, target, t) - ThingXAt(thing, t));
+            for (int i = 0; i < ahead.passingCount; ++i) {
+                const ObstacleMoment& m = ahead.passing[i];
+                float gap = std::abs(CarXAtDecay(x0, target, m.decay) - m.thingX);
                 float clearance = gap - (kLevelCarHalfWidth + thing.halfWidth);
-                if (clearance < 0.35f) score -= (1000.0f + 200.0f * (0.35f - clearance)) / (1.0f + t);
+                if (clearance < 0.35f) score -= (1000.0f + 200.0f * (0.35f - clearance)) / (1.0f + m.t);
             }
             continue;
         }
-        score += PickupPull(thing, dz, x0, target);
+        score += PickupPull(thing, ahead.reached, x0, target);
     }
     return score;
 }
@@ -47,17 +75,17 @@ public:
 
     float Target(const DriveView& view) override {
         const Vec3& p = view.car;
-        things_.clear();
+        aheads_.clear();
         for (const RoadThing& thing : view.road) {
             if (thing.z < p.z - 1.5f) continue;
             if (thing.z > p.z + kLookAhead) break;
             if (!thing.StillThere()) continue;
-            things_.push_back(&thing);
+            aheads_.push_back(Foresee(thing, p.z));
         }
         float best = lastTarget_, bestScore = -std::numeric_limits<float>::max();
         for (int i = 0; i <= 24; ++i) {
             float target = -kLevelRoadHalfWidth + 2.0f * kLevelRoadHalfWidth * static_cast<float>(i) / 24.0f;
-            float s = Score(target, p.x, p.z, lastTarget_, things_);
+            float s = Score(target, p.x, lastTarget_, aheads_);
             if (s > bestScore) {
                 bestScore = s;
                 best = target;
@@ -69,7 +97,7 @@ public:
 
 private:
     float lastTarget_ = 0;
-    std::vector<const RoadThing*> things_;
+    std::vector<Ahead> aheads_;
 };
 
 }  // namespace
