@@ -219,7 +219,9 @@ SceneObject* Engine::CreateObject(const std::string& name, std::unique_ptr<Trans
 void Engine::RegisterComponent(Component& component) {
     component.creationOrder_ = nextCreationOrder_++;
     if (auto* b = AsBehaviour(&component)) {
-        if (dispatchDepth_ > 0) {
+        if (!b->frameHooks_) {
+            b->dispatchIndex_ = kNotDispatched;
+        } else if (dispatchDepth_ > 0) {
             // Not started, so not called in this pass; the list must not move under it.
             b->dispatchIndex_ = behaviours_.size() + arrivals_.size();
             arrivals_.push_back(b);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -291,6 +292,7 @@ private:
     // it receives hooks (started, active, not being removed); 0 once it is gone. Dispatch reads
     // this one array and touches only the behaviours it calls.
     static constexpr uintptr_t kRunnableBit = 1;
+    static constexpr size_t kNotDispatched = SIZE_MAX;  // a behaviour that takes no frame hooks
     static uintptr_t DispatchSlot(const Behaviour* b, bool runnable) {
         return reinterpret_cast<uintptr_t>(b) | (runnable ? kRunnableBit : 0);
     }

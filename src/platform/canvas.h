@@ -131,6 +131,7 @@ private:
 // canvas is longer than the reference area one way; elements anchored to an edge stay on it.
 class Canvas : public Behaviour {
 public:
+    Canvas() : Behaviour(FrameHooks::None) {}
     // The part of the screen the reference area is fitted into.
     enum class FitArea {
         SafeArea,     // clear of banners: menus, forms and the HUD are whole and reachable
@@ -159,6 +160,9 @@ public:
 protected:
     void OnCreate() override;
     void OnEnable() override;
+    void OnFrame() final {}
+    void OnPhysicsStep() final {}
+    void OnGui() final {}
 
 private:
     Vec2 referenceResolution_{1080, 1920};
@@ -171,6 +175,7 @@ private:
 // catching element that is not part of an interactive one swallows presses meant for those beneath.
 class Graphic : public Behaviour {
 public:
+    Graphic() : Behaviour(FrameHooks::None) {}
     Color GetColor() const { return color_; }
     void SetColor(Color c) { color_ = c; }
     bool RaycastTarget() const { return raycastTarget_; }
@@ -178,6 +183,9 @@ public:
     RectTransform* GetRectTransform() const { return RectTransform::Of(Owner()); }
 
 protected:
+    void OnFrame() final {}
+    void OnPhysicsStep() final {}
+    void OnGui() final {}
     Color color_ = Color::White();
     bool raycastTarget_ = true;
 };
@@ -270,6 +278,7 @@ private:
 // (the element's own Image unless set) is tinted while pressed or not interactable.
 class Selectable : public Behaviour {
 public:
+    Selectable() : Behaviour(FrameHooks::None) {}
     bool Interactable() const { return interactable_; }
     void SetInteractable(bool v);
     // The pointer went down on this element and is still held.
@@ -294,6 +303,9 @@ public:
 protected:
     friend class CanvasSystem;
     void OnCreate() override;
+    void OnFrame() final {}
+    void OnPhysicsStep() final {}
+    void OnGui() final {}
     // Pointer positions are screen pixels, origin bottom left.
     virtual void PointerDown(Vec2 /*position*/) {}
     virtual void PointerDrag(Vec2 /*position*/) {}
@@ -382,6 +394,7 @@ private:
 // button it started on); ScrollBy and the normalized position move it from code.
 class ScrollArea : public Behaviour {
 public:
+    ScrollArea() : Behaviour(FrameHooks::None) {}
     RectTransform* Content() const { return content_.Get(); }
     void SetContent(RectTransform* content) { content_ = content; }
     RectTransform* GetRectTransform() const { return RectTransform::Of(Owner()); }
@@ -395,6 +408,11 @@ public:
     // Canvas units per wheel notch.
     float WheelStep() const { return wheelStep_; }
     void SetWheelStep(float step) { wheelStep_ = step; }
+
+protected:
+    void OnFrame() final {}
+    void OnPhysicsStep() final {}
+    void OnGui() final {}
 
 private:
     friend class CanvasSystem;

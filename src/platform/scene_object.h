@@ -160,6 +160,11 @@ public:
     bool IsInvoking(const std::string& name) const;
 
 protected:
+    // A kind of behaviour whose OnFrame, OnPhysicsStep and OnGui are final and empty says so, and
+    // the engine leaves it out of the passes that call them: canvas elements come in hundreds.
+    enum class FrameHooks { Taken, None };
+    explicit Behaviour(FrameHooks hooks) : Component(Kind::Behaviour), frameHooks_(hooks == FrameHooks::Taken) {}
+
     virtual void OnCreate() {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
@@ -181,6 +186,7 @@ private:
     void EngineRemoved() override;
     void UpdateRunnable();
 
+    bool frameHooks_ = true;   // called in the frame, physics-step and GUI passes
     bool enabled_ = true;
     bool started_ = false;
     bool hooksActive_ = false;  // OnEnable delivered and OnDisable not yet
