@@ -155,6 +155,11 @@ private:
         Vec3 scale{1};
         Quat set{1, 0, 0, 0};
         float setWeight = 0;
+        // The rest rotation blended towards `set` by its weight, as last worked out.
+        bool baseKnown = false;
+        Quat baseSet{1, 0, 0, 0};
+        float baseWeight = 0;
+        Quat base{1, 0, 0, 0};
     };
     struct BoneGroup {
         std::string pattern;

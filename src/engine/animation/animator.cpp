@@ -48,7 +48,24 @@ void AnimationPose::Scale(int bone, Vec3 factor) {
 namespace {
 // Bit for bit, so that a cached rotation is exactly the one working it out again would give.
 bool Same(Vec3 a, Vec3 b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool Same(Quat a, Quat b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// glm::slerp to the bit. At full weight (the usual case) the sine of the whole angle is both
+// the numerator's and the denominator's, so it is taken once.
+Quat Slerp(const Quat& x, const Quat& y, float a) {
+    if (a != 1.0f) return glm::slerp(x, y, a);
+    Quat z = y;
+    float cosTheta = glm::dot(x, y);
+    if (cosTheta < 0.0f) {
+        z = -y;
+        cosTheta = -cosTheta;
+    }
+    if (cosTheta > 1.0f - glm::epsilon<float>()) return glm::slerp(x, y, a);
+    float angle = std::acos(cosTheta);
+    float whole = std::sin(angle);  // sin(a * angle) with a = 1
+    return (std::sin((1.0f - a) * angle) * x + whole * z) / whole;
+}
 }  // namespace
 
 // ---- animator ----
@@ -256,8 +273,19 @@ void Animator::Update(float dt) {
         if (!t) continue;
         if (b.moved) t->SetLocalPosition(b.restPosition + b.offset);
         if (b.turned) {
-            Quat base = b.setWeight > 0 ? glm::slerp(b.restRotation, b.set, std::min(1.0f, b.setWeight)) : b.restRotation;
-            t->SetLocalRotation(base * b.turn);
+            if (b.setWeight > 0) {
+                // A set rotation mostly holds still (a seated leg): its blend from rest is kept.
+                float weight = std::min(1.0f, b.setWeight);
+                if (!(b.baseKnown && Same(b.baseSet, b.set) && Same(b.baseWeight, weight))) {
+                    b.base = Slerp(b.restRotation, b.set, weight);
+                    b.baseSet = b.set;
+                    b.baseWeight = weight;
+                    b.baseKnown = true;
+                }
+                t->SetLocalRotation(b.base * b.turn);
+            } else {
+                t->SetLocalRotation(b.restRotation * b.turn);
+            }
         }
         if (b.scaled) t->SetLocalScale(b.restScale * b.scale);
     }
@@ -276,7 +304,7 @@ void Animator::Sample(State& state, float time, float weight) {
         // Found when first moved: the bones' rest placement is what they have then.
         if (bound.group < 0) bound.group = GroupIndex(clip.bones[i]);
         if (c.turns && !(bound.turnKnown && Same(bound.euler, c.euler) && Same(bound.weight, weight))) {
-            bound.turn = glm::slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
+            bound.turn = Slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
             bound.euler = c.euler;
             bound.weight = weight;
             bound.turnKnown = true;
@@ -298,7 +326,7 @@ void Animator::Sample(State& state, float time, float weight) {
             }
             if (c.sets) {
                 // Two states blending their set rotations meet in between, by their weights.
-                b.set = b.setWeight > 0 ? glm::slerp(b.set, bound.set, weight / (b.setWeight + weight)) : bound.set;
+                b.set = b.setWeight > 0 ? Slerp(b.set, bound.set, weight / (b.setWeight + weight)) : bound.set;
                 b.setWeight += weight;
                 b.turned = true;
             }
