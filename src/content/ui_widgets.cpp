@@ -36,7 +36,9 @@ public:
 
 protected:
     void OnFrame() override {
-        TextLabel* own = GetComponent<TextLabel>();
+        // Found once: the shadow's own label stays with it.
+        if (!own_) own_ = GetComponent<TextLabel>();
+        TextLabel* own = own_.Get();
         if (!own || !source_) return;
         if (own->Text() != source_->Text()) own->SetText(source_->Text());
         own->SetShrinksToFit(source_->ShrinksToFit());
@@ -44,6 +46,7 @@ protected:
 
 private:
     Ref<TextLabel> source_;
+    Ref<TextLabel> own_;
 };
 
 TextLabel* BoldLabel(RectTransform& rect, const std::string& text, float fontSize, Color color) {

@@ -328,9 +328,14 @@ void Engine::RequestRemoval(Component& component) {
 
 void Engine::ProcessTimedRemovals() {
     if (timedRemovals_.empty()) return;
+    // Most frames nothing is due: the list is only looked at, not copied.
+    const double now = clock_.gameTime + 1e-9;
+    if (std::none_of(timedRemovals_.begin(), timedRemovals_.end(), [now](const TimedRemoval& t) { return now >= t.due; })) {
+        return;
+    }
     std::vector<TimedRemoval> keep;
     std::vector<TimedRemoval> due;
-    for (auto& t : timedRemovals_) (clock_.gameTime + 1e-9 >= t.due ? due : keep).push_back(t);
+    for (auto& t : timedRemovals_) (now >= t.due ? due : keep).push_back(t);
     timedRemovals_.swap(keep);
     for (auto& t : due) {
         if (SceneObject* o = t.object.Get()) RequestRemoval(*o);
@@ -698,6 +703,12 @@ bool Engine::HasInvoke(const Behaviour& owner, const std::string& method) const 
 
 void Engine::ProcessInvokes() {
     if (invokes_.empty()) return;
+    // Most frames nothing is due: the list is only looked at, not copied.
+    if (std::none_of(invokes_.begin(), invokes_.end(), [this](const InvokeEntry& e) {
+            return e.owner && e.frame < clock_.frame && clock_.gameTime + 1e-9 >= e.due;
+        })) {
+        return;
+    }
     std::vector<InvokeEntry> due, keep;
     for (auto& e : invokes_) {
         if (!e.owner) continue;
