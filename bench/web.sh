@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The browser build against the desktop build: the headless autopilot under node against the
-# native program for the same levels, frames per second of a level in headless chromium, and the
+# native program for the same forty levels, frames per second of a level in headless chromium, and the
 # compressed size of what a browser downloads.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,8 +11,10 @@ native=build/bench/src/convoy
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Best of three each, the two builds taking turns, so a busy moment hurts neither more.
-args=(--headless --autopilot --levels 10 --seed 1)
+# Best of three each, the two builds taking turns, so a busy moment hurts neither more. Forty
+# levels, so that node's start (compiling the wasm, about half a second) weighs as little as in a
+# real session.
+args=(--headless --autopilot --levels 40 --seed 1)
 times=()
 for round in 1 2 3; do
   for build in native web; do
@@ -29,7 +31,7 @@ done
 read -r best_native best_web < <(printf '%s\n' "${times[@]}" | awk '
   { if (!($1 in best) || $2 < best[$1]) best[$1] = $2 }
   END { print best["native"], best["web"] }')
-printf "web autopilot: 10 levels in %.2f s under node, %.2f s native\n" "$best_web" "$best_native"
+printf "web autopilot: 40 levels in %.2f s under node, %.2f s native\n" "$best_web" "$best_native"
 
 (cd web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node bench/web_frames.mjs build/web/site
