@@ -58,10 +58,10 @@ Theme ThemeOf(SceneryTheme theme) {
 
 constexpr float kRoadHalf = kLevelRoadEdge;
 
-SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, const MeshBuilder& shape) {
+SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, MeshBuilder&& shape) {
     SceneObject* o = SceneObject::Create(name, &parent);
     o->GetTransform().SetLocalPosition(at);
-    o->AddComponent<MeshHolder>(shape.Build(name));
+    o->AddComponent<MeshHolder>(std::move(shape).Build(name));
     o->AddComponent<MeshRenderer>(Color::White());
     return o;
 }
@@ -122,7 +122,7 @@ void BuildGround(Transform& root, float start, float end, const Theme& theme) {
             }
         }
     }
-    Piece("Ground", root, Vec3(0), ground);
+    Piece("Ground", root, Vec3(0), std::move(ground));
 }
 
 void BuildRoad(Transform& root, const LevelDescription& level, const Theme& theme) {
@@ -142,7 +142,7 @@ void BuildRoad(Transform& root, const LevelDescription& level, const Theme& them
                      Placement(Vec3(side * (kRoadHalf + 0.17f), 0.03f, z + 0.5f)));
         }
     }
-    SceneObject* roadObject = Piece("Road", root, Vec3(0), road);
+    SceneObject* roadObject = Piece("Road", root, Vec3(0), std::move(road));
     // Loose parts and thrown passengers land on it.
     roadObject->AddComponent<BoxCollider>(Vec3(kRoadHalf * 2 + 0.7f, 0.1f, length), Vec3(0, -0.05f, mid));
 
@@ -176,7 +176,7 @@ void BuildTrees(Transform& root, const LevelDescription& level, const Theme& the
             }
         }
     }
-    Piece("Trees", root, Vec3(0), trees);
+    Piece("Trees", root, Vec3(0), std::move(trees));
 }
 
 void BuildFog(Transform& root, const LevelDescription& level) {

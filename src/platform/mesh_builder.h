@@ -48,7 +48,9 @@ public:
     bool Empty() const { return mesh_.vertices.empty(); }
     size_t VertexCount() const { return mesh_.vertices.size(); }
     // The mesh so far, with normals; the builder can go on being used.
-    SharedMesh Build(const std::string& name = "Mesh") const;
+    SharedMesh Build(const std::string& name = "Mesh") const&;
+    // The mesh, handed over rather than copied: a builder used once (a level's road) is done.
+    SharedMesh Build(const std::string& name = "Mesh") &&;
 
     // A mesh many objects show alike (every car's wheels, every diamond on the road): built once
     // a run by `shape` under `key` and handed out again from then on, so the renderer sees one
@@ -65,6 +67,7 @@ public:
 private:
     // Adds a triangle soup or indexed patch already in local shape space.
     void AddFlatTriangle(Vec3 a, Vec3 b, Vec3 c, Color color, const Mat4& m);
+    void AddPlacedTriangle(Vec3 a, Vec3 b, Vec3 c, Color color);  // corners already in mesh space
     void AddQuad(Vec3 a, Vec3 b, Vec3 c, Vec3 d, Color color, const Mat4& m, bool mirrored);
     Mesh mesh_;
 };

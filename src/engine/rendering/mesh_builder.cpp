@@ -74,9 +74,15 @@ Mat4 Placement::Matrix() const {
     return glm::scale(m, scale);
 }
 
+namespace {
+Vec3 Placed(const Mat4& m, Vec3 p) { return Vec3(m * Vec4(p, 1)); }
+}  // namespace
+
 void MeshBuilder::AddFlatTriangle(Vec3 a, Vec3 b, Vec3 c, Color color, const Mat4& m) {
-    auto point = [&m](Vec3 p) { return Vec3(m * Vec4(p, 1)); };
-    Vec3 wa = point(a), wb = point(b), wc = point(c);
+    AddPlacedTriangle(Placed(m, a), Placed(m, b), Placed(m, c), color);
+}
+
+void MeshBuilder::AddPlacedTriangle(Vec3 wa, Vec3 wb, Vec3 wc, Color color) {
     Vec3 n = glm::cross(wb - wa, wc - wa);
     float len = glm::length(n);
     if (len < 1e-12f) return;
@@ -104,14 +110,23 @@ MeshBuilder& MeshBuilder::Box(Vec3 size, Color color, const Placement& at) {
     Mat4 m = at.Matrix();
     const bool mirrored = Mirrors(m);
     Vec3 h = size * 0.5f;
-    Vec3 p[8];
-    for (int i = 0; i < 8; ++i) p[i] = Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
-    AddQuad(p[0], p[2], p[6], p[4], color, m, mirrored);  // -x
-    AddQuad(p[1], p[3], p[7], p[5], color, m, mirrored);  // +x
-    AddQuad(p[0], p[1], p[5], p[4], color, m, mirrored);  // -y
-    AddQuad(p[2], p[3], p[7], p[6], color, m, mirrored);  // +y
-    AddQuad(p[0], p[1], p[3], p[2], color, m, mirrored);  // -z
-    AddQuad(p[4], p[5], p[7], p[6], color, m, mirrored);  // +z
+    // Each corner is placed once: the six faces share the eight.
+    Vec3 p[8], w[8];
+    for (int i = 0; i < 8; ++i) {
+        p[i] = Vec3(i & 1 ? h.x : -h.x, i & 2 ? h.y : -h.y, i & 4 ? h.z : -h.z);
+        w[i] = Placed(m, p[i]);
+    }
+    static constexpr int kFaces[6][4] = {{0, 2, 6, 4}, {1, 3, 7, 5}, {0, 1, 5, 4},   // -x +x -y
+                                         {2, 3, 7, 6}, {0, 1, 3, 2}, {4, 5, 7, 6}};  // +y -z +z
+    for (const auto& f : kFaces) {
+        int a = f[0], b = f[1], c = f[2], d = f[3];
+        // As AddQuad turns a quad: away from the centre, and once more in a mirroring placement.
+        Vec3 n = glm::cross(p[b] - p[a], p[c] - p[a]);
+        if (glm::dot(n, (p[a] + p[b] + p[c] + p[d]) * 0.25f) < 0) std::swap(b, d);
+        if (mirrored) std::swap(b, d);
+        AddPlacedTriangle(w[a], w[b], w[c], color);
+        AddPlacedTriangle(w[a], w[c], w[d], color);
+    }
     return *this;
 }
 
@@ -299,8 +314,16 @@ MeshBuilder& MeshBuilder::Append(const Mesh& mesh, const Placement& at, Color ti
     return *this;
 }
 
-SharedMesh MeshBuilder::Build(const std::string& name) const {
+SharedMesh MeshBuilder::Build(const std::string& name) const& {
     auto mesh = std::make_shared<Mesh>(mesh_);
+    mesh->name = name;
+    mesh->MarkChanged();
+    return mesh;
+}
+
+SharedMesh MeshBuilder::Build(const std::string& name) && {
+    auto mesh = std::make_shared<Mesh>(std::move(mesh_));
+    mesh_ = Mesh();
     mesh->name = name;
     mesh->MarkChanged();
     return mesh;
