@@ -1,6 +1,7 @@
 #include "content/track_templates.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -52,13 +53,37 @@ public:
 protected:
     void OnStart() override { base_ = GetTransform().LocalPosition(); }
     void OnFrame() override {
-        float t = Time::GameTime();
+        const Pose& pose = PoseAt(Time::GameTime(), turnSpeed, bob);
         Transform& tr = GetTransform();
-        tr.SetLocalEulerAngles(Vec3(0, std::fmod(t * turnSpeed, 360.0f), 0));
-        tr.SetLocalPosition(base_ + Vec3(0, bob * std::sin(t * 3.0f), 0));
+        tr.SetLocalRotation(pose.turn);
+        tr.SetLocalPosition(base_ + Vec3(0, pose.lift, 0));
     }
 
 private:
+    // Every collectible of a kind turns and bobs in step: the pose is worked out once a frame
+    // for each kind and shared.
+    struct Pose {
+        bool known = false;
+        float key[3] = {0, 0, 0};  // time, turn speed, bob
+        Quat turn{1, 0, 0, 0};
+        float lift = 0;
+    };
+    static const Pose& PoseAt(float t, float turnSpeed, float bob) {
+        static Pose kinds[4];
+        static int next = 0;
+        const float key[3] = {t, turnSpeed, bob};
+        for (const Pose& p : kinds) {
+            if (p.known && std::memcmp(p.key, key, sizeof key) == 0) return p;
+        }
+        Pose& p = kinds[next];
+        next = (next + 1) % 4;
+        p.known = true;
+        std::memcpy(p.key, key, sizeof key);
+        p.turn = math::Euler(Vec3(0, std::fmod(t * turnSpeed, 360.0f), 0));
+        p.lift = bob * std::sin(t * 3.0f);
+        return p;
+    }
+
     Vec3 base_{0};
 };
 
