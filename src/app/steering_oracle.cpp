@@ -50,23 +50,31 @@ Ahead Foresee(const RoadThing& thing, float z0) {
     return ahead;
 }
 
-// Scores holding the pointer for one target x over the road ahead: obstacles outweigh all.
-float Score(float target, float x0, float lastTarget, const std::vector<Ahead>& aheads) {
-    float score = -0.3f * std::abs(target - lastTarget) - 0.05f * std::abs(target);
+constexpr int kTargets = 25;  // across the road, border to border
+
+// Scores holding the pointer for each target x over the road ahead: obstacles outweigh all.
+// Every target's score adds up thing by thing, in the road's order; the targets are worked on
+// side by side.
+void Score(const float (&targets)[kTargets], float x0, float lastTarget, const std::vector<Ahead>& aheads,
+           float (&scores)[kTargets]) {
+    for (int i = 0; i < kTargets; ++i) scores[i] = -0.3f * std::abs(targets[i] - lastTarget) - 0.05f * std::abs(targets[i]);
     for (const Ahead& ahead : aheads) {
         const RoadThing& thing = *ahead.thing;
         if (thing.kind == RoadThing::Obstacle) {
-            for (int i = 0; i < ahead.passingCount; ++i) {
-                const ObstacleMoment& m = ahead.passing[i];
-                float gap = std::abs(CarXAtDecay(x0, target, m.decay) - m.thingX);
-                float clearance = gap - (kLevelCarHalfWidth + thing.halfWidth);
-                if (clearance < 0.35f) score -= (1000.0f + 200.0f * (0.35f - clearance)) / (1.0f + m.t);
+            const float room = kLevelCarHalfWidth + thing.halfWidth;
+            for (int k = 0; k < ahead.passingCount; ++k) {
+                const ObstacleMoment& m = ahead.passing[k];
+                for (int i = 0; i < kTargets; ++i) {
+                    float gap = std::abs(CarXAtDecay(x0, targets[i], m.decay) - m.thingX);
+                    float clearance = gap - room;
+                    float knock = (1000.0f + 200.0f * (0.35f - clearance)) / (1.0f + m.t);
+                    scores[i] -= clearance < 0.35f ? knock : 0.0f;  // taking 0 away leaves a score's bits
+                }
             }
             continue;
         }
-        score += PickupPull(thing, ahead.reached, x0, target);
+        for (int i = 0; i < kTargets; ++i) scores[i] += PickupPull(thing, ahead.reached, x0, targets[i]);
     }
-    return score;
 }
 
 class OraclePolicy : public SteeringPolicy {
@@ -82,13 +90,16 @@ public:
             if (!thing.StillThere()) continue;
             aheads_.push_back(Foresee(thing, p.z));
         }
+        float targets[kTargets], scores[kTargets];
+        for (int i = 0; i < kTargets; ++i) {
+            targets[i] = -kLevelRoadHalfWidth + 2.0f * kLevelRoadHalfWidth * static_cast<float>(i) / 24.0f;
+        }
+        Score(targets, p.x, lastTarget_, aheads_, scores);
         float best = lastTarget_, bestScore = -std::numeric_limits<float>::max();
-        for (int i = 0; i <= 24; ++i) {
-            float target = -kLevelRoadHalfWidth + 2.0f * kLevelRoadHalfWidth * static_cast<float>(i) / 24.0f;
-            float s = Score(target, p.x, lastTarget_, aheads_);
-            if (s > bestScore) {
-                bestScore = s;
-                best = target;
+        for (int i = 0; i < kTargets; ++i) {
+            if (scores[i] > bestScore) {
+                bestScore = scores[i];
+                best = targets[i];
             }
         }
         lastTarget_ = best;
