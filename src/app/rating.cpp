@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "content/level_maker.h"
 #include "content/level_scene.h"
 #include "engine/engine.h"
+#include "platform/device.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/scenes.h"
@@ -449,18 +449,6 @@ struct Job {
     unsigned long long seed;
 };
 
-// The browser build has neither processor sets nor processes to fork; its rating refuses to start.
-int ProcessorsAllowed() {
-#ifdef __EMSCRIPTEN__
-    return 1;
-#else
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-    return 1;
-#endif
-}
-
 std::string Encode(const RatedPlay& p) {
     char text[256];
     std::snprintf(text, sizeof text, "%d %d %.17g %d %d %d %d %d %.9g\n", p.finished, p.won, p.seconds, p.diamonds,
@@ -691,7 +679,7 @@ bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std:
     // here, before the plays fork, so no play makes it again.
     Play(levels.front(), profiles.front(), 1, scratch + "/warm-up", 30);
     ProgressBar progress(err, all.size());
-    int workers = jobs > 0 ? jobs : ProcessorsAllowed();
+    int workers = jobs > 0 ? jobs : Device::ProcessorsAllowed();
     bool ran = false;
     {
         // The workers are gone before their folder is.

@@ -13,6 +13,10 @@ public:
     // Made at random on the first run and kept in the data folder ("device_id"), so every run
     // on this device reports the same one: 32 lowercase hexadecimal digits.
     static std::string UniqueIdentifier();
+
+    // How many processors this process may run on (its affinity set, so `taskset` and container
+    // limits count); 1 in the browser build, which has no processor sets.
+    static int ProcessorsAllowed();
 };
 
 class AppInfo {

@@ -1,7 +1,10 @@
 #include "platform/device.h"
 
+#include <algorithm>
 #include <mutex>
 #include <random>
+
+#include <sched.h>
 
 #include "platform/files.h"
 #include "platform/log.h"
@@ -78,6 +81,17 @@ std::string Device::UniqueIdentifier() {
         Log::Error("Device id: " + error + "; the id holds for this run only");
     }
     return s.id;
+}
+
+int Device::ProcessorsAllowed() {
+#ifdef __EMSCRIPTEN__
+    return 1;
+#else
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return 1;
+#endif
 }
 
 std::string AppInfo::Identifier() { return "game.convoy"; }
