@@ -183,19 +183,21 @@ int main(int argc, char** argv) {
         return code;
     }
 
+    // The level tools print their own report; of the plays they run only errors reach stderr.
+    // They run before any engine exists: the rating forks its plays, each from a clean process.
+    auto runTool = [](auto&& tool) {
+        Log::SetStderrLevel(LogLevel::Error);
+        int code = tool();
+        Log::CloseFile();
+        return code;
+    };
     if (!options.checkLevels.empty()) {
-        Log::SetStderrLevel(LogLevel::Error);
-        int code = CheckLevels(options.checkLevels, options.seeds, options.jobs, std::cout, std::cerr);
-        Log::CloseFile();
-        return code;
+        return runTool([&] { return CheckLevels(options.checkLevels, options.seeds, options.jobs, std::cout, std::cerr); });
     }
-
-    // Before any engine exists: the rating forks its plays, each starting from a clean process.
     if (options.makeLevel) {
-        Log::SetStderrLevel(LogLevel::Error);
-        int code = MakeLevelFile(options.seed, options.difficulty, options.makeLevelFile, options.seeds, std::cout, std::cerr);
-        Log::CloseFile();
-        return code;
+        return runTool([&] {
+            return MakeLevelFile(options.seed, options.difficulty, options.makeLevelFile, options.seeds, std::cout, std::cerr);
+        });
     }
     if (options.rateLevels) {
         RatingRequest request;
@@ -206,10 +208,7 @@ int main(int argc, char** argv) {
         request.plot = options.plot;
         request.jobs = options.jobs;
         request.recordLosses = options.recordLosses;
-        Log::SetStderrLevel(LogLevel::Error);
-        int code = RateLevels(request, std::cout, std::cerr);
-        Log::CloseFile();
-        return code;
+        return runTool([&] { return RateLevels(request, std::cout, std::cerr); });
     }
 
     EngineSettings settings;
