@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <CLI/CLI.hpp>
 
@@ -35,6 +36,18 @@ const CLI::Validator kFiniteDecimal(
         return "expected a finite decimal number, got " + QuoteForLine(text, 40);
     },
     "NUMBER");
+// A seed is written as the whole number it is: "-1" would otherwise wrap round to the largest
+// seed, and a number past 64 bits would quietly become it, so two different arguments would play
+// the same run.
+const CLI::Validator kSeedNumber(
+    [](std::string& text) -> std::string {
+        unsigned long long value = 0;
+        const char* end = text.data() + text.size();
+        auto [stop, error] = std::from_chars(text.data(), end, value);
+        if (!text.empty() && error == std::errc() && stop == end) return "";
+        return "expected a whole number from 0 to 18446744073709551615, got " + QuoteForLine(text, 40);
+    },
+    "UINT");
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
@@ -52,7 +65,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     auto* autopilotOpt = app.add_flag("--autopilot", o.autopilot, "A bot steers the car");
     auto* inputOpt = app.add_option("--input", o.inputFile, "Scripted pointer and key events, one per line: frame event args")
         ->check(CLI::ExistingFile);
-    auto* seedOpt = app.add_option("--seed", o.seed, "The engine random seed");
+    auto* seedOpt = app.add_option("--seed", o.seed, "The engine random seed")->check(kSeedNumber);
     auto* dataDirOpt = app.add_option("--data-dir", o.dataDir, "The persistent data folder");
     app.add_option("--assets", o.assetsDir, "The folder of levels, level groups and service settings")
         ->check(CLI::ExistingDirectory);
