@@ -129,7 +129,8 @@ void Engine::EndDispatch() {
     for (Behaviour* b : arrivals_) {
         if (!b) continue;
         b->dispatchIndex_ = behaviours_.size();
-        behaviours_.push_back(DispatchSlot(b, b->runnable_));
+        behaviours_.push_back(b);
+        hookTargets_.push_back(HookTarget(b, b->runnable_));
     }
     arrivals_.clear();
 }
@@ -227,7 +228,8 @@ void Engine::RegisterComponent(Component& component) {
             arrivals_.push_back(b);
         } else {
             b->dispatchIndex_ = behaviours_.size();
-            behaviours_.push_back(DispatchSlot(b, false));
+            behaviours_.push_back(b);
+            hookTargets_.push_back(&inert_);
         }
         pendingStart_.push_back(Ref<Behaviour>(b));
         startCandidates_ = true;
@@ -412,8 +414,9 @@ void Engine::DetachFromParentOrScene(SceneObject& object) {
 }
 
 void Engine::ForgetBehaviour(Behaviour& b) {
-    if (b.dispatchIndex_ < behaviours_.size() && SlotBehaviour(behaviours_[b.dispatchIndex_]) == &b) {
-        behaviours_[b.dispatchIndex_] = 0;
+    if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b) {
+        behaviours_[b.dispatchIndex_] = nullptr;
+        hookTargets_[b.dispatchIndex_] = &inert_;
         behavioursDirty_ = true;
     } else if (size_t arrival = b.dispatchIndex_ - behaviours_.size();
                b.dispatchIndex_ >= behaviours_.size() && arrival < arrivals_.size() && arrivals_[arrival] == &b) {
@@ -425,11 +428,12 @@ void Engine::CompactBehaviours() {
     // Not under a pass that walks the list: it compacts at the end of the frame.
     if (!behavioursDirty_ || dispatchDepth_ > 0) return;
     behavioursDirty_ = false;
-    std::erase(behaviours_, uintptr_t{0});
+    std::erase(behaviours_, nullptr);
+    hookTargets_.resize(behaviours_.size());
     for (size_t i = 0; i < behaviours_.size(); ++i) {
-        Behaviour* b = SlotBehaviour(behaviours_[i]);
+        Behaviour* b = behaviours_[i];
         b->dispatchIndex_ = i;
-        behaviours_[i] = DispatchSlot(b, b->runnable_);
+        hookTargets_[i] = HookTarget(b, b->runnable_);
     }
     std::erase_if(pendingStart_, [](const Ref<Behaviour>& b) { return !b; });
 }

@@ -235,21 +235,19 @@ private:
     void ForgetBehaviour(Behaviour& b);
     // A behaviour may start on the next pass: one was created or became active.
     void NoteStartCandidate() { startCandidates_ = true; }
-    void SetRunnable(const Behaviour& b, bool runnable) {
-        if (b.dispatchIndex_ < behaviours_.size() && SlotBehaviour(behaviours_[b.dispatchIndex_]) == &b)
-            behaviours_[b.dispatchIndex_] = DispatchSlot(&b, runnable);
+    void SetRunnable(Behaviour& b, bool runnable) {
+        if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b)
+            hookTargets_[b.dispatchIndex_] = HookTarget(&b, runnable);
     }
     // Calls `hook` on every runnable behaviour in creation order. The list stays where it is for
     // the whole pass (behaviours made meanwhile wait in arrivals_, compaction waits for the end of
     // the frame), so the walk keeps its place in registers across the calls it makes.
     template <class Hook> void DispatchToRunnable(const char* name, Hook&& hook) {
         ++dispatchDepth_;
-        const uintptr_t* slots = behaviours_.data();
-        const size_t count = behaviours_.size();
+        Behaviour* const* targets = hookTargets_.data();
+        const size_t count = hookTargets_.size();
         for (size_t i = 0; i < count; ++i) {
-            const uintptr_t slot = slots[i];
-            if (!(slot & kRunnableBit)) continue;
-            Behaviour* b = SlotBehaviour(slot);
+            Behaviour* b = targets[i];
             Guard(name, *b, [&hook, b] { hook(*b); });
         }
         EndDispatch();
@@ -288,16 +286,16 @@ private:
 
     std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
     std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
-    // Every behaviour in creation order, one word each: its address, with the lowest bit set while
-    // it receives hooks (started, active, not being removed); 0 once it is gone. Dispatch reads
-    // this one array and touches only the behaviours it calls.
-    static constexpr uintptr_t kRunnableBit = 1;
+    // Every behaviour that takes frame hooks, in creation order (null once it is gone), and beside
+    // it what a pass calls in its place: itself while it receives hooks (started, active, not being
+    // removed), else a behaviour whose hooks do nothing. A pass is then one load and one call a
+    // behaviour with no test between them, which is what keeps it as cheap as a plain loop.
     static constexpr size_t kNotDispatched = SIZE_MAX;  // a behaviour that takes no frame hooks
-    static uintptr_t DispatchSlot(const Behaviour* b, bool runnable) {
-        return reinterpret_cast<uintptr_t>(b) | (runnable ? kRunnableBit : 0);
-    }
-    static Behaviour* SlotBehaviour(uintptr_t slot) { return reinterpret_cast<Behaviour*>(slot & ~kRunnableBit); }
-    std::vector<uintptr_t> behaviours_;
+    struct Inert final : Behaviour {};
+    Inert inert_;
+    Behaviour* HookTarget(Behaviour* b, bool runnable) { return runnable ? b : &inert_; }
+    std::vector<Behaviour*> behaviours_;
+    std::vector<Behaviour*> hookTargets_;
     int dispatchDepth_ = 0;                  // passes over behaviours_ under way
     std::vector<Behaviour*> arrivals_;       // made during a pass; none once it ends
     std::vector<Ref<Behaviour>> pendingStart_;  // creation order
