@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/stored_settings.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -289,7 +290,7 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
         if (key == "replay") {
             if (!number_at(0, a)) return fail("expected the replay format's number");
             if (a != kFormat) {
-                error = path + ": written in replay format " + args[0] + "; this convoy reads format " + std::to_string(kFormat);
+                error = path + ": written in replay format " + std::to_string(a) + "; this convoy reads format " + std::to_string(kFormat);
                 return false;
             }
             format = true;
@@ -324,20 +325,20 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
         } else if (key == "level-scene" && (args.size() == 2 || args.size() == 3)) {
             std::string json;
             if (!number_at(1, a) || !FromHex(args.size() == 3 ? args[2] : "", json) || static_cast<long long>(json.size()) != a) {
-                return fail("the level file of '" + args[0] + "' is damaged");
+                return fail("the level file of " + QuoteForLine(args[0], 40) + " is damaged");
             }
             LevelDescription level;
             std::string why;
             if (!ParseLevelText(json, args[0], level, why)) return fail("its level file is no good: " + why);
             replay.start.levelScenes.emplace_back(args[0], std::move(json));
         } else if (key == "data" && (args.size() == 2 || args.size() == 3)) {
-            if (!IsStartStateFile(args[0])) return fail("'" + args[0] + "' is no data folder file a run starts from");
+            if (!IsStartStateFile(args[0])) return fail(QuoteForLine(args[0], 40) + " is no data folder file a run starts from");
             std::string bytes;
             if (!number_at(1, a) || !FromHex(args.size() == 3 ? args[2] : "", bytes) || static_cast<long long>(bytes.size()) != a) {
-                return fail("the data of '" + args[0] + "' is damaged");
+                return fail("the data of " + QuoteForLine(args[0], 40) + " is damaged");
             }
             for (const auto& file : replay.start.dataFiles) {
-                if (file.first == args[0]) return fail("'" + args[0] + "' is given twice");
+                if (file.first == args[0]) return fail(QuoteForLine(args[0], 40) + " is given twice");
             }
             replay.start.dataFiles.emplace_back(args[0], std::move(bytes));
         } else if (key == "level" && args.size() >= 2 && number_at(0, a) && a >= 1) {
@@ -353,7 +354,7 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
             }
             replay.endFrame = a;
         } else {
-            return fail("'#: " + key + "' is no header line this convoy knows, or its values are wrong");
+            return fail(QuoteForLine("#: " + key, 40) + " is no header line this convoy knows, or its values are wrong");
         }
     }
     if (!version || !seed || !scene || !screen) {

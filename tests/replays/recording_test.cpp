@@ -147,11 +147,13 @@ TEST_F(Recording, ADamagedOrForeignFileIsRefusedWithOneLineNamingIt) {
         {Whole("#: replay 2\n#: version 9.0.0\n"), "written in replay format 2; this convoy reads format 1"},
         {Whole("#: version 0.1.0\n#: replay 1\n"), "expected '#: replay 1' before any other '#:' line"},
         {Whole(header + "#: data ../../home/player/settings.db 0\n"),
-         "'../../home/player/settings.db' is no data folder file a run starts from"},
-        {Whole(header + "#: data data.dt 3 41424\n"), "the data of 'data.dt' is damaged"},
-        {Whole(header + "#: data data.dt 2 41zz\n"), "the data of 'data.dt' is damaged"},
-        {Whole(header + "#: data device_id 1 41\n"), "'device_id' is given twice"},
-        {Whole(header + "#: weather sunny\n"), "'#: weather' is no header line this convoy knows, or its values are wrong"},
+         "\"../../home/player/settings.db\" is no data folder file a run starts from"},
+        {Whole(header + "#: data data.dt 3 41424\n"), "the data of \"data.dt\" is damaged"},
+        {Whole(header + "#: data data.dt 2 41zz\n"), "the data of \"data.dt\" is damaged"},
+        {Whole(header + "#: data device_id 1 41\n"), "\"device_id\" is given twice"},
+        {Whole(header + "#: weather sunny\n"), "\"#: weather\" is no header line this convoy knows, or its values are wrong"},
+        // What the file holds is repeated escaped: raw bytes and terminal controls stay out of the line.
+        {Whole(header + "#: \x1b[2J\xff sunny\n"), "\"#: \\u001b[2J\\xff\" is no header line"},
         {Whole("#: replay 1\n#: version 0.1.0\n#: seed 1\n#: screen 540 960\n"), "the header misses its scene line"},
         {Whole(header + "12 fly 1 1\n"), "unknown event \"fly\""},
     };
