@@ -14,6 +14,8 @@
 #include <map>
 #include <ostream>
 
+#include <nlohmann/json.hpp>
+
 #include "app/autopilot.h"
 #include "app/run_recording.h"
 #include "backend/headless/headless_backend.h"
@@ -298,19 +300,10 @@ void WriteRatingTable(std::ostream& out, const std::vector<RatingRow>& rows) {
 
 namespace {
 
+// A level's name comes from its file's name, which may hold any bytes: bytes that are no UTF-8
+// come out as U+FFFD, so tools always get valid JSON.
 std::string JsonText(const std::string& text) {
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Rating levels: plays by the player profiles, summed up per level, and the curve checked.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <filesystem>
@@ -201,6 +202,11 @@ TEST(RatingReport, TableJsonAndPlotCarryEveryRow) {
               std::string::npos)
         << json.str();
     EXPECT_NE(json.str().find("\"lossZ\": 57"), std::string::npos);
+    // A level named by a file name of any bytes still gives JSON a tool can read.
+    std::ostringstream odd;
+    WriteRatingJson(odd, {Row("Lev\xff" "el\"\n\\", "casual", 1.0)}, {}, 20);
+    nlohmann::json read = nlohmann::json::parse(odd.str());
+    EXPECT_EQ(read["rows"][0]["level"], "Lev\xef\xbf\xbd" "el\"\n\\");
     std::string svg = RatingPlot(rows);
     EXPECT_EQ(svg.rfind("<svg ", 0), 0u);
     EXPECT_EQ(std::count(svg.begin(), svg.end(), '\n') > 0, true);
