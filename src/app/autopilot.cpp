@@ -48,10 +48,7 @@ float VisibleHalfWidth(SceneObject& object) {
 
 int SwitchedOnParts(CarCompositor& car) {
     CarDecompositor* decompositor = car.Decompositor();
-    if (!decompositor) return 0;
-    int count = 0;
-    for (const auto& part : decompositor->AllOpennedPartsFromAllCar()) count += part ? 1 : 0;
-    return count;
+    return decompositor ? decompositor->SwitchedOnPartCount() : 0;
 }
 
 CarCompositor* FindMainCar() {

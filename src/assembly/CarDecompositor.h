@@ -12,6 +12,13 @@ public:
     void DecomposeAppropriatePart();
 
     std::vector<Ref<SceneObject>>& AllOpennedPartsFromAllCar() { return _allOpennedPartsFromAllCar; }
+    // The parts still there: a part removed some other way than by a knock leaves a Ref that
+    // reads as none in the list.
+    int SwitchedOnPartCount() const {
+        int count = 0;
+        for (const Ref<SceneObject>& part : _allOpennedPartsFromAllCar) count += part ? 1 : 0;
+        return count;
+    }
     void SetAllOpennedPartsFromAllCar(std::vector<Ref<SceneObject>> parts) {
         _allOpennedPartsFromAllCar = std::move(parts);
     }

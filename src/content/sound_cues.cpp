@@ -16,7 +16,7 @@ void Play(AudioManager::Sounds sound) {
 
 int SwitchedOnParts(const CarCompositor& car) {
     CarDecompositor* decompositor = car.Decompositor();
-    return decompositor ? static_cast<int>(decompositor->AllOpennedPartsFromAllCar().size()) : 0;
+    return decompositor ? decompositor->SwitchedOnPartCount() : 0;
 }
 }  // namespace
 
