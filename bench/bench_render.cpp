@@ -48,15 +48,6 @@ double ProcessCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-CarCompositor* MainCar() {
-    CarCompositor* found = nullptr;
-    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
-        if (found || !o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
-        if (auto* c = o.GetComponent<CarCompositor>(); c && c->_isMainCar) found = c;
-    });
-    return found;
-}
-
 int TrailingCars() {
     int cars = 0;
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
@@ -81,7 +72,7 @@ public:
     }
     // Decides the next key from the scene, outside the measured frames.
     bool Grown() {
-        CarCompositor* car = MainCar();
+        CarCompositor* car = FindMainCar();
         car_ = car;
         wanted_ = 0;
         if (!car || !car->HasStarted() || !car->Decompositor()) return false;
@@ -199,7 +190,7 @@ int main(int argc, char** argv) {
             engine.RunFrame(1.0 / 60.0);
             ++warmup;
         }
-        if (CarCompositor* car = MainCar(); car && car->Owner().GetScene()) scene = car->Owner().GetScene()->Name();
+        if (CarCompositor* car = FindMainCar(); car && car->Owner().GetScene()) scene = car->Owner().GetScene()->Name();
         engine.RemoveInputSource(&grower);
         engine.RunFrames(10);  // the last parts have popped in
         level = Measure(*window, engine, frames, true, false);
