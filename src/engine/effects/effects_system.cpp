@@ -29,15 +29,14 @@ void EffectsSystem::LateFrame(float scaledDelta, float unscaledDelta) {
     std::erase_if(trails_, [](const Ref<Trail>& r) { return !r; });
 
     // Simulating may add effects (a script reacting is not possible here, but presets can be
-    // added by anything); walk a copy so the list may grow.
-    scratch_ = effects_;
-    for (const auto& ref : scratch_) {
-        ParticleEffect* e = ref.Get();
+    // added by anything): by index, up to those there now, so the list may grow meanwhile.
+    const size_t count = effects_.size();
+    for (size_t i = 0; i < count; ++i) {
+        ParticleEffect* e = effects_[i].Get();
         if (!e || !Shown(*e)) continue;
         e->Simulate(e->Settings().useUnscaledTime ? unscaledDelta : scaledDelta);
         if (e->Settings().removeWhenDone && e->HasPlayed() && !e->IsAlive()) Destroy(&e->Owner());
     }
-    scratch_.clear();
     for (const auto& ref : trails_) {
         Trail* t = ref.Get();
         if (!t || !Shown(*t)) continue;

@@ -47,5 +47,4 @@ private:
     bool seeded_ = false;
     uint64_t seedState_ = 0;
     // Effects that have played and not yet been found done, for removal when done.
-    std::vector<Ref<ParticleEffect>> scratch_;
 };
