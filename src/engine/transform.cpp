@@ -11,45 +11,64 @@ namespace {
 unsigned long long g_worldTokens = 0;
 }
 
+// Each value is worked out exactly as it always is, so a kept one is the very one a fresh
+// computation would give.
 const Mat4& Transform::World() const {
-    unsigned long long parentToken = 0;
-    const Mat4* parentWorld = nullptr;
-    if (parent_) {
-        parentWorld = &parent_->World();
-        parentToken = parent_->worldToken_;
-    }
-    if (worldToken_ != 0 && worldVersion_ == version_ && worldParent_ == parent_ && worldParentToken_ == parentToken) {
-        return world_;
-    }
-    // Worked out exactly as it always is, so a kept matrix is the very one a fresh one would be.
+    const Mat4* parentWorld = parent_ ? &parent_->World() : nullptr;
+    const unsigned long long parentToken = parent_ ? parent_->worldStamp_.token : 0;
+    WorldStamp& s = worldStamp_;
+    if (s.token != 0 && s.version == version_ && s.parent == parent_ && s.parentToken == parentToken) return world_;
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1.0f), localScale_);
     world_ = parentWorld ? *parentWorld * local : local;
-    worldToken_ = ++g_worldTokens;
-    worldVersion_ = version_;
-    worldParent_ = parent_;
-    worldParentToken_ = parentToken;
+    s = {++g_worldTokens, version_, parentToken, parent_};
     return world_;
+}
+
+const Mat4& Transform::WorldInverse() const {
+    const Mat4& world = World();
+    if (inverseOf_ != worldStamp_.token) {
+        worldInverse_ = glm::inverse(world);
+        inverseOf_ = worldStamp_.token;
+    }
+    return worldInverse_;
+}
+
+const Quat& Transform::WorldRotation() const {
+    WorldStamp& s = rotationStamp_;
+    if (!parent_) {
+        // A root's rotation is its own; the stamp only tells the children when it changed.
+        if (s.token == 0 || s.version != version_ || s.parent != nullptr) s = {++g_worldTokens, version_, 0, nullptr};
+        return localRotation_;
+    }
+    const Quat& parentRotation = parent_->WorldRotation();
+    const unsigned long long parentToken = parent_->rotationStamp_.token;
+    if (s.token != 0 && s.version == version_ && s.parent == parent_ && s.parentToken == parentToken) {
+        return worldRotation_;
+    }
+    worldRotation_ = glm::normalize(parentRotation * localRotation_);
+    s = {++g_worldTokens, version_, parentToken, parent_};
+    return worldRotation_;
 }
 
 Mat4 Transform::LocalToWorldMatrix() const { return World(); }
 
-Mat4 Transform::WorldToLocalMatrix() const { return glm::inverse(World()); }
+Mat4 Transform::WorldToLocalMatrix() const { return WorldInverse(); }
 
 Vec3 Transform::Position() const {
     return parent_ ? Vec3(parent_->World() * Vec4(localPosition_, 1.0f)) : localPosition_;
 }
 
 void Transform::SetPosition(Vec3 position) {
-    localPosition_ = parent_ ? Vec3(parent_->WorldToLocalMatrix() * Vec4(position, 1.0f)) : position;
+    localPosition_ = parent_ ? Vec3(parent_->WorldInverse() * Vec4(position, 1.0f)) : position;
     Changed();
 }
 
-Quat Transform::Rotation() const { return parent_ ? glm::normalize(parent_->Rotation() * localRotation_) : localRotation_; }
+Quat Transform::Rotation() const { return WorldRotation(); }
 
 void Transform::SetRotation(Quat rotation) {
     rotation = glm::normalize(rotation);
-    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * rotation) : rotation;
+    localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->WorldRotation()) * rotation) : rotation;
     Changed();
 }
 

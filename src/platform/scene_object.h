@@ -118,10 +118,18 @@ protected:
 private:
     friend class SceneObject;
     friend class Engine;
-    // The world matrix as last worked out, and what it was worked out from: this transform's
-    // version, its parent and the parent's matrix (by the token each computation gets). Placing
+    // World values as last worked out, each with what it was worked out from: this transform's
+    // version, its parent and the parent's value (by the token each computation gets). Placing
     // a transform only bumps its version; everything below finds out when it next asks.
+    struct WorldStamp {
+        unsigned long long token = 0;  // 0: never worked out
+        unsigned long long version = 0;
+        unsigned long long parentToken = 0;
+        const Transform* parent = nullptr;
+    };
     const Mat4& World() const;
+    const Mat4& WorldInverse() const;
+    const Quat& WorldRotation() const;
     bool isRect_ = false;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
@@ -130,10 +138,11 @@ private:
     std::vector<Transform*> children_;
     unsigned long long version_ = 0;
     mutable Mat4 world_{1.0f};
-    mutable unsigned long long worldToken_ = 0;  // 0: never worked out
-    mutable unsigned long long worldVersion_ = 0;
-    mutable unsigned long long worldParentToken_ = 0;
-    mutable const Transform* worldParent_ = nullptr;
+    mutable WorldStamp worldStamp_;
+    mutable Mat4 worldInverse_{1.0f};
+    mutable unsigned long long inverseOf_ = 0;  // the world matrix's token it inverts
+    mutable Quat worldRotation_{1, 0, 0, 0};
+    mutable WorldStamp rotationStamp_;
 };
 
 // A script: the hooks are called by the engine in the order of the main loop.

@@ -105,6 +105,13 @@ TEST(Transform, AWorldPlacementFollowsEveryChangeAboveIt) {
         for (size_t k = 1; k < chain.size(); ++k) world = world * local(*chain[k]);
         return world;
     };
+    auto freshRotation = [&](const Transform& x) {
+        std::vector<const Transform*> chain;
+        for (const Transform* p = &x; p; p = p->Parent()) chain.insert(chain.begin(), p);
+        Quat rotation = chain.front()->LocalRotation();
+        for (size_t k = 1; k < chain.size(); ++k) rotation = glm::normalize(rotation * chain[k]->LocalRotation());
+        return rotation;
+    };
     const std::function<void()> changes[] = {
         [&] { t.SetLocalPosition({1, 2, 3}); },
         [&] { m.SetLocalEulerAngles({0, 90, 0}); },
@@ -117,9 +124,15 @@ TEST(Transform, AWorldPlacementFollowsEveryChangeAboveIt) {
         [&] { l.SetPosition({3, 3, 3}); },
     };
     for (size_t i = 0; i < std::size(changes); ++i) {
-        l.Position();  // worked out and kept before the change
+        // worked out and kept before the change
+        l.Position();
+        l.Rotation();
+        l.WorldToLocalMatrix();
         changes[i]();
         EXPECT_EQ(l.LocalToWorldMatrix(), fresh(l)) << "after change " << i;
+        EXPECT_EQ(l.WorldToLocalMatrix(), glm::inverse(fresh(l))) << "after change " << i;
+        EXPECT_EQ(l.Rotation(), freshRotation(l)) << "after change " << i;
+        EXPECT_EQ(m.Rotation(), freshRotation(m)) << "after change " << i;
         EXPECT_EQ(l.Position(), Vec3(fresh(*l.Parent()) * Vec4(l.LocalPosition(), 1.0f))) << "after change " << i;
     }
 }
