@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "engine/engine.h"
 #include "platform/animation.h"
@@ -326,6 +328,65 @@ TEST(CarClips, DriveSpinsEveryWheelAndBobsTheBodyButLeavesPassengersToTheirOwnAn
     EXPECT_NEAR(Bone(driver, "Body")->LocalPosition().y, 0.5f, 0.05f)
         << "the driver's body follows the driver's animator, not the car's bob";
     EXPECT_EQ(driver->GetComponent<Animator>()->CurrentState(), "Drive");
+}
+
+// Animators share what they sample at the same moment of a clip. A model that starts later goes
+// through the very clip times an earlier one did, blends included, and must come out exactly as
+// when its animators work every pose out themselves: the same bits in every bone, frame by frame.
+TEST(Animator, AModelStartedLaterMovesExactlyAsOneWorkingOutItsOwnPoses) {
+    auto make = [](const char* name) {
+        SceneObject* car = SceneObject::Create(name);
+        SceneObject::Create("Body", &car->GetTransform());
+        for (const char* w : {"WheelL", "WheelR"}) SceneObject::Create(w, &car->GetTransform());
+        MakeCharacter("Driver", &car->GetTransform())->GetComponent<Animator>()->Play("Drive");
+        SetupCarAnimator(*car->AddComponent<Animator>());
+        Animator* runner = MakeCharacter("Runner", &car->GetTransform())->GetComponent<Animator>();
+        runner->AddIntParameter("Mode");
+        runner->AddTransition({0, "", "Dance", "Mode", ParameterCondition::Equals, 1, 0.15f});
+        return car;
+    };
+    std::function<void(const Transform&, std::vector<uint32_t>&)> walk = [&](const Transform& t, std::vector<uint32_t>& out) {
+        const Vec3 p = t.LocalPosition(), s = t.LocalScale();
+        const Quat r = t.LocalRotation();
+        for (float v : {p.x, p.y, p.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z}) {
+            uint32_t b;
+            std::memcpy(&b, &v, sizeof b);
+            out.push_back(b);
+        }
+        for (const Transform* c : t.Children()) walk(*c, out);
+    };
+    // The later model's bones over its first frames, an earlier model running beside it. On its
+    // own, its animators are left out of the engine's pass and stepped one by one instead.
+    auto run = [&](bool onItsOwn) {
+        Engine engine;
+        SceneObject* early = make("Early");
+        engine.RunFrames(20, kFrame);
+        SceneObject* late = make("Late");
+        std::vector<Animator*> animators = late->GetComponentsInChildren<Animator>();
+        if (onItsOwn) {
+            for (Animator* a : animators) a->enabled = false;
+        }
+        std::vector<uint32_t> poses;
+        for (int frame = 0; frame < 60; ++frame) {
+            if (frame == 10) {
+                for (SceneObject* model : {early, late}) model->GetTransform().Find("Runner")->Owner().GetComponent<Animator>()->SetInteger("Mode", 1);
+            }
+            engine.RunFrames(1, kFrame);
+            if (onItsOwn) {
+                for (Animator* a : animators) {
+                    a->enabled = true;
+                    a->Update(Time::DeltaTime());
+                    a->enabled = false;
+                }
+            }
+            walk(late->GetTransform(), poses);
+        }
+        return poses;
+    };
+    const std::vector<uint32_t> own = run(true);
+    const std::vector<uint32_t> shared = run(false);
+    ASSERT_EQ(shared.size(), own.size());
+    for (size_t i = 0; i < own.size(); ++i) ASSERT_EQ(shared[i], own[i]) << "value " << i % 10 << " of bone " << i / 10;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/animation/pose_memo.h"
 #include "engine/engine_system.h"
 #include "platform/animation.h"
 #include "platform/object.h"
@@ -16,4 +17,5 @@ public:
 
 private:
     std::vector<Ref<Animator>> animators_;
+    PoseMemo poses_;
 };
