@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 
+#include "engine/physics/world.h"
 #include "physics/physics_support.h"
 #include "platform/random.h"
 
@@ -197,6 +200,60 @@ TEST(RigidBodyPlacement, AStaticColliderMovedThroughItsParentIsMetWhereItNowIs) 
     rail->GetTransform().SetPosition(Vec3(5, 0, 0));  // only the parent's own transform changes
     Steps(engine, 1);
     EXPECT_EQ(LogOf(car).Count("trigger+"), 1);
+}
+
+// A static collider's bounds are kept from step to step while it stands still. Whatever moves or
+// reshapes it (its parent, its own transform, its size, switching it off and on), the broadphase
+// holds after every step the very bounds a fresh computation from its pose and shape gives.
+TEST(RigidBodyPlacement, AStaticCollidersBoundsFollowEveryChangeToIt) {
+    Engine engine;
+    SceneObject* rail = SceneObject::Create("Rail");
+    SceneObject* gate = MakeBox({"Gate", {0, 1, 0}, Vec3(1.0f), Kind::Static, true});
+    gate->GetTransform().SetParent(&rail->GetTransform());
+    SceneObject* wall = MakeBox({"Wall", {3, 0, 0}, Vec3(1, 2, 1)});
+    MakeBox({"Floor", {0, -1, 0}, Vec3(20, 0.5f, 20)});
+    MakeBox({"Crate", {3, 4, 0}, Vec3(0.5f), Kind::Dynamic, false, true});
+    auto expectFresh = [&](const char* after) {
+        btCollisionWorld& world = CurrentPhysicsWorld().Bullet();
+        int statics = 0;
+        for (int i = 0; i < world.getNumCollisionObjects(); ++i) {
+            const btCollisionObject* o = world.getCollisionObjectArray()[i];
+            if (o->getInternalType() != btCollisionObject::CO_COLLISION_OBJECT || !o->isStaticObject()) continue;
+            ++statics;
+            btVector3 low, high;
+            o->getCollisionShape()->getAabb(o->getWorldTransform(), low, high);
+            const btVector3 margin(gContactBreakingThreshold, gContactBreakingThreshold, gContactBreakingThreshold);
+            low -= margin;
+            high += margin;
+            const btBroadphaseProxy* proxy = o->getBroadphaseHandle();
+            for (int axis = 0; axis < 3; ++axis) {
+                EXPECT_EQ(proxy->m_aabbMin[axis], low[axis]) << after << ", axis " << axis;
+                EXPECT_EQ(proxy->m_aabbMax[axis], high[axis]) << after << ", axis " << axis;
+            }
+        }
+        EXPECT_GE(statics, 2) << after;
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"standing still", [] {}},
+        {"the parent moved", [&] { rail->GetTransform().SetPosition({0, 0, 4}); }},
+        {"moved itself", [&] { wall->GetTransform().SetPosition({-3, 0, 1}); }},
+        {"turned", [&] { wall->GetTransform().SetEulerAngles({0, 30, 0}); }},
+        {"resized", [&] { wall->GetComponent<BoxCollider>()->SetSize({2, 1, 1}); }},
+        {"switched off", [&] { wall->SetActive(false); }},
+        {"switched on where it was", [&] { wall->SetActive(true); }},
+        {"switched off and moved", [&] {
+             wall->SetActive(false);
+             wall->GetTransform().SetPosition({5, 0, 5});
+         }},
+        {"switched on where it now is", [&] { wall->SetActive(true); }},
+    };
+    for (const auto& [after, change] : changes) {
+        change();
+        for (int step = 0; step < 3; ++step) {
+            Steps(engine, 1);
+            expectFresh(after);
+        }
+    }
 }
 
 TEST(RigidBodyPlacement, ASlowKinematicBodyNeverFallsAsleep) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "engine/engine.h"
@@ -98,6 +99,75 @@ btTransform LocalOnBody(PhysicsColliderState& c, const Transform& bodyTransform,
     return toBody * pose * c.centerOffset;
 }
 
+// Static colliders stay where they were placed, and Bullet's own bounds refresh works each one's
+// bounds out afresh at every step, twice. This world hands the broadphase a static collider's
+// bounds again only when its pose or shape changed since they were worked out; otherwise it does
+// just what the broadphase does with bounds that did not change (counts the call and moves the
+// proxy to the current stage, which keeps it among the moving objects as before), so the tree,
+// the pairs and their order are the very ones the full refresh gives.
+class BoundsKeepingWorld final : public btDiscreteDynamicsWorld {
+public:
+    BoundsKeepingWorld(btDispatcher* dispatcher, btDbvtBroadphase* broadphase, btConstraintSolver* solver,
+                       btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), broadphase_(broadphase) {}
+
+    void updateAabbs() override {
+        for (int i = 0; i < m_collisionObjects.size(); ++i) {
+            btCollisionObject* object = m_collisionObjects[i];
+            if (!(m_forceUpdateAllAabbs || object->isActive())) continue;
+            if (BoundsStand(*object)) continue;
+            updateSingleAabb(object);
+            Remember(*object);
+        }
+    }
+
+private:
+    static bool IsStaticCollider(const btCollisionObject& object) {
+        return object.getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && object.isStaticObject() &&
+               RecordOf(&object) && !RecordOf(&object)->body;
+    }
+    static bool SameBits(const btTransform& a, const btTransform& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    static void Unlink(btDbvtProxy* proxy, btDbvtProxy*& list) {
+        if (proxy->links[0]) {
+            proxy->links[0]->links[1] = proxy->links[1];
+        } else {
+            list = proxy->links[1];
+        }
+        if (proxy->links[1]) proxy->links[1]->links[0] = proxy->links[0];
+    }
+    static void Link(btDbvtProxy* proxy, btDbvtProxy*& list) {
+        proxy->links[0] = nullptr;
+        proxy->links[1] = list;
+        if (list) list->links[0] = proxy;
+        list = proxy;
+    }
+
+    void Remember(const btCollisionObject& object) {
+        if (!IsStaticCollider(object)) return;
+        PhysicsObjectRecord& record = *RecordOf(&object);
+        record.boundsPose = object.getWorldTransform();
+        record.boundsShape = object.getCollisionShape();
+    }
+
+    bool BoundsStand(btCollisionObject& object) {
+        if (!IsStaticCollider(object)) return false;
+        const PhysicsObjectRecord& record = *RecordOf(&object);
+        if (record.boundsShape != object.getCollisionShape() || !SameBits(record.boundsPose, object.getWorldTransform())) {
+            return false;
+        }
+        auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+        if (!proxy || proxy->stage == btDbvtBroadphase::STAGECOUNT) return false;
+        if (!proxy->leaf->volume.Contain(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax))) return false;
+        ++broadphase_->m_updates_call;
+        Unlink(proxy, broadphase_->m_stageRoots[proxy->stage]);
+        proxy->stage = broadphase_->m_stageCurrent;
+        Link(proxy, broadphase_->m_stageRoots[proxy->stage]);
+        return true;
+    }
+
+    btDbvtBroadphase* broadphase_;
+};
+
 // Bullet's damping keeps (1 - d)^dt of the speed each step; drag asks for 1 - drag × dt.
 float DampingForDrag(float drag) {
     const float dt = Time::kPhysicsStep;
@@ -115,10 +185,11 @@ PhysicsWorld& CurrentPhysicsWorld() { return Engine::Current().System<PhysicsWor
 PhysicsWorld::PhysicsWorld() {
     configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<FilteringDispatcher>(configuration_.get(), this);
-    broadphase_ = std::make_unique<btDbvtBroadphase>();
+    auto broadphase = std::make_unique<btDbvtBroadphase>();
+    btDbvtBroadphase* tree = broadphase.get();
+    broadphase_ = std::move(broadphase);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
-                                                       configuration_.get());
+    world_ = std::make_unique<BoundsKeepingWorld>(dispatcher_.get(), tree, solver_.get(), configuration_.get());
     auto filter = std::make_unique<PairFilter>();
     filter->world = this;
     filter_ = std::move(filter);
