@@ -24,6 +24,10 @@
 #include "platform/log.h"
 #include "platform/text.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 // What one run of the game holds. It lives on the heap: in a browser the window loop outlives
 // main(). Members are in the order a run makes them, so the autopilot and the window go before
@@ -150,9 +154,21 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
     };
     return RunWindowLoop(std::move(steps));
 }
+
+// Every level load frees the last level's meshes and objects and builds the next one's; with the
+// C library's default of handing freed memory at the top of the heap back to the system, each
+// load faults those pages in anew. The heap grows in larger steps and keeps what it frees.
+void KeepHeapBetweenLevels() {
+#if defined(__GLIBC__)
+    mallopt(M_TOP_PAD, 16 << 20);
+    mallopt(M_TRIM_THRESHOLD, 32 << 20);
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    KeepHeapBetweenLevels();
     auto run = std::make_shared<Run>();
     RunOptions& options = run->options;
     ParseOutcome parsed = ParseCommandLine(argc, argv, options);
