@@ -308,7 +308,7 @@ void Animator::Sample(State& state, float time, float weight, PoseMemo* memo) {
         clip.sample(clipTime, scratch_);
         SampledChannel* fill;
         if (memo) {
-            fill = memo->Claim(state.clip, clipTime, weight, static_cast<uint8_t>(count)).channels.data();
+            fill = memo->Claim(state.clip, clipTime, weight).channels.data();
         } else {
             if (resolved_.size() < count) resolved_.resize(count);
             fill = resolved_.data();

@@ -18,25 +18,26 @@ public:
 
     struct Entry {
         SharedClip clip;  // held, so that its address names no other clip while kept
-        uint32_t time = 0, weight = 0;
-        uint8_t bones = 0;
         std::array<SampledChannel, kMaxBones> channels;
     };
 
     // The kept pose of `clip` at that clip time and weight, or null.
     const Entry* Find(const AnimationClip* clip, float time, float weight) const {
-        if (slots_.empty()) return nullptr;
-        const Entry& e = slots_[Slot(clip, Bits(time), Bits(weight))];
-        return e.clip.get() == clip && e.time == Bits(time) && e.weight == Bits(weight) ? &e : nullptr;
+        if (keys_.empty()) return nullptr;
+        const size_t slot = Slot(clip, Bits(time), Bits(weight));
+        const Key& k = keys_[slot];
+        return k.clip == clip && k.time == Bits(time) && k.weight == Bits(weight) ? &entries_[slot] : nullptr;
     }
     // The slot to fill for that moment, after the one it held is forgotten.
-    Entry& Claim(const SharedClip& clip, float time, float weight, uint8_t bones) {
-        if (slots_.empty()) slots_.resize(kSlots);
-        Entry& e = slots_[Slot(clip.get(), Bits(time), Bits(weight))];
+    Entry& Claim(const SharedClip& clip, float time, float weight) {
+        if (keys_.empty()) {
+            keys_.resize(kSlots);
+            entries_.resize(kSlots);
+        }
+        const size_t slot = Slot(clip.get(), Bits(time), Bits(weight));
+        keys_[slot] = {clip.get(), Bits(time), Bits(weight)};
+        Entry& e = entries_[slot];
         if (e.clip != clip) e.clip = clip;
-        e.time = Bits(time);
-        e.weight = Bits(weight);
-        e.bones = bones;
         return e;
     }
 
@@ -57,5 +58,11 @@ private:
         h ^= h >> 33;
         return static_cast<size_t>(h >> (64 - kSlotBits));
     }
-    std::vector<Entry> slots_;
+    // The keys apart from the poses: a lookup, hit or miss, reads one small line.
+    struct Key {
+        const AnimationClip* clip = nullptr;
+        uint32_t time = 0, weight = 0;
+    };
+    std::vector<Key> keys_;
+    std::vector<Entry> entries_;
 };
