@@ -53,8 +53,10 @@ extern "C" const char* convoy_page_state() {
     static std::string text;
     nlohmann::json scenes = nlohmann::json::array();
     for (Scene* scene : Scenes::LoadedScenes()) scenes.push_back(scene->Name());
+    const Rect safe = Screen::SafeArea();
     nlohmann::json state = {{"frame", Time::FrameCount()},
                             {"screen", {Screen::Width(), Screen::Height()}},
+                            {"safeArea", {safe.x, safe.y, safe.width, safe.height}},
                             {"scenes", scenes},
                             {"storedLevel", PlayerPrefsWrapper::Level()},
                             {"buttons", Buttons()},

@@ -114,8 +114,11 @@ export function button(s, name) {
 }
 
 // A button as a player taps it: once it has stopped sliding in, that is, in the same place over
-// ten of the game's frames (however slowly they come), with nothing over it.
+// ten of the game's frames (however slowly they come), with nothing over it. The ad banner comes
+// about a second after the start and lifts every menu above its strip; on a fast page ten frames
+// pass before it, so a button counts as settled only once the banner has its strip.
 export async function restingButton(page, name, timeoutMs = 60000) {
+  await waitForState(page, 'the ad banner to take its strip', (x) => x.safeArea[1] > 0, timeoutMs);
   let seen = button(await waitForState(page, `the ${name}`, (x) => button(x, name), timeoutMs), name);
   let since = (await state(page)).frame;
   return button(await waitForState(page, `the ${name} at rest`, (x) => {
