@@ -12,8 +12,6 @@
 #include "platform/math.h"
 #include "platform/scene_object.h"
 
-class PoseMemo;
-
 // What a clip sets at one moment: offsets from each bone's rest placement (the local placement
 // it had when the animator first saw it). The clip names its bones once, in its bone list; a
 // bone is a descendant of the animator's object, found by name, and a name ending in '*' means
@@ -49,22 +47,12 @@ private:
     Channel ignored_;  // where a bone outside the clip's list writes
 };
 
-// One bone's part of a sampled pose with its rotations worked out, as an animator applies it.
-struct SampledChannel {
-    Vec3 offset{0};
-    Vec3 scale{1};
-    Quat turn{1, 0, 0, 0};  // the clip's turn at the sampling weight
-    Quat set{1, 0, 0, 0};   // the rotation that replaces the rest one
-    bool moves = false, turns = false, scales = false, sets = false;
-};
-
 struct AnimationClip {
     std::string name;
     float length = 1.0f;  // seconds
     bool loop = true;     // a clip that does not loop holds its last moment
     std::vector<std::string> bones;
-    // Fills the pose for `time` seconds into the clip, 0 <= time <= length. The pose depends on
-    // the time alone: animators playing the clip at the same moment share one sampling of it.
+    // Fills the pose for `time` seconds into the clip, 0 <= time <= length.
     std::function<void(float time, AnimationPose& pose)> sample;
 };
 using SharedClip = std::shared_ptr<const AnimationClip>;
@@ -124,10 +112,6 @@ protected:
     void EngineCreated() override;
 
 private:
-    friend class AnimationSystem;
-    // Update, sharing the poses of clip moments other animators have already sampled.
-    void Advance(float dt, PoseMemo* memo);
-
     // How a state's clip reaches the bones: a bone group per entry of the clip's bone list,
     // found the first time the clip moves it, and the rotation last worked out for it, kept
     // while its angles and weight stay the same (most channels hold still or repeat).
@@ -185,7 +169,7 @@ private:
     int FindState(const Layer& layer, const std::string& name) const;
     void Enter(Layer& layer, int state, float time, float blendSeconds);
     void ApplyTransitions();
-    void Sample(State& state, float time, float weight, PoseMemo* memo);
+    void Sample(State& state, float time, float weight);
     float ClipTime(const State& state, float time) const;
     int GroupIndex(const std::string& pattern);
     void Collect(Transform& t, const std::string& pattern, std::vector<int>& out);
@@ -197,7 +181,6 @@ private:
     std::vector<Bone> bones_;
     std::vector<BoneGroup> groups_;
     AnimationPose scratch_;
-    std::vector<SampledChannel> resolved_;  // a pose worked out without a memo to keep it in
 };
 
 // Clips made in code, and the animators of the game's characters and cars.

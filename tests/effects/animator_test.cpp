@@ -330,9 +330,9 @@ TEST(CarClips, DriveSpinsEveryWheelAndBobsTheBodyButLeavesPassengersToTheirOwnAn
     EXPECT_EQ(driver->GetComponent<Animator>()->CurrentState(), "Drive");
 }
 
-// Animators share what they sample at the same moment of a clip. A model that starts later goes
-// through the very clip times an earlier one did, blends included, and must come out exactly as
-// when its animators work every pose out themselves: the same bits in every bone, frame by frame.
+// An animator's poses follow from its own clock and clips alone. A model that starts later beside
+// an earlier one, going through the very clip times the earlier one did, blends included, comes
+// out exactly as when its animators are stepped one by one: the same bits in every bone.
 TEST(Animator, AModelStartedLaterMovesExactlyAsOneWorkingOutItsOwnPoses) {
     auto make = [](const char* name) {
         SceneObject* car = SceneObject::Create(name);

@@ -9,6 +9,6 @@ void AnimationSystem::LateFrame(float scaledDelta, float /*unscaledDelta*/) {
     for (size_t i = 0; i < count; ++i) {
         Animator* a = animators_[i].Get();
         if (!a || a->IsPendingRemoval() || a->Owner().IsPendingRemoval() || !a->Owner().ActiveInHierarchy()) continue;
-        a->Advance(scaledDelta, &poses_);
+        a->Update(scaledDelta);
     }
 }

@@ -3,7 +3,6 @@
 
 #include <vector>
 
-#include "engine/animation/pose_memo.h"
 #include "engine/engine_system.h"
 #include "platform/animation.h"
 #include "platform/object.h"
@@ -17,5 +16,4 @@ public:
 
 private:
     std::vector<Ref<Animator>> animators_;
-    PoseMemo poses_;
 };

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "engine/animation/animation_system.h"
-#include "engine/animation/pose_memo.h"
 #include "engine/engine.h"
 #include "platform/animation.h"
 #include "platform/log.h"
@@ -243,9 +242,7 @@ float Animator::ClipTime(const State& state, float time) const {
     return math::Clamp(time, 0.0f, length);
 }
 
-void Animator::Update(float dt) { Advance(dt, nullptr); }
-
-void Animator::Advance(float dt, PoseMemo* memo) {
+void Animator::Update(float dt) {
     if (!enabled) return;
     ApplyTransitions();
     float step = dt * speed;
@@ -268,8 +265,8 @@ void Animator::Advance(float dt, PoseMemo* memo) {
     for (Layer& l : layers_) {
         if (l.current < 0) continue;
         float w = (l.previous >= 0 && l.blendLength > 0.0f) ? math::Clamp01(l.blend / l.blendLength) : 1.0f;
-        if (l.previous >= 0) Sample(l.states[static_cast<size_t>(l.previous)], l.previousTime, 1.0f - w, memo);
-        Sample(l.states[static_cast<size_t>(l.current)], l.time, w, memo);
+        if (l.previous >= 0) Sample(l.states[static_cast<size_t>(l.previous)], l.previousTime, 1.0f - w);
+        Sample(l.states[static_cast<size_t>(l.current)], l.time, w);
     }
     for (Bone& b : bones_) {
         Transform* t = b.transform.Get();
@@ -294,57 +291,29 @@ void Animator::Advance(float dt, PoseMemo* memo) {
     }
 }
 
-void Animator::Sample(State& state, float time, float weight, PoseMemo* memo) {
+void Animator::Sample(State& state, float time, float weight) {
     if (!state.clip || !state.clip->sample || weight <= 0.0f) return;
     const AnimationClip& clip = *state.clip;
-    const float clipTime = ClipTime(state, time);
-    const size_t count = clip.bones.size();
-    if (count > PoseMemo::kMaxBones) memo = nullptr;
-    const SampledChannel* pose = nullptr;
-    if (const PoseMemo::Entry* kept = memo ? memo->Find(&clip, clipTime, weight) : nullptr) {
-        pose = kept->channels.data();
-    } else {
-        scratch_.Reset(count);
-        clip.sample(clipTime, scratch_);
-        SampledChannel* fill;
-        if (memo) {
-            fill = memo->Claim(state.clip, clipTime, weight).channels.data();
-        } else {
-            if (resolved_.size() < count) resolved_.resize(count);
-            fill = resolved_.data();
-        }
-        const std::vector<AnimationPose::Channel>& channels = scratch_.Channels();
-        for (size_t i = 0; i < count; ++i) {
-            const AnimationPose::Channel& c = channels[i];
-            ChannelBinding& bound = state.channels[i];
-            SampledChannel& r = fill[i];
-            r = {c.offset, c.scale, Quat(1, 0, 0, 0), Quat(1, 0, 0, 0), c.moves, c.turns, c.scales, c.sets};
-            if (c.turns) {
-                if (!(bound.turnKnown && Same(bound.euler, c.euler) && Same(bound.weight, weight))) {
-                    bound.turn = Slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
-                    bound.euler = c.euler;
-                    bound.weight = weight;
-                    bound.turnKnown = true;
-                }
-                r.turn = bound.turn;
-            }
-            if (c.sets) {
-                if (!(bound.setKnown && Same(bound.setEuler, c.setEuler))) {
-                    bound.set = math::Euler(c.setEuler);
-                    bound.setEuler = c.setEuler;
-                    bound.setKnown = true;
-                }
-                r.set = bound.set;
-            }
-        }
-        pose = fill;
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const SampledChannel& c = pose[i];
+    scratch_.Reset(clip.bones.size());
+    clip.sample(ClipTime(state, time), scratch_);
+    const std::vector<AnimationPose::Channel>& channels = scratch_.Channels();
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const AnimationPose::Channel& c = channels[i];
         if (!c.moves && !c.turns && !c.sets && !c.scales) continue;
         ChannelBinding& bound = state.channels[i];
         // Found when first moved: the bones' rest placement is what they have then.
         if (bound.group < 0) bound.group = GroupIndex(clip.bones[i]);
+        if (c.turns && !(bound.turnKnown && Same(bound.euler, c.euler) && Same(bound.weight, weight))) {
+            bound.turn = Slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
+            bound.euler = c.euler;
+            bound.weight = weight;
+            bound.turnKnown = true;
+        }
+        if (c.sets && !(bound.setKnown && Same(bound.setEuler, c.setEuler))) {
+            bound.set = math::Euler(c.setEuler);
+            bound.setEuler = c.setEuler;
+            bound.setKnown = true;
+        }
         for (int index : groups_[static_cast<size_t>(bound.group)].bones) {
             Bone& b = bones_[static_cast<size_t>(index)];
             if (c.moves) {
@@ -352,12 +321,12 @@ void Animator::Sample(State& state, float time, float weight, PoseMemo* memo) {
                 b.moved = true;
             }
             if (c.turns) {
-                b.turn = b.turn * c.turn;
+                b.turn = b.turn * bound.turn;
                 b.turned = true;
             }
             if (c.sets) {
                 // Two states blending their set rotations meet in between, by their weights.
-                b.set = b.setWeight > 0 ? Slerp(b.set, c.set, weight / (b.setWeight + weight)) : c.set;
+                b.set = b.setWeight > 0 ? Slerp(b.set, bound.set, weight / (b.setWeight + weight)) : bound.set;
                 b.setWeight += weight;
                 b.turned = true;
             }
