@@ -20,9 +20,6 @@ struct PhysicsObjectRecord {
     const SceneObject* owner = nullptr;  // whose layer decides what it meets
     bool trigger = false;
     bool hasSolidShape = true;  // false for a body with no solid collider (a stand-in shape meets nothing)
-    // A static collider's pose and shape when its bounds were last worked out.
-    btTransform boundsPose = btTransform::getIdentity();
-    const btCollisionShape* boundsShape = nullptr;
 };
 
 // Remembers transform versions from one transform up to a stop (exclusive). While none of them

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "engine/engine.h"
@@ -101,7 +100,7 @@ btTransform LocalOnBody(PhysicsColliderState& c, const Transform& bodyTransform,
 
 // Static colliders stay where they were placed, and Bullet's own bounds refresh works each one's
 // bounds out afresh at every step, twice. This world hands the broadphase a static collider's
-// bounds again only when its pose or shape changed since they were worked out; otherwise it does
+// bounds again only when its pose or shape was set since they were worked out; otherwise it does
 // just what the broadphase does with bounds that did not change (counts the call and moves the
 // proxy to the current stage, which keeps it among the moving objects as before), so the tree,
 // the pairs and their order are the very ones the full refresh gives.
@@ -122,11 +121,11 @@ public:
     }
 
 private:
-    static bool IsStaticCollider(const btCollisionObject& object) {
-        return object.getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && object.isStaticObject() &&
-               RecordOf(&object) && !RecordOf(&object)->body;
+    // A static object's change count (every new pose or shape bumps it) when its bounds were last
+    // worked out is kept in the object itself: the check then reads nothing else.
+    static bool IsStatic(const btCollisionObject& object) {
+        return object.getInternalType() == btCollisionObject::CO_COLLISION_OBJECT && object.isStaticObject();
     }
-    static bool SameBits(const btTransform& a, const btTransform& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
     static void Unlink(btDbvtProxy* proxy, btDbvtProxy*& list) {
         if (proxy->links[0]) {
             proxy->links[0]->links[1] = proxy->links[1];
@@ -142,19 +141,12 @@ private:
         list = proxy;
     }
 
-    void Remember(const btCollisionObject& object) {
-        if (!IsStaticCollider(object)) return;
-        PhysicsObjectRecord& record = *RecordOf(&object);
-        record.boundsPose = object.getWorldTransform();
-        record.boundsShape = object.getCollisionShape();
+    static void Remember(btCollisionObject& object) {
+        if (IsStatic(object)) object.setUserIndex3(object.getUpdateRevisionInternal());
     }
 
     bool BoundsStand(btCollisionObject& object) {
-        if (!IsStaticCollider(object)) return false;
-        const PhysicsObjectRecord& record = *RecordOf(&object);
-        if (record.boundsShape != object.getCollisionShape() || !SameBits(record.boundsPose, object.getWorldTransform())) {
-            return false;
-        }
+        if (!IsStatic(object) || object.getUserIndex3() != object.getUpdateRevisionInternal()) return false;
         auto* proxy = static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
         if (!proxy || proxy->stage == btDbvtBroadphase::STAGECOUNT) return false;
         if (!proxy->leaf->volume.Contain(btDbvtVolume::FromMM(proxy->m_aabbMin, proxy->m_aabbMax))) return false;
