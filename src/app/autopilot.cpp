@@ -190,6 +190,7 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
         knockOffs_ = 0;
         endZ_ = car->GetTransform().Position().z;
         car_ = car;
+        movement_ = car->GetComponent<CarMovement>();
         SurveyRoad();
         phase_ = Phase::Driving;
         return;
@@ -211,7 +212,9 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
         phase_ = Phase::Menus;
         return;
     }
-    auto* movement = car->GetComponent<CarMovement>();
+    // The one found with the car stays its first while it lives; asked again only once it is gone.
+    CarMovement* movement = movement_.Get();
+    if (!movement || movement->IsPendingRemoval()) movement = car->GetComponent<CarMovement>();
     bool driving = movement && movement->Interactable();
     // A car still driving when the game ends has just lost its last parts: they count too.
     if (driving) CountKnockOffs(*car);

@@ -28,6 +28,7 @@ struct AutopilotLevelResult {
 
 class Button;
 class CarCompositor;
+class CarMovement;
 
 // What the autopilot and the level watcher read of a level: the player's car among the loaded
 // objects (none between levels), and the parts switched on across its chain.
@@ -92,6 +93,7 @@ private:
     std::string scene_;
     unsigned long long carId_ = 0;
     Ref<CarCompositor> car_;
+    Ref<CarMovement> movement_;  // the car's, found with it
     std::vector<RoadThing> road_;
     std::vector<AutopilotLevelResult> results_;
     std::function<void(const AutopilotLevelResult&)> reporter_;
