@@ -4,12 +4,9 @@
 // simulated seconds a wall second plays, over the median of several runs, and the process's
 // peak memory. The simulated time is the run's own: the same run recorded once more says at
 // which frame it ended.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +15,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "program_run.h"
 
 namespace {
 
@@ -25,39 +23,8 @@ constexpr int kLevels = 20;
 constexpr int kRuns = 5;
 constexpr double kFrameSeconds = 1.0 / 60.0;  // the headless clock's frame
 
-struct Run {
-    bool ok = false;
-    double wallSeconds = 0;
-    double peakMb = 0;
-};
-
 std::vector<std::string> Command(const std::string& dataDir) {
     return {"--headless", "--autopilot", "--levels", std::to_string(kLevels), "--seed", "1", "--data-dir", dataDir};
-}
-
-Run Start(const std::vector<std::string>& args) {
-    Run run;
-    auto start = std::chrono::steady_clock::now();
-    pid_t child = fork();
-    if (child < 0) return run;
-    if (child == 0) {
-        std::vector<char*> argv;
-        std::string program = CONVOY_EXECUTABLE;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child) return run;
-    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    return run;
 }
 
 std::filesystem::path FreshFolder(const std::filesystem::path& base, int n) {
@@ -88,7 +55,7 @@ int main() {
     std::vector<double> walls;
     double peakMb = 0;
     for (int i = 0; i < kRuns; ++i) {
-        Run run = Start(Command(FreshFolder(base, i).string()));
+        ProgramRun run = RunProgram(CONVOY_EXECUTABLE, Command(FreshFolder(base, i).string()));
         if (!run.ok) {
             std::fprintf(stderr, "bench_autopilot: %s did not finish its %d levels\n", CONVOY_EXECUTABLE, kLevels);
             std::filesystem::remove_all(base);
@@ -100,7 +67,7 @@ int main() {
     auto record = base / "run.record";
     std::vector<std::string> recorded = Command(FreshFolder(base, kRuns).string());
     recorded.insert(recorded.end(), {"--record", record.string()});
-    long long frames = Start(recorded).ok ? EndFrame(record) : -1;
+    long long frames = RunProgram(CONVOY_EXECUTABLE, recorded).ok ? EndFrame(record) : -1;
     std::filesystem::remove_all(base);
     if (frames <= 0) {
         std::fprintf(stderr, "bench_autopilot: the recorded run gives no end frame\n");

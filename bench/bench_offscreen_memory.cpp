@@ -1,8 +1,6 @@
 // Peak memory of the real program drawing offscreen (as --screenshot, tests and CI run it):
 // 600 frames of the autopilot playing from the start menu, beside the same run headless, which
 // draws nothing, so the difference is what drawing holds. Each run is a process of its own.
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,32 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// Runs convoy with `args` and returns its peak resident memory in MB, or a negative value.
-double PeakMegabytes(const std::vector<std::string>& args, bool offscreen) {
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) {
-        if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        std::vector<char*> argv;
-        std::string program = CONVOY_EXECUTABLE;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-}  // namespace
+#include "program_run.h"
 
 int main() {
     const int frames = 600;
@@ -47,7 +20,10 @@ int main() {
         std::vector<std::string> args = {"--frames", std::to_string(frames), "--autopilot", "--seed", "1",
                                          "--data-dir", dir.string()};
         if (!offscreen) args.insert(args.begin(), "--headless");
-        return PeakMegabytes(args, offscreen);
+        std::vector<std::pair<std::string, std::string>> environment{{"SDL_AUDIODRIVER", "dummy"}};
+        if (offscreen) environment.emplace_back("SDL_VIDEODRIVER", "offscreen");
+        ProgramRun r = RunProgram(CONVOY_EXECUTABLE, args, environment);
+        return r.ok ? r.peakMb : -1.0;
     };
     double headless = run(false);
     double offscreen = run(true);

@@ -16,6 +16,7 @@
 #include "assembly/NextCarCompositor.h"
 #include "backend/headless/headless_backend.h"
 #include "bench_support.h"
+#include "stretched_level.h"
 #include "content/content.h"
 #include "content/level_file.h"
 #include "content/level_scene.h"
@@ -95,27 +96,6 @@ LevelDescription OpenRoad() {
     level.trackLength = 4000;
     level.finishZ = 4000;
     return level;
-}
-
-LevelDescription Stretched(const LevelDescription& level, int times) {
-    LevelDescription out = level;
-    out.name = level.name + "x" + std::to_string(times);
-    out.roadParts.clear();
-    out.diamonds.clear();
-    out.obstacles.clear();
-    for (int k = 0; k < times; ++k) {
-        float dz = level.trackLength * static_cast<float>(k);
-        for (auto p : level.roadParts) out.roadParts.push_back({p.x, p.z + dz, p.entry});
-        for (auto d : level.diamonds) out.diamonds.push_back({d.x, d.z + dz, d.entry});
-        for (auto o : level.obstacles) {
-            o.z += dz;
-            out.obstacles.push_back(o);
-        }
-    }
-    out.trackLength = level.trackLength * static_cast<float>(times);
-    out.finishZ = level.finishZ + level.trackLength * static_cast<float>(times - 1);
-    out.scenery.trees = level.scenery.trees * times;
-    return out;
 }
 
 }  // namespace
