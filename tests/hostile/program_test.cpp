@@ -6,8 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
+#include <sstream>
 
+#include "convoy_program.h"
 #include "hostile_files.h"
 #include "platform/files.h"
 
@@ -22,7 +23,7 @@ struct Outcome {
 class Program : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Files::Exists(Binary())) GTEST_SKIP() << "the convoy program is not built";
+        if (!Files::Exists(ConvoyProgram())) GTEST_SKIP() << "the convoy program is not built";
         char pattern[] = "/tmp/convoy-hostile-program-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -34,19 +35,14 @@ protected:
         if (!folder_.empty()) fs::remove_all(folder_, ignored);
     }
 
-    static std::string Binary() { return std::string(CONVOY_BINARY_DIR) + "/src/convoy"; }
-
     void Write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
     Outcome Run(const std::string& args) {
-        std::string err = folder_ + "/err.txt";
-        std::string command = "SDL_AUDIODRIVER=dummy '" + Binary() + "' --data-dir '" + data_ + "' " + args +
-                              " >/dev/null 2>'" + err + "'";
-        int status = std::system(command.c_str());
+        ProgramOutcome run = RunConvoy(folder_, "--data-dir '" + data_ + "' " + args, "SDL_AUDIODRIVER=dummy");
         Outcome outcome;
-        if (WIFEXITED(status)) outcome.code = WEXITSTATUS(status);
-        std::ifstream in(err);
-        for (std::string line; std::getline(in, line);) outcome.errLines.push_back(line);
+        outcome.code = run.code;
+        std::istringstream err(run.err);
+        for (std::string line; std::getline(err, line);) outcome.errLines.push_back(line);
         return outcome;
     }
 

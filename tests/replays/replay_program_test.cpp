@@ -9,18 +9,11 @@
 #include "app/rating.h"
 #include "app/run_recording.h"
 #include "content/level_file.h"
+#include "convoy_program.h"
 #include "platform/files.h"
 #include "storage/temp_data_folder.h"
 
 namespace {
-std::string Program() { return std::string(CONVOY_BINARY_DIR) + "/src/convoy"; }
-
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
 std::string Read(const std::string& path) {
     std::string text;
     Files::ReadAll(path, text);
@@ -46,7 +39,7 @@ std::vector<std::string> ConvoyLines(const std::string& err) {
 class Replays : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Files::Exists(Program())) GTEST_SKIP() << "the convoy program is not built";
+        if (!Files::Exists(ConvoyProgram())) GTEST_SKIP() << "the convoy program is not built";
         // Where a run without --data-dir would keep the player's data, and the temporary folder.
         Files::CreateFolders(File("home"));
         Files::CreateFolders(File("tmp"));
@@ -55,22 +48,16 @@ protected:
     std::string File(const std::string& name) const { return folder_.File(name); }
 
     // Runs convoy with `args`; HOME, XDG_DATA_HOME and TMPDIR point into the test's folder.
-    Outcome Convoy(const std::string& args) {
-        std::string out = File("out.txt"), err = File("err.txt");
-        std::string command = "HOME='" + File("home") + "' XDG_DATA_HOME='" + File("home") + "' TMPDIR='" + File("tmp") +
-                              "' '" + Program() + "' " + args + " >'" + out + "' 2>'" + err + "'";
-        int status = std::system(command.c_str());
-        Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Read(out), Read(err)};
-        Files::Remove(out);
-        Files::Remove(err);
-        return run;
+    ProgramOutcome Convoy(const std::string& args) {
+        return RunConvoy(folder_.Path(), args,
+                         "HOME='" + File("home") + "' XDG_DATA_HOME='" + File("home") + "' TMPDIR='" + File("tmp") + "'");
     }
 
     // A fresh data folder for one run.
     std::string Data(const std::string& name) const { return " --data-dir '" + File("data-" + name) + "'"; }
 
     // The autopilot's run of one level, recorded: its input serves as a script too.
-    Outcome RecordAutopilot(const std::string& file, int levels, int seed) {
+    ProgramOutcome RecordAutopilot(const std::string& file, int levels, int seed) {
         return Convoy("--headless --autopilot --levels " + std::to_string(levels) + " --seed " + std::to_string(seed) +
                       Data(file) + " --record '" + File(file) + "' --log '" + File(file + ".jsonl") + "'");
     }
@@ -97,22 +84,22 @@ protected:
 };
 
 TEST_F(Replays, AScriptedWinReplaysToTheSameLinesAndTheSameLogByteForByte) {
-    Outcome autopilot = RecordAutopilot("auto.replay", 1, 3);
+    ProgramOutcome autopilot = RecordAutopilot("auto.replay", 1, 3);
     ASSERT_EQ(autopilot.code, 0) << autopilot.err;
     ASSERT_EQ(Lines(autopilot.out).size(), 1u) << autopilot.out;
     ASSERT_NE(autopilot.out.find(" won "), std::string::npos) << "the script is a winning one: " << autopilot.out;
 
     // The recording is an input script: played as one, with and without recording it again.
     std::string script = " --headless --seed 3 --input '" + File("auto.replay") + "'";
-    Outcome plain = Convoy(script + Data("plain") + " --log '" + File("plain.jsonl") + "'");
-    Outcome scripted = Convoy(script + Data("scripted") + " --log '" + File("scripted.jsonl") + "' --record '" +
+    ProgramOutcome plain = Convoy(script + Data("plain") + " --log '" + File("plain.jsonl") + "'");
+    ProgramOutcome scripted = Convoy(script + Data("scripted") + " --log '" + File("scripted.jsonl") + "' --record '" +
                               File("scripted.replay") + "'");
     ASSERT_EQ(scripted.code, 0) << scripted.err;
     EXPECT_EQ(plain.out, autopilot.out) << "the script drives the same run the autopilot drove";
     EXPECT_EQ(scripted.out, plain.out) << "recording changes nothing";
     EXPECT_EQ(Read(File("scripted.jsonl")), Read(File("plain.jsonl"))) << "recording changes nothing";
 
-    Outcome replayed = Convoy("--headless --replay '" + File("scripted.replay") + "' --log '" + File("replayed.jsonl") + "'");
+    ProgramOutcome replayed = Convoy("--headless --replay '" + File("scripted.replay") + "' --log '" + File("replayed.jsonl") + "'");
     ASSERT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(replayed.out, scripted.out);
     EXPECT_EQ(Read(File("replayed.jsonl")), Read(File("scripted.jsonl")));
@@ -124,7 +111,7 @@ TEST_F(Replays, AnAutopilotRunReplaysToTheSameLinesAndLogFromTheDataItStartedWit
     // A second run on the first one's data folder starts from stored progress, consent given.
     ASSERT_EQ(RecordAutopilot("first.replay", 2, 5).code, 0);
     std::filesystem::rename(File("data-first.replay"), File("data-second.replay"));
-    Outcome recorded = RecordAutopilot("second.replay", 3, 5);
+    ProgramOutcome recorded = RecordAutopilot("second.replay", 3, 5);
     ASSERT_EQ(recorded.code, 0) << recorded.err;
     ASSERT_EQ(Lines(recorded.out).size(), 3u) << recorded.out;
     EXPECT_EQ(Lines(recorded.out)[0].rfind("Level3 ", 0), 0u) << "it went on from the stored level: " << recorded.out;
@@ -132,7 +119,7 @@ TEST_F(Replays, AnAutopilotRunReplaysToTheSameLinesAndLogFromTheDataItStartedWit
     EXPECT_NE(text.find("#: data settings.db "), std::string::npos);
     EXPECT_NE(text.find("#: data services_consent.json "), std::string::npos);
 
-    Outcome replayed = Convoy("--headless --replay '" + File("second.replay") + "' --log '" + File("replayed.jsonl") + "'");
+    ProgramOutcome replayed = Convoy("--headless --replay '" + File("second.replay") + "' --log '" + File("replayed.jsonl") + "'");
     ASSERT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(replayed.out, recorded.out);
     EXPECT_EQ(Read(File("replayed.jsonl")), Read(File("second.replay.jsonl")));
@@ -141,9 +128,9 @@ TEST_F(Replays, AnAutopilotRunReplaysToTheSameLinesAndLogFromTheDataItStartedWit
 
 TEST_F(Replays, AnotherVersionIsSaidInOneLineAndTheReplayPlaysOn) {
     ASSERT_EQ(RecordAutopilot("auto.replay", 1, 2).code, 0);
-    Outcome recorded = Convoy("--headless --replay '" + File("auto.replay") + "'");
+    ProgramOutcome recorded = Convoy("--headless --replay '" + File("auto.replay") + "'");
     std::string older = Rewritten("auto.replay", "#: version " CONVOY_VERSION "\n", "#: version 0.0.9\n");
-    Outcome replayed = Convoy("--headless --replay '" + older + "'");
+    ProgramOutcome replayed = Convoy("--headless --replay '" + older + "'");
     EXPECT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(ConvoyLines(replayed.err),
               std::vector<std::string>{"convoy: --replay: " + older + " was recorded by convoy 0.0.9, this is convoy " +
@@ -155,14 +142,14 @@ TEST_F(Replays, AnotherVersionIsSaidInOneLineAndTheReplayPlaysOn) {
 // elsewhere are the same assets, and a level file changed since is said.
 TEST_F(Replays, OtherAssetsThanRecordedAreSaidInOneLineAndTheReplayPlaysOn) {
     ASSERT_EQ(RecordAutopilot("auto.replay", 1, 2).code, 0);
-    Outcome recorded = Convoy("--headless --replay '" + File("auto.replay") + "'");
+    ProgramOutcome recorded = Convoy("--headless --replay '" + File("auto.replay") + "'");
     std::filesystem::copy(CONVOY_ASSETS_DIR, File("assets"), std::filesystem::copy_options::recursive);
-    Outcome same = Convoy("--headless --assets '" + File("assets") + "' --replay '" + File("auto.replay") + "'");
+    ProgramOutcome same = Convoy("--headless --assets '" + File("assets") + "' --replay '" + File("auto.replay") + "'");
     EXPECT_EQ(same.code, 0) << same.err;
     EXPECT_TRUE(ConvoyLines(same.err).empty()) << same.err;
 
     std::ofstream(File("assets/levels/Level40.json"), std::ios::app) << "\n";
-    Outcome other = Convoy("--headless --assets '" + File("assets") + "' --replay '" + File("auto.replay") + "'");
+    ProgramOutcome other = Convoy("--headless --assets '" + File("assets") + "' --replay '" + File("auto.replay") + "'");
     EXPECT_EQ(other.code, 0) << other.err;
     EXPECT_EQ(ConvoyLines(other.err),
               std::vector<std::string>{"convoy: --replay: " + File("auto.replay") +
@@ -171,12 +158,12 @@ TEST_F(Replays, OtherAssetsThanRecordedAreSaidInOneLineAndTheReplayPlaysOn) {
 }
 
 TEST_F(Replays, AReplayThatGoesOtherwiseThanRecordedFailsNamingTheLevel) {
-    Outcome recorded = RecordAutopilot("auto.replay", 1, 4);
+    ProgramOutcome recorded = RecordAutopilot("auto.replay", 1, 4);
     ASSERT_EQ(recorded.code, 0);
     std::string line = Lines(recorded.out)[0];
     std::string changed = line.substr(0, line.find(" diamonds ")) + " diamonds 999" + line.substr(line.find(" parts "));
     std::string path = Rewritten("auto.replay", line, changed);
-    Outcome replayed = Convoy("--headless --replay '" + path + "'");
+    ProgramOutcome replayed = Convoy("--headless --replay '" + path + "'");
     EXPECT_EQ(replayed.code, 1);
     auto said = ConvoyLines(replayed.err);
     ASSERT_EQ(said.size(), 1u) << replayed.err;
@@ -207,7 +194,7 @@ TEST_F(Replays, BadReplaysAndBadFoldersGiveOneLineAndTouchNothing) {
         {"--record '" + File("saved") + "' --frames 10", "convoy: --record: '" + File("saved") + "' is a folder; name the file to write"},
     };
     for (const Case& c : cases) {
-        Outcome run = Convoy("--headless " + c.args);
+        ProgramOutcome run = Convoy("--headless " + c.args);
         EXPECT_EQ(run.code, 2) << c.args;
         EXPECT_EQ(run.err, c.line + "\n") << c.args;
     }
@@ -216,7 +203,7 @@ TEST_F(Replays, BadReplaysAndBadFoldersGiveOneLineAndTouchNothing) {
 
     // A temporary folder that is not there (TMPDIR names it) leaves the replay nowhere to play.
     std::filesystem::remove(File("tmp"));
-    Outcome nowhere = Convoy("--headless --replay '" + File("auto.replay") + "'");
+    ProgramOutcome nowhere = Convoy("--headless --replay '" + File("auto.replay") + "'");
     Files::CreateFolders(File("tmp"));
     EXPECT_EQ(nowhere.code, 2);
     EXPECT_EQ(nowhere.err, "convoy: --replay: cannot make a scratch folder: no temporary folder to make it in (No such "
@@ -234,7 +221,7 @@ TEST_F(Replays, ALostLevelIsRecordedInAFileOfItsOwnThatReplaysToTheLoss) {
     for (int frame = 300; frame <= 1200; frame += 5) script += std::to_string(frame) + " key D\n";
     Files::WriteAtomic(File("lose.txt"), script);
 
-    Outcome played = Convoy("--headless --seed 6 --input '" + File("lose.txt") + "'" + Data("lose") + " --record-losses '" +
+    ProgramOutcome played = Convoy("--headless --seed 6 --input '" + File("lose.txt") + "'" + Data("lose") + " --record-losses '" +
                             File("losses") + "'");
     ASSERT_EQ(played.code, 0) << played.err;
     ASSERT_EQ(Lines(played.out).size(), 1u) << played.out;
@@ -250,13 +237,13 @@ TEST_F(Replays, ALostLevelIsRecordedInAFileOfItsOwnThatReplaysToTheLoss) {
     EXPECT_GT(replay.levelStartFrame, 0);
     EXPECT_LT(replay.levelStartFrame, *replay.lostFrame);
 
-    Outcome replayed = Convoy("--headless --replay '" + loss + "'");
+    ProgramOutcome replayed = Convoy("--headless --replay '" + loss + "'");
     ASSERT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(replayed.out, played.out);
 
     // In the window the frames before the level run undrawn; a picture a moment into the level.
     std::string frames = std::to_string(replay.levelStartFrame + 20);
-    Outcome watched = Convoy("--replay '" + loss + "' --frames " + frames + " --screenshot '" + File("lost.png") + "'");
+    ProgramOutcome watched = Convoy("--replay '" + loss + "' --frames " + frames + " --screenshot '" + File("lost.png") + "'");
     EXPECT_EQ(watched.code, 0) << watched.err;
     EXPECT_EQ(Read(File("lost.png")).substr(1, 3), "PNG");
 }
@@ -285,7 +272,7 @@ TEST_F(Replays, ARatedPlayThatLosesIsKeptAndReplaysToTheSameLoss) {
     ASSERT_TRUE(ReadReplay(straight.path, replay, error)) << error;
     ASSERT_EQ(replay.levels.size(), 1u);
     EXPECT_EQ(replay.start.levelScenes.size(), 1u) << "the file carries the level it was lost in";
-    Outcome replayed = Convoy("--headless --replay '" + straight.path + "'");
+    ProgramOutcome replayed = Convoy("--headless --replay '" + straight.path + "'");
     EXPECT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(replayed.out, replay.levels[0].second + "\n");
     EXPECT_NE(replayed.out.find(" lost "), std::string::npos);

@@ -1,37 +1,21 @@
 // The folder and file names the program is given on its command line, run as a person runs it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
+#include "convoy_program.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "temp_data_folder.h"
 
 namespace {
-std::string Program() { return std::string(CONVOY_BINARY_DIR) + "/src/convoy"; }
-
-struct Outcome {
-    int code;
-    std::string err;
-};
-
-// `args` is handed to the shell as it stands, so a test can pass an empty argument as ''. The
-// default data folder is inside the scratch folder, so a run that falls back on it stays there.
-Outcome Convoy(const TempDataFolder& scratch, const std::string& args) {
-    std::string err = scratch.File("err.txt");
-    std::string command = "cd '" + scratch.Path() + "' && XDG_DATA_HOME='" + scratch.File("default") + "' '" +
-                          Program() + "' " + args + " >/dev/null 2>'" + err + "'";
-    int status = std::system(command.c_str());
-    Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ""};
-    Files::ReadAll(err, run.err);
-    Files::Remove(err);
-    return run;
+// The default data folder is inside the scratch folder, so a run that falls back on it stays there.
+ProgramOutcome Convoy(const TempDataFolder& scratch, const std::string& args) {
+    return RunConvoy(scratch.Path(), args, "cd '" + scratch.Path() + "' && XDG_DATA_HOME='" + scratch.File("default") + "'");
 }
 
 class CommandLinePaths : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Files::Exists(Program())) GTEST_SKIP() << "the convoy program is not built";
+        if (!Files::Exists(ConvoyProgram())) GTEST_SKIP() << "the convoy program is not built";
     }
     TempDataFolder scratch_;
 };
@@ -53,7 +37,7 @@ TEST_F(CommandLinePaths, AnEmptyNameOrALogThatIsNoOrdinaryFileIsOneLineAndExitTw
         {"--headless --frames 1 --data-dir d --log no-such-folder/log.jsonl", "its folder 'no-such-folder' does not exist"},
     };
     for (const auto& c : cases) {
-        Outcome run = Convoy(scratch_, c.args);
+        ProgramOutcome run = Convoy(scratch_, c.args);
         EXPECT_EQ(run.code, 2) << c.args << ": " << run.err;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
@@ -64,7 +48,7 @@ TEST_F(CommandLinePaths, AnEmptyNameOrALogThatIsNoOrdinaryFileIsOneLineAndExitTw
 
 TEST_F(CommandLinePaths, ALogInAnOrdinaryFileReplacesWhatWasThere) {
     ASSERT_TRUE(Files::WriteAtomic(scratch_.File("run.jsonl"), "old text that is no JSON\n"));
-    Outcome run = Convoy(scratch_, "--headless --frames 60 --data-dir d --log run.jsonl");
+    ProgramOutcome run = Convoy(scratch_, "--headless --frames 60 --data-dir d --log run.jsonl");
     ASSERT_EQ(run.code, 0) << run.err;
     std::string text;
     ASSERT_TRUE(Files::ReadAll(scratch_.File("run.jsonl"), text));

@@ -6,36 +6,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "convoy_program.h"
 #include "platform/binary_format.h"
 #include "platform/stored_settings.h"
 #include "temp_data_folder.h"
 
 namespace {
-std::string Program() { return std::string(CONVOY_BINARY_DIR) + "/src/convoy"; }
-
-struct Outcome {
-    int code;
-    std::string out;
-    std::string err;
-};
-
 // Runs the program on the data folder; what it prints goes through files beside it, in `scratch`.
-Outcome Convoy(const std::string& dataFolder, const TempDataFolder& scratch, const std::string& args) {
-    std::string out = scratch.File("out.txt"), err = scratch.File("err.txt");
-    std::string command = "'" + Program() + "' --data-dir '" + dataFolder + "' " + args + " >'" + out + "' 2>'" + err + "'";
-    int status = std::system(command.c_str());
-    Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
-    Files::ReadAll(out, run.out);
-    Files::ReadAll(err, run.err);
-    Files::Remove(out);
-    Files::Remove(err);
-    return run;
+ProgramOutcome Convoy(const std::string& dataFolder, const TempDataFolder& scratch, const std::string& args) {
+    return RunConvoy(scratch.Path(), "--data-dir '" + dataFolder + "' " + args);
 }
 
-Outcome Convoy(const TempDataFolder& folder, const std::string& args) { return Convoy(folder.Path(), folder, args); }
+ProgramOutcome Convoy(const TempDataFolder& folder, const std::string& args) { return Convoy(folder.Path(), folder, args); }
 
 std::string Fixture(const std::string& name) {
     std::string bytes;
@@ -57,7 +41,7 @@ std::map<std::string, std::string> Snapshot(const std::string& folder) {
 class DataCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!Files::Exists(Program())) GTEST_SKIP() << "the convoy program is not built";
+        if (!Files::Exists(ConvoyProgram())) GTEST_SKIP() << "the convoy program is not built";
     }
     TempDataFolder folder_;
 };
@@ -71,7 +55,7 @@ TEST_F(DataCommands, ShowDataPrintsSettingsEveryLocalKeyAndTheConsentFlagsAsOneO
     ASSERT_TRUE(Files::WriteAtomic(folder_.File("services_consent.json"),
                                    "{\"adHasUserConsent\": false, \"analyticsSubmission\": false}\n"));
 
-    Outcome run = Convoy(folder_, "--show-data");
+    ProgramOutcome run = Convoy(folder_, "--show-data");
     ASSERT_EQ(run.code, 0) << run.err;
     auto shown = nlohmann::json::parse(run.out);
     EXPECT_EQ(shown["dataFolder"], folder_.Path());
@@ -92,7 +76,7 @@ TEST_F(DataCommands, SetLocalWritesOneIntegerAndKeepsEveryOtherKey) {
     ASSERT_TRUE(Files::WriteAtomic(folder_.File("data.dt"), Fixture("dictionary_mixed.nrbf")));
     auto before = binary_format::ReadStringMap(Fixture("dictionary_mixed.nrbf")).map;
 
-    Outcome run = Convoy(folder_, "--set-local gold=25");
+    ProgramOutcome run = Convoy(folder_, "--set-local gold=25");
     ASSERT_EQ(run.code, 0) << run.err;
     run = Convoy(folder_, "--set-local coins=-3");
     ASSERT_EQ(run.code, 0) << run.err;
@@ -113,7 +97,7 @@ TEST_F(DataCommands, SetLocalWritesOneIntegerAndKeepsEveryOtherKey) {
 TEST_F(DataCommands, AnObjectInTheFileIsShownByItsClassAndBlocksAWrite) {
     std::string nested = Fixture("dictionary_nested.nrbf");
     ASSERT_TRUE(Files::WriteAtomic(folder_.File("data.dt"), nested));
-    Outcome run = Convoy(folder_, "--show-data");
+    ProgramOutcome run = Convoy(folder_, "--show-data");
     ASSERT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(nlohmann::json::parse(run.out)["localData"]["entries"]["slot"], "Object(SaveSlot)");
     run = Convoy(folder_, "--set-local gold=2");
@@ -139,7 +123,7 @@ TEST_F(DataCommands, AnUnreadableFileOrABadAssignmentIsOneErrorLineAndExitTwo) {
         {"--set-local gold=2147483648", "expected KEY=INTEGER"},
     };
     for (const auto& c : cases) {
-        Outcome run = Convoy(folder_, c.args);
+        ProgramOutcome run = Convoy(folder_, c.args);
         EXPECT_EQ(run.code, 2) << c.args;
         EXPECT_NE(run.err.find(c.reason), std::string::npos) << c.args << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.args << ": " << run.err;
@@ -155,7 +139,7 @@ TEST_F(DataCommands, ShowDataOfAFolderThatIsNotThereShowsItAbsentAndCreatesNothi
     std::string file = folder_.File("a-file");
     ASSERT_TRUE(Files::WriteAtomic(file, "x"));
     for (const std::string& where : {missing, file}) {
-        Outcome run = Convoy(where, folder_, "--show-data");
+        ProgramOutcome run = Convoy(where, folder_, "--show-data");
         ASSERT_EQ(run.code, 0) << where << ": " << run.err;
         EXPECT_TRUE(run.err.empty()) << where << ": " << run.err;
         auto shown = nlohmann::json::parse(run.out);
@@ -201,7 +185,7 @@ TEST_F(DataCommands, ShowDataReadsEvenAWriteLeftInTheJournalAndChangesNoFile) {
 
         TempDataFolder scratch;
         if (c.tmpdir) ::setenv("TMPDIR", c.tmpdir, 1);
-        Outcome run = Convoy(folder.Path(), scratch, "--show-data");
+        ProgramOutcome run = Convoy(folder.Path(), scratch, "--show-data");
         if (systemTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1);
         else ::unsetenv("TMPDIR");
         ASSERT_EQ(run.code, 0) << c.name << ": " << run.err;
@@ -212,7 +196,7 @@ TEST_F(DataCommands, ShowDataReadsEvenAWriteLeftInTheJournalAndChangesNoFile) {
 
 TEST_F(DataCommands, ShowDataPrintsADateAsAnIsoTimeWithItsKind) {
     ASSERT_TRUE(Files::WriteAtomic(folder_.File("data.dt"), Fixture("dictionary_dates.nrbf")));
-    Outcome run = Convoy(folder_, "--show-data");
+    ProgramOutcome run = Convoy(folder_, "--show-data");
     ASSERT_EQ(run.code, 0) << run.err;
     const auto entries = nlohmann::json::parse(run.out)["localData"]["entries"];
     struct Case {
