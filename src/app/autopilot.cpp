@@ -51,6 +51,15 @@ int SwitchedOnParts(CarCompositor& car) {
     return decompositor ? decompositor->SwitchedOnPartCount() : 0;
 }
 
+CarMovement* MovementOf(CarCompositor& car, Ref<CarMovement>& kept) {
+    CarMovement* movement = kept.Get();
+    if (!movement || movement->IsPendingRemoval()) {
+        movement = car.GetComponent<CarMovement>();
+        kept.Reset(movement);
+    }
+    return movement;
+}
+
 CarCompositor* FindMainCar() {
     CarCompositor* found = nullptr;
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
@@ -190,7 +199,7 @@ void Autopilot::Menus(long long frame, std::vector<InputEvent>& out) {
         knockOffs_ = 0;
         endZ_ = car->GetTransform().Position().z;
         car_ = car;
-        movement_ = car->GetComponent<CarMovement>();
+        movement_.Reset();
         SurveyRoad();
         phase_ = Phase::Driving;
         return;
@@ -212,9 +221,7 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
         phase_ = Phase::Menus;
         return;
     }
-    // The one found with the car stays its first while it lives; asked again only once it is gone.
-    CarMovement* movement = movement_.Get();
-    if (!movement || movement->IsPendingRemoval()) movement = car->GetComponent<CarMovement>();
+    CarMovement* movement = MovementOf(*car, movement_);
     bool driving = movement && movement->Interactable();
     // A car still driving when the game ends has just lost its last parts: they count too.
     if (driving) CountKnockOffs(*car);

@@ -34,6 +34,9 @@ class CarMovement;
 // objects (none between levels), and the parts switched on across its chain.
 CarCompositor* FindMainCar();
 int SwitchedOnParts(CarCompositor& car);
+// The car's movement, read each frame: the one `kept` from before while it lives, else asked of
+// the car (and kept), so a frame does not search the car's components.
+CarMovement* MovementOf(CarCompositor& car, Ref<CarMovement>& kept);
 
 class Autopilot : public InputSource {
 public:
@@ -93,7 +96,7 @@ private:
     std::string scene_;
     unsigned long long carId_ = 0;
     Ref<CarCompositor> car_;
-    Ref<CarMovement> movement_;  // the car's, found with it
+    Ref<CarMovement> movement_;  // the car's, kept while it lives
     std::vector<RoadThing> road_;
     std::vector<AutopilotLevelResult> results_;
     std::function<void(const AutopilotLevelResult&)> reporter_;

@@ -35,6 +35,7 @@ void LevelWatcher::LookForLevelStart(long long frame) {
     if (!car || car->InstanceId() == carId_ || !car->HasStarted()) return;
     carId_ = car->InstanceId();
     car_ = car;
+    movement_.Reset();
     inLevel_ = true;
     lookForCar_ = false;
     startFrame_ = frame;
@@ -53,7 +54,7 @@ void LevelWatcher::FollowLevel() {
         inLevel_ = false;
         return;
     }
-    auto* movement = car->GetComponent<CarMovement>();
+    CarMovement* movement = MovementOf(*car, movement_);
     if (partsAtFinish_ < 0 && movement && !movement->Interactable()) partsAtFinish_ = SwitchedOnParts(*car);
     if (!monitor->IsGameEnded()) return;
     AutopilotLevelResult result = current_;

@@ -38,6 +38,7 @@ private:
     bool inLevel_ = false;
     unsigned long long carId_ = 0;
     Ref<CarCompositor> car_;
+    Ref<CarMovement> movement_;  // the car's, kept while it lives
     long long startFrame_ = 0;
     AutopilotLevelResult current_;
     int diamondsAtStart_ = 0;

@@ -296,7 +296,7 @@ private:
     Behaviour* HookTarget(Behaviour* b, bool runnable) { return runnable ? b : &inert_; }
     std::vector<Behaviour*> behaviours_;
     std::vector<Behaviour*> hookTargets_;
-    int dispatchDepth_ = 0;                  // passes over behaviours_ under way
+    int dispatchDepth_ = 0;                  // passes over hookTargets_ under way
     std::vector<Behaviour*> arrivals_;       // made during a pass; none once it ends
     std::vector<Ref<Behaviour>> pendingStart_;  // creation order
     bool startCandidates_ = false;  // nothing changed since the last pass: the pass can be skipped
