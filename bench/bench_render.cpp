@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
-#include "app/autopilot.h"
 #include "assembly/CarCompositor.h"
 #include "assembly/CarDecompositor.h"
 #include "assembly/NextCarCompositor.h"
+#include "autoplay/autopilot.h"
 #include "backend/sdl/sdl_backend.h"
 #include "content/content.h"
 #include "content/publisher_services.h"

@@ -57,7 +57,7 @@ function(convoy_web_programs app_sources)
   set(page_dir "${CMAKE_SOURCE_DIR}/web/page")
   set(fonts /usr/share/fonts/truetype/dejavu)
   add_executable(convoy ${app_sources})
-  target_link_libraries(convoy PRIVATE autopilot content backend_headless backend_sdl CLI11::CLI11)
+  target_link_libraries(convoy PRIVATE levellab replay autoplay content backend_headless backend_sdl CLI11::CLI11)
   target_link_options(convoy PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker
     -lidbfs.js
@@ -80,6 +80,6 @@ function(convoy_web_programs app_sources)
   add_custom_target(convoy-site ALL DEPENDS "${CMAKE_BINARY_DIR}/site/build.json")
 
   add_executable(convoy-node ${app_sources})
-  target_link_libraries(convoy-node PRIVATE autopilot content backend_headless backend_sdl CLI11::CLI11)
+  target_link_libraries(convoy-node PRIVATE levellab replay autoplay content backend_headless backend_sdl CLI11::CLI11)
   target_link_options(convoy-node PRIVATE -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=node)
 endfunction()

@@ -6,8 +6,8 @@
 #include <CLI/CLI.hpp>
 
 #include "app/data_commands.h"
+#include "autoplay/steering.h"
 #include "platform/text.h"
-#include "app/steering.h"
 
 namespace {
 bool ParseSize(const std::string& text, int& width, int& height) {

@@ -5,11 +5,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/autopilot.h"
 #include "app/command_line.h"
 #include "app/data_commands.h"
-#include "app/rating.h"
-#include "app/replay_session.h"
+#include "autoplay/autopilot.h"
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/audio_output.h"
 #include "backend/sdl/rumble_output.h"
@@ -20,9 +18,11 @@
 #include "content/publisher_services.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
+#include "levellab/rating.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
+#include "replay/replay_session.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>

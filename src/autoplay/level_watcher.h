@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "app/autopilot.h"
+#include "autoplay/autopilot.h"
 #include "engine/input_state.h"
 #include "platform/object.h"
 

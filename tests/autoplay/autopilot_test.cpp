@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
-#include "app/autopilot.h"
+#include "autoplay/autopilot.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "platform/files.h"

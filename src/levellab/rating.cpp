@@ -1,4 +1,4 @@
-#include "app/rating.h"
+#include "levellab/rating.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -16,18 +16,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/autopilot.h"
-#include "app/run_recording.h"
+#include "autoplay/autopilot.h"
 #include "backend/headless/headless_backend.h"
 #include "content/content.h"
 #include "content/level_checks.h"
-#include "content/level_maker.h"
 #include "content/level_scene.h"
 #include "engine/engine.h"
+#include "levellab/level_maker.h"
 #include "platform/device.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/scenes.h"
+#include "replay/run_recording.h"
 #include "storage/PlayerPrefsWrapper.h"
 
 namespace {

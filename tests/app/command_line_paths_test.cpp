@@ -4,7 +4,7 @@
 #include "convoy_program.h"
 #include "platform/files.h"
 #include "platform/log.h"
-#include "temp_data_folder.h"
+#include "storage/temp_data_folder.h"
 
 namespace {
 // The default data folder is inside the scratch folder, so a run that falls back on it stays there.

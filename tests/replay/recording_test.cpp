@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "app/run_recording.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "platform/files.h"
 #include "platform/input.h"
+#include "replay/run_recording.h"
 #include "storage/temp_data_folder.h"
 
 namespace {

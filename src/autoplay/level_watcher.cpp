@@ -1,4 +1,4 @@
-#include "app/level_watcher.h"
+#include "autoplay/level_watcher.h"
 
 #include "assembly/CarCompositor.h"
 #include "car/CarMovement.h"

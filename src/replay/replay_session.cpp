@@ -1,4 +1,4 @@
-#include "app/replay_session.h"
+#include "replay/replay_session.h"
 
 #include <filesystem>
 #include <iostream>

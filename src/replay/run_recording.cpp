@@ -1,4 +1,4 @@
-#include "app/run_recording.h"
+#include "replay/run_recording.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,12 +7,12 @@
 #include <filesystem>
 #include <sstream>
 
+#include "autoplay/level_watcher.h"
 #include "content/level_file.h"
+#include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "engine/services/service_support.h"
 #include "engine/storage/settings_database.h"
-#include "app/level_watcher.h"
-#include "engine/engine.h"
 #include "platform/files.h"
 #include "platform/stored_settings.h"
 #include "platform/text.h"

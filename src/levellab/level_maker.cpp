@@ -1,4 +1,4 @@
-#include "content/level_maker.h"
+#include "levellab/level_maker.h"
 
 #include <algorithm>
 #include <cmath>

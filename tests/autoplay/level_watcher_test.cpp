@@ -2,9 +2,9 @@
 // drives it must tell exactly what the autopilot tells, or a replay would not end as its run did.
 #include <gtest/gtest.h>
 
-#include "app/autopilot.h"
-#include "app/level_watcher.h"
-#include "app/steering.h"
+#include "autoplay/autopilot.h"
+#include "autoplay/level_watcher.h"
+#include "autoplay/steering.h"
 #include "content/content.h"
 #include "engine/engine.h"
 #include "platform/scenes.h"

@@ -1,4 +1,4 @@
-#include "app/autopilot.h"
+#include "autoplay/autopilot.h"
 
 #include <algorithm>
 #include <cmath>

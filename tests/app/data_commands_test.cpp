@@ -11,7 +11,7 @@
 #include "convoy_program.h"
 #include "platform/binary_format.h"
 #include "platform/stored_settings.h"
-#include "temp_data_folder.h"
+#include "storage/temp_data_folder.h"
 
 namespace {
 // Runs the program on the data folder; what it prints goes through files beside it, in `scratch`.

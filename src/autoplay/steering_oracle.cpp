@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/steering.h"
+#include "autoplay/steering.h"
 #include "content/level_checks.h"
 #include "platform/time.h"
 #include "track/ObstacleSideMover.h"

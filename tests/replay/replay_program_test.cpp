@@ -6,11 +6,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/rating.h"
-#include "app/run_recording.h"
 #include "content/level_file.h"
 #include "convoy_program.h"
+#include "levellab/rating.h"
 #include "platform/files.h"
+#include "replay/run_recording.h"
 #include "storage/temp_data_folder.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <random>
 
-#include "app/steering.h"
+#include "autoplay/steering.h"
 #include "content/level_checks.h"
 #include "platform/time.h"
 

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "app/rating.h"
 #include "content/level_file.h"
+#include "levellab/rating.h"
 
 namespace {
 

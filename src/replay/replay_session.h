@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "app/level_watcher.h"
-#include "app/run_recording.h"
+#include "autoplay/level_watcher.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
+#include "replay/run_recording.h"
 
 class ReplaySession {
 public:

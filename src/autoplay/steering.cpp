@@ -1,4 +1,4 @@
-#include "app/steering.h"
+#include "autoplay/steering.h"
 
 #include <algorithm>
 #include <cmath>

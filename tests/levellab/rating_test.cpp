@@ -7,9 +7,9 @@
 #include <sstream>
 #include <unistd.h>
 
-#include "app/rating.h"
-#include "app/steering.h"
+#include "autoplay/steering.h"
 #include "content/level_file.h"
+#include "levellab/rating.h"
 
 namespace {
 

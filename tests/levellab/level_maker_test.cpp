@@ -8,7 +8,7 @@
 
 #include "content/level_checks.h"
 #include "content/level_file.h"
-#include "content/level_maker.h"
+#include "levellab/level_maker.h"
 
 namespace {
 

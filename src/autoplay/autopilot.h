@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/steering.h"
+#include "autoplay/steering.h"
 #include "engine/input_state.h"
 #include "platform/object.h"
 
