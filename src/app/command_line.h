@@ -5,27 +5,20 @@
 #include <string>
 #include <vector>
 
-struct RunOptions {
+#include "replay/replay_options.h"
+
+// The frame count, seed, screen, start scene, data folder and recording files sit in the replay's
+// options, which a replay takes over before the run starts.
+struct RunOptions : ReplayOptions {
     bool headless = false;
-    std::optional<long long> frames;
     std::optional<double> seconds;
-    bool autopilot = false;
-    std::string inputFile;
-    unsigned long long seed = 0;
-    std::string dataDir;
     std::string assetsDir;   // the game's read-only files instead of the built-in folder
     std::string logFile;
     bool verbose = false;     // information lines on stderr too
     std::string screenshot;
     std::optional<int> levels;
-    int width = 540;
-    int height = 960;
     bool fullscreen = false;
     bool antialias = true;   // the window smooths the 3D scene's edges
-    std::string scene;   // start scene instead of the game's own
-    std::string recordFile;     // the run is written here at its end, for --replay
-    std::string replayFile;     // a recorded run to play again
-    std::string recordLosses;   // a folder for one replay file per lost level
     bool showData = false;   // print the data folder's contents and exit
     std::string setLocal;    // KEY=INT into the local data file, then exit
     std::vector<std::string> checkLevels;  // level files to check, then exit

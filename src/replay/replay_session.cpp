@@ -34,7 +34,7 @@ private:
     bool drawing_ = true;
 };
 
-ReplaySession::ReplaySession(RunOptions& options) : options_(options) {}
+ReplaySession::ReplaySession(ReplayOptions& options) : options_(options) {}
 
 ReplaySession::~ReplaySession() {
     if (scratchFolder_.empty() || keepScratch_) return;

@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/command_line.h"
 #include "autoplay/level_watcher.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
+#include "replay/replay_options.h"
 #include "replay/run_recording.h"
 
 class ReplaySession {
 public:
-    explicit ReplaySession(RunOptions& options);
+    explicit ReplaySession(ReplayOptions& options);
     ~ReplaySession();
     ReplaySession(const ReplaySession&) = delete;
     ReplaySession& operator=(const ReplaySession&) = delete;
@@ -59,7 +59,7 @@ private:
     void StartRecording(Engine& engine, RunStart start);
     void LevelEnded(const AutopilotLevelResult& result);
 
-    RunOptions& options_;
+    ReplayOptions& options_;
     std::optional<Replay> replay_;
     ScriptedInput script_;
     std::string scratchFolder_;   // removed at the end unless the player named it
