@@ -8,13 +8,13 @@
 #include <unistd.h>
 
 #include "content/content.h"
-#include "content/level_checks.h"
 #include "content/level_file.h"
 #include "content/level_scene.h"
 #include "content/main_scene.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "engine/storage/settings_database.h"
+#include "levellab/level_checks.h"
 #include "platform/binary_format.h"
 #include "platform/files.h"
 #include "platform/json_file.h"

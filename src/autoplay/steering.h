@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "content/level_checks.h"
+#include "content/level_measures.h"
 #include "platform/math.h"
 #include "platform/object.h"
 

@@ -7,7 +7,8 @@
 #include <limits>
 
 #include "autoplay/steering.h"
-#include "content/level_checks.h"
+#include "content/level_file.h"
+#include "content/level_measures.h"
 #include "platform/time.h"
 #include "track/ObstacleSideMover.h"
 

@@ -9,7 +9,8 @@
 #include <random>
 
 #include "autoplay/steering.h"
-#include "content/level_checks.h"
+#include "content/level_file.h"
+#include "content/level_measures.h"
 #include "platform/time.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <random>
 
-#include "content/level_checks.h"
+#include "levellab/level_checks.h"
 #include "platform/text.h"
 
 namespace {

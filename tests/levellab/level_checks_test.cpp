@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "content/level_checks.h"
 #include "content/level_file.h"
+#include "levellab/level_checks.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <set>
 
-#include "content/level_checks.h"
 #include "content/level_file.h"
+#include "levellab/level_checks.h"
 #include "levellab/level_maker.h"
 
 namespace {

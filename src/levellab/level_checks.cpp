@@ -1,4 +1,4 @@
-#include "content/level_checks.h"
+#include "levellab/level_checks.h"
 
 #include <algorithm>
 #include <cmath>
