@@ -1,7 +1,8 @@
 #include "engine/engine.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/canvas.h"
 #include "platform/log.h"
@@ -10,8 +11,6 @@
 
 namespace {
 Engine* g_current = nullptr;
-// Every object wears it from the start; a find for it walks the scenes.
-const char* const kUntagged = "Untagged";
 }
 
 Engine::Engine(EngineSettings settings)
@@ -22,7 +21,8 @@ Engine::Engine(EngineSettings settings)
 }
 
 Engine::~Engine() {
-    DestroyAllScenes();
+    scenes_.DestroyAll();
+    objects_.Clear();
     scheduler_.Clear();
     systemsInOrder_.clear();
     systemSlots_.clear();
@@ -32,9 +32,10 @@ Engine::~Engine() {
 
 Engine& Engine::Current() {
     if (!g_current) {
-        // A platform call with no engine running is a programming error in a test or tool.
-        static Engine fallback;
-        return fallback;
+        // A platform call with no engine running is a programming error in a test or tool; an
+        // engine made up on the spot would hide it and keep state past the caller's end.
+        std::fputs("Engine::Current(): no engine is running\n", stderr);
+        std::abort();
     }
     return *g_current;
 }
@@ -76,7 +77,7 @@ void Engine::RunFrame(double rawDelta) {
     c.sinceLevelLoad += c.delta;
 
     // 1. Scene loads requested on earlier frames.
-    ApplyPendingLoads();
+    scenes_.ApplyPendingLoads(c.frame);
 
     // 2. Input.
     input_.BeginFrame();
@@ -103,7 +104,7 @@ void Engine::RunFrame(double rawDelta) {
 
     // 6. Routines, delayed calls, tweens.
     scheduler_.ResumeFrame(c.frame, c.gameTime, c.unscaledTime);
-    ProcessInvokes();
+    delayedCalls_.ResumeFrame(c.frame, c.gameTime);
     ForEachSystem([&c](EngineSystem& s) { s.LateFrame(c.delta, c.unscaledDelta); });
 
     // 7. Render, then the GUI pass.
@@ -113,9 +114,9 @@ void Engine::RunFrame(double rawDelta) {
     if (presenter_) presenter_->PresentFrame();
 
     // 8. Removals, timed removals that are due, scene unloads.
-    ProcessTimedRemovals();
+    removals_.PromoteDue(c.gameTime);
     ProcessRemovals();
-    ProcessUnloads();
+    scenes_.ProcessUnloads();
     CompactBehaviours();
 }
 
@@ -190,25 +191,14 @@ void Engine::RunPhysicsSteps() {
 // ---- objects ----
 
 SceneObject* Engine::CreateObject(const std::string& name, std::unique_ptr<Transform> transform, Transform* parent) {
-    auto owned = std::unique_ptr<SceneObject>(new SceneObject(name, std::move(transform)));
-    SceneObject* object = owned.get();
-    objects_.emplace(object, std::move(owned));
+    SceneObject* object = &objects_.Adopt(std::unique_ptr<SceneObject>(new SceneObject(name, std::move(transform))));
     if (parent) {
         object->transform_->parent_ = parent;
         parent->children_.push_back(object->transform_);
         object->activeInHierarchy_ = parent->Owner().ActiveInHierarchy();
         if (parent->Owner().IsPendingRemoval()) object->pendingRemoval_ = true;
     } else {
-        Scene* scene = constructionScene_ ? constructionScene_ : activeScene_;
-        if (!scene) {
-            // Objects made before any scene load live in a default scene.
-            auto fresh = std::make_unique<Scene>();
-            fresh->name_ = "Default";
-            fresh->loaded_ = true;
-            scene = fresh.get();
-            scenes_.push_back(std::move(fresh));
-            activeScene_ = scene;
-        }
+        Scene* scene = constructionScene_ ? constructionScene_ : &scenes_.ActiveOrDefault();
         object->scene_ = scene;
         scene->roots_.push_back(object);
     }
@@ -271,7 +261,7 @@ void Engine::EndConstruction() {
 SceneObject* Engine::InstantiateTemplate(const TemplateBuilder& builder, const std::string& name,
                                          const std::optional<std::pair<Vec3, Quat>>& placement, Transform* parent) {
     bool outermost = constructionDepth_ == 0;
-    if (outermost && !constructionScene_) constructionScene_ = parent ? parent->Owner().GetScene() : activeScene_;
+    if (outermost && !constructionScene_) constructionScene_ = parent ? parent->Owner().GetScene() : scenes_.Active();
     BeginConstruction();
     SceneObject* root = CreateObject(name, std::make_unique<Transform>(), parent);
     try {
@@ -294,70 +284,8 @@ void Engine::ObjectActivationChanged(SceneObject& object) {
     });
 }
 
-void Engine::RequestRemoval(SceneObject& object) {
-    if (object.pendingRemoval_ || !object.IsAlive()) return;
-    std::function<void(SceneObject&)> mark = [&](SceneObject& o) {
-        o.pendingRemoval_ = true;
-        for (auto& c : o.components_) {
-            c->pendingRemoval_ = true;
-            if (auto* b = AsBehaviour(c.get())) b->UpdateRunnable();
-        }
-        for (Transform* child : o.transform_->children_) mark(child->Owner());
-    };
-    mark(object);
-    pendingRemovals_.push_back(Ref<SceneObject>(&object));
-}
-
-void Engine::RequestRemoval(SceneObject& object, float delaySeconds) {
-    if (!(delaySeconds > 0.0f)) {
-        RequestRemoval(object);
-        return;
-    }
-    timedRemovals_.push_back({Ref<SceneObject>(&object), clock_.gameTime + delaySeconds});
-}
-
-void Engine::RequestRemoval(Component& component) {
-    if (&component == component.owner_->transform_) {
-        Log::Warning("The transform of '" + component.Owner().Name() + "' cannot be removed on its own");
-        return;
-    }
-    if (component.pendingRemoval_) return;
-    component.pendingRemoval_ = true;
-    // OnDisable comes with the removal at the end of the frame; no hooks until then.
-    if (auto* b = AsBehaviour(&component)) b->UpdateRunnable();
-    pendingComponentRemovals_.push_back(Ref<Component>(&component));
-}
-
-void Engine::ProcessTimedRemovals() {
-    if (timedRemovals_.empty()) return;
-    // Most frames nothing is due: the list is only looked at, not copied.
-    const double now = clock_.gameTime + 1e-9;
-    if (std::none_of(timedRemovals_.begin(), timedRemovals_.end(), [now](const TimedRemoval& t) { return now >= t.due; })) {
-        return;
-    }
-    std::vector<TimedRemoval> keep;
-    std::vector<TimedRemoval> due;
-    for (auto& t : timedRemovals_) (now >= t.due ? due : keep).push_back(t);
-    timedRemovals_.swap(keep);
-    for (auto& t : due) {
-        if (SceneObject* o = t.object.Get()) RequestRemoval(*o);
-    }
-}
-
 void Engine::ProcessRemovals() {
-    while (!pendingRemovals_.empty() || !pendingComponentRemovals_.empty()) {
-        std::vector<Ref<Component>> components;
-        components.swap(pendingComponentRemovals_);
-        for (auto& r : components) {
-            Component* c = r.Get();
-            if (c && !c->Owner().pendingRemoval_) RemoveComponentNow(*c);
-        }
-        std::vector<Ref<SceneObject>> objects;
-        objects.swap(pendingRemovals_);
-        for (auto& r : objects) {
-            if (SceneObject* o = r.Get()) RemoveNow(*o);
-        }
-    }
+    removals_.Drain([this](Component& c) { RemoveComponentNow(c); }, [this](SceneObject& o) { RemoveNow(o); });
 }
 
 void Engine::RemoveComponentNow(Component& component) {
@@ -394,12 +322,7 @@ void Engine::RemoveNow(SceneObject& object) {
     DetachFromParentOrScene(object);
     for (auto& c : object.components_) c->MarkRemoved();
     object.MarkRemoved();
-    if (object.tag_ != kUntagged) {
-        std::string tag = std::move(object.tag_);
-        object.tag_ = kUntagged;
-        TagChanged(object, tag);
-    }
-    objects_.erase(&object);
+    objects_.Destroy(object);
 }
 
 void Engine::DetachFromParentOrScene(SceneObject& object) {
@@ -436,329 +359,4 @@ void Engine::CompactBehaviours() {
         hookTargets_[i] = HookTarget(b, b->runnable_);
     }
     std::erase_if(pendingStart_, [](const Ref<Behaviour>& b) { return !b; });
-}
-
-void Engine::KeepAcrossLoads(SceneObject& object) {
-    SceneObject* root = &object;
-    while (root->Parent()) root = root->Parent();
-    MoveToScene(*root, *PersistentScene());
-}
-
-Scene* Engine::PersistentScene() {
-    if (!persistentScene_) {
-        auto scene = std::make_unique<Scene>();
-        scene->name_ = "DontDestroyOnLoad";
-        scene->loaded_ = true;
-        scene->persistent_ = true;
-        persistentScene_ = scene.get();
-        scenes_.push_back(std::move(scene));
-    }
-    return persistentScene_;
-}
-
-void Engine::MoveToScene(SceneObject& object, Scene& scene) {
-    if (object.Parent()) object.GetTransform().SetParent(nullptr, true);
-    if (object.scene_ == &scene) return;
-    if (object.scene_) std::erase(object.scene_->roots_, &object);
-    object.scene_ = &scene;
-    scene.roots_.push_back(&object);
-}
-
-const std::vector<SceneObject*>* Engine::Tagged(const std::string& tag) const {
-    if (tag == kUntagged) return nullptr;
-    static const std::vector<SceneObject*> none;
-    auto it = tagged_.find(tag);
-    return it == tagged_.end() ? &none : &it->second;
-}
-
-void Engine::TagChanged(SceneObject& object, const std::string& oldTag) {
-    if (oldTag != kUntagged) {
-        if (auto it = tagged_.find(oldTag); it != tagged_.end()) {
-            std::erase(it->second, &object);
-            if (it->second.empty()) tagged_.erase(it);
-        }
-    }
-    if (object.tag_ != kUntagged) tagged_[object.tag_].push_back(&object);
-}
-
-bool Engine::IsFindable(const SceneObject& object) {
-    if (!object.ActiveInHierarchy()) return false;
-    const SceneObject* o = &object;
-    for (;; o = o->Parent()) {
-        if (o->IsPendingRemoval()) return false;
-        if (!o->Parent()) break;
-    }
-    return o->scene_ && o->scene_->IsLoaded();
-}
-
-// By index rather than by iterator: a visitor may create objects, which appends to these lists.
-static void VisitTree(SceneObject& o, const std::function<void(SceneObject&)>& visit) {
-    if (o.IsPendingRemoval()) return;
-    visit(o);
-    const std::vector<Transform*>& children = o.GetTransform().Children();
-    for (size_t i = 0; i < children.size(); ++i) VisitTree(children[i]->Owner(), visit);
-}
-
-void Engine::ForEachLoadedObject(const std::function<void(SceneObject&)>& visit) const {
-    for (size_t s = 0; s < scenes_.size(); ++s) {
-        Scene& scene = *scenes_[s];
-        if (!scene.IsLoaded()) continue;
-        for (size_t i = 0; i < scene.roots_.size(); ++i) VisitTree(*scene.roots_[i], visit);
-    }
-}
-
-// ---- scenes ----
-
-void Engine::RegisterScene(const std::string& name, SceneBuilder builder, int buildIndex) {
-    sceneRegistry_[name] = {std::move(builder), buildIndex};
-}
-
-bool Engine::IsSceneRegistered(const std::string& name) const { return sceneRegistry_.count(name) > 0; }
-
-std::vector<std::string> Engine::RegisteredSceneNames() const {
-    std::vector<std::string> names;
-    for (const auto& [name, entry] : sceneRegistry_) names.push_back(name);
-    return names;
-}
-
-bool Engine::RequestLoad(const std::string& name, LoadSceneMode mode) {
-    if (!IsSceneRegistered(name)) {
-        Log::Error("Scene '" + name + "' couldn't be loaded: no scene of that name is registered");
-        return false;
-    }
-    pendingLoads_.push_back({name, mode, clock_.frame});
-    return true;
-}
-
-bool Engine::RequestLoad(int buildIndex, LoadSceneMode mode) {
-    for (const auto& [name, entry] : sceneRegistry_) {
-        if (entry.buildIndex == buildIndex && buildIndex >= 0) return RequestLoad(name, mode);
-    }
-    Log::Error("Scene with build index " + std::to_string(buildIndex) + " couldn't be loaded: no such scene");
-    return false;
-}
-
-bool Engine::RequestUnload(Scene* scene) {
-    if (!scene || !scene->IsLoaded() || scene->persistent_) return false;
-    scene->unloading_ = true;
-    pendingUnloads_.push_back(scene);
-    if (activeScene_ == scene) {
-        activeScene_ = nullptr;
-        for (auto& s : scenes_) {
-            if (s->IsLoaded() && !s->persistent_) {
-                activeScene_ = s.get();
-                break;
-            }
-        }
-    }
-    return true;
-}
-
-Scene* Engine::FindLoadedScene(const std::string& name) const {
-    for (const auto& s : scenes_) {
-        if (s->IsLoaded() && s->name_ == name) return s.get();
-    }
-    return nullptr;
-}
-
-bool Engine::SetActiveScene(Scene* scene) {
-    if (!scene || !scene->IsLoaded()) return false;
-    activeScene_ = scene;
-    return true;
-}
-
-std::vector<Scene*> Engine::LoadedScenes() const {
-    std::vector<Scene*> out;
-    for (const auto& s : scenes_) {
-        if (s->IsLoaded() && !s->persistent_) out.push_back(s.get());
-    }
-    return out;
-}
-
-int Engine::SubscribeSceneLoaded(Scenes::LoadedListener listener) {
-    int id = nextListenerId_++;
-    loadedListeners_.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void Engine::UnsubscribeSceneLoaded(int id) {
-    std::erase_if(loadedListeners_, [id](const auto& p) { return p.first == id; });
-}
-
-void Engine::ApplyPendingLoads() {
-    if (pendingLoads_.empty()) return;
-    std::vector<PendingLoad> due, later;
-    for (auto& p : pendingLoads_) (p.requestFrame < clock_.frame ? due : later).push_back(p);
-    pendingLoads_.swap(later);
-    for (auto& p : due) BuildScene(p.name, p.mode);
-}
-
-Scene* Engine::LoadSceneNow(const std::string& name, LoadSceneMode mode) {
-    if (!IsSceneRegistered(name)) {
-        Log::Error("Scene '" + name + "' couldn't be loaded: no scene of that name is registered");
-        return nullptr;
-    }
-    return BuildScene(name, mode);
-}
-
-Scene* Engine::BuildScene(const std::string& name, LoadSceneMode mode) {
-    auto it = sceneRegistry_.find(name);
-    if (it == sceneRegistry_.end()) return nullptr;
-    if (mode == LoadSceneMode::Single) {
-        for (auto& s : scenes_) {
-            if (!s->persistent_ && !s->unloading_) {
-                s->unloading_ = true;
-                pendingUnloads_.push_back(s.get());
-            }
-        }
-        activeScene_ = nullptr;
-        ProcessUnloads();
-        ProcessRemovals();
-        clock_.sinceLevelLoad = 0;
-    }
-    auto owned = std::make_unique<Scene>();
-    Scene* scene = owned.get();
-    scene->name_ = name;
-    scene->buildIndex_ = it->second.buildIndex;
-    scenes_.push_back(std::move(owned));
-    SceneBuilder builder = it->second.builder;  // the builder may register scenes
-
-    Scene* previousConstruction = constructionScene_;
-    constructionScene_ = scene;
-    BeginConstruction();
-    try {
-        builder(*scene);
-    } catch (const std::exception& e) {
-        Log::Error("Scene '" + name + "' failed to build: " + e.what());
-    }
-    scene->loaded_ = true;
-    if (!activeScene_ || mode == LoadSceneMode::Single) activeScene_ = scene;
-    constructionDepth_ -= 1;
-    std::vector<Component*> batch;
-    if (constructionDepth_ == 0) {
-        batch.swap(nursery_);
-    }
-    constructionScene_ = previousConstruction;
-    Awaken(batch);
-    for (auto& [id, listener] : std::vector<std::pair<int, Scenes::LoadedListener>>(loadedListeners_)) {
-        listener(*scene, mode);
-    }
-    return scene;
-}
-
-void Engine::ProcessUnloads() {
-    if (pendingUnloads_.empty()) return;
-    std::vector<Scene*> unloads;
-    unloads.swap(pendingUnloads_);
-    for (Scene* scene : unloads) {
-        for (SceneObject* root : std::vector<SceneObject*>(scene->roots_)) {
-            Ref<SceneObject> r(root);
-            if (r) {
-                RequestRemoval(*root);
-                RemoveNow(*root);
-            }
-        }
-        ProcessRemovals();
-        std::erase_if(scenes_, [scene](const auto& s) { return s.get() == scene; });
-        if (activeScene_ == scene) activeScene_ = nullptr;
-    }
-    behavioursDirty_ = true;
-    CompactBehaviours();
-}
-
-void Engine::DestroyAllScenes() {
-    for (auto& s : scenes_) {
-        if (!s->unloading_) {
-            s->unloading_ = true;
-            pendingUnloads_.push_back(s.get());
-        }
-    }
-    activeScene_ = nullptr;
-    ProcessUnloads();
-    ProcessRemovals();
-    persistentScene_ = nullptr;
-    scenes_.clear();
-    tagged_.clear();
-    objects_.clear();
-}
-
-// ---- delayed calls ----
-
-void Engine::ScheduleInvoke(Behaviour& owner, const std::string& method, float delay) {
-    if (!std::isfinite(delay)) {
-        Log::Warning("Invoke of '" + method + "' ignored: the delay is not a number");
-        return;
-    }
-    invokes_.push_back({Ref<Behaviour>(&owner), method, clock_.gameTime + std::max(0.0f, delay), clock_.frame});
-}
-
-void Engine::CancelInvokes(Behaviour& owner, const std::string* method) {
-    std::erase_if(invokes_, [&](const InvokeEntry& e) {
-        return e.owner.Get() == &owner && (!method || e.method == *method);
-    });
-}
-
-bool Engine::HasInvoke(const Behaviour& owner, const std::string& method) const {
-    for (const auto& e : invokes_) {
-        if (e.owner.Get() == &owner && e.method == method) return true;
-    }
-    return false;
-}
-
-void Engine::ProcessInvokes() {
-    if (invokes_.empty()) return;
-    // Most frames nothing is due: the list is only looked at, not copied.
-    if (std::none_of(invokes_.begin(), invokes_.end(), [this](const InvokeEntry& e) {
-            return e.owner && e.frame < clock_.frame && clock_.gameTime + 1e-9 >= e.due;
-        })) {
-        return;
-    }
-    std::vector<InvokeEntry> due, keep;
-    for (auto& e : invokes_) {
-        if (!e.owner) continue;
-        bool ready = e.frame < clock_.frame && clock_.gameTime + 1e-9 >= e.due;
-        (ready ? due : keep).push_back(e);
-    }
-    invokes_.swap(keep);
-    for (auto& e : due) {
-        Behaviour* b = e.owner.Get();
-        if (!b || b->IsPendingRemoval()) continue;
-        bool found = false;
-        for (auto& [name, fn] : std::vector<std::pair<std::string, std::function<void()>>>(b->methods_)) {
-            if (name == e.method) {
-                found = true;
-                Guard("Invoke", *b, fn);
-                break;
-            }
-        }
-        if (!found) Log::Error("Trying to Invoke method " + b->Owner().Name() + "." + e.method + " couldn't be called.");
-    }
-}
-
-// ---- contacts ----
-
-// Contact hooks go to the behaviours present when the contact is delivered; one that removes
-// its object stops the rest from hearing about it.
-template <class Hook>
-static void DispatchToBehaviours(SceneObject& target, const char* name, Hook hook) {
-    Engine::ForEachComponentAsItStands(target, [&](Component& c) {
-        auto* b = AsBehaviour(&c);
-        if (b && b->IsAlive() && b->HasStarted() && b->IsActiveAndEnabled()) Engine::Guard(name, *b, [&] { hook(*b); });
-    });
-}
-
-void Engine::DispatchTrigger(SceneObject& target, Collider& other, bool enter) {
-    if (enter) {
-        DispatchToBehaviours(target, "OnTriggerContact", [&](Behaviour& b) { b.OnTriggerContact(other); });
-    } else {
-        DispatchToBehaviours(target, "OnTriggerExit", [&](Behaviour& b) { b.OnTriggerExit(other); });
-    }
-}
-
-void Engine::DispatchCollision(SceneObject& target, Collision& collision, bool enter) {
-    if (enter) {
-        DispatchToBehaviours(target, "OnCollisionContact", [&](Behaviour& b) { b.OnCollisionContact(collision); });
-    } else {
-        DispatchToBehaviours(target, "OnCollisionExit", [&](Behaviour& b) { b.OnCollisionExit(collision); });
-    }
 }

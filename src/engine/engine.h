@@ -1,21 +1,26 @@
-// The engine: owns scenes and objects, runs the main loop one frame at a time, and gives the
-// platform API its state. One engine is current at a time (tests make one each).
+// The engine: runs the main loop one frame at a time over its systems and behaviours, and gives
+// the platform API its state. What it keeps is in rooms of its own: the objects (ObjectStore),
+// what is to be removed (RemovalQueue), the scenes (SceneLoader) and the calls by method name
+// (DelayedCalls). One engine is current at a time (tests make one each); a platform call with
+// none is a programming error and stops the program.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "engine/delayed_calls.h"
 #include "engine/engine_system.h"
 #include "engine/input_state.h"
+#include "engine/object_store.h"
+#include "engine/removal_queue.h"
 #include "engine/routine_scheduler.h"
+#include "engine/scene_loader.h"
 #include "platform/scene_object.h"
 #include "platform/scenes.h"
 #include "platform/templates.h"
@@ -111,19 +116,17 @@ public:
     // ---- objects ----
     SceneObject* CreateObject(const std::string& name, std::unique_ptr<Transform> transform, Transform* parent);
     void RegisterComponent(Component& component);
-    void RequestRemoval(SceneObject& object);
-    void RequestRemoval(SceneObject& object, float delaySeconds);
-    void RequestRemoval(Component& component);
-    void KeepAcrossLoads(SceneObject& object);
+    void RequestRemoval(SceneObject& object) { removals_.Request(object); }
+    void RequestRemoval(SceneObject& object, float delaySeconds) {
+        removals_.RequestAfter(object, delaySeconds, clock_.gameTime);
+    }
+    void RequestRemoval(Component& component) { removals_.Request(component); }
+    void KeepAcrossLoads(SceneObject& object) { scenes_.KeepAcrossLoads(object); }
     void ObjectActivationChanged(SceneObject& object);
-    void ForEachLoadedObject(const std::function<void(SceneObject&)>& visit) const;
-    // Objects wearing a tag other than "Untagged", in no particular order (a find still walks
-    // the scenes when more than one could match); none when no object wears it.
-    const std::vector<SceneObject*>* Tagged(const std::string& tag) const;
-    void TagChanged(SceneObject& object, const std::string& oldTag);
-    // Whether a walk over the loaded objects would find the object and call it active: in a
-    // loaded scene, active, and not on its way out.
-    static bool IsFindable(const SceneObject& object);
+    void ForEachLoadedObject(const std::function<void(SceneObject&)>& visit) const {
+        scenes_.ForEachLoadedObject(visit);
+    }
+    ObjectStore& Objects() { return objects_; }
     // While a scene or template is being built its objects wait to be created together.
     void BeginConstruction();
     void EndConstruction();
@@ -134,27 +137,22 @@ public:
                                      const std::optional<std::pair<Vec3, Quat>>& placement, Transform* parent);
 
     // ---- scenes ----
-    void RegisterScene(const std::string& name, SceneBuilder builder, int buildIndex);
-    bool IsSceneRegistered(const std::string& name) const;
-    std::vector<std::string> RegisteredSceneNames() const;
-    bool RequestLoad(const std::string& name, LoadSceneMode mode);
-    bool RequestLoad(int buildIndex, LoadSceneMode mode);
-    bool RequestUnload(Scene* scene);
-    Scene* FindLoadedScene(const std::string& name) const;
-    Scene* ActiveScene() const { return activeScene_; }
-    bool SetActiveScene(Scene* scene);
-    std::vector<Scene*> LoadedScenes() const;
-    void MoveToScene(SceneObject& object, Scene& scene);
-    int SubscribeSceneLoaded(Scenes::LoadedListener listener);
-    void UnsubscribeSceneLoaded(int id);
+    SceneLoader& Loader() { return scenes_; }
+    bool RequestLoad(const std::string& name, LoadSceneMode mode) { return scenes_.RequestLoad(name, mode, clock_.frame); }
+    bool RequestLoad(int buildIndex, LoadSceneMode mode) { return scenes_.RequestLoad(buildIndex, mode, clock_.frame); }
+    Scene* ActiveScene() const { return scenes_.Active(); }
+    int SubscribeSceneLoaded(Scenes::LoadedListener listener) { return scenes_.SubscribeLoaded(std::move(listener)); }
+    void UnsubscribeSceneLoaded(int id) { scenes_.UnsubscribeLoaded(id); }
     // Builds a scene right now, outside the loop (tests and start-up).
-    Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single);
-    Scene* PersistentScene();
+    Scene* LoadSceneNow(const std::string& name, LoadSceneMode mode = LoadSceneMode::Single) {
+        return scenes_.LoadNow(name, mode);
+    }
 
     // ---- delayed calls by method name ----
-    void ScheduleInvoke(Behaviour& owner, const std::string& method, float delay);
-    void CancelInvokes(Behaviour& owner, const std::string* method);
-    bool HasInvoke(const Behaviour& owner, const std::string& method) const;
+    void ScheduleInvoke(Behaviour& owner, const std::string& method, float delay) {
+        delayedCalls_.Schedule(owner, method, delay, clock_.gameTime, clock_.frame);
+    }
+    DelayedCalls& Delayed() { return delayedCalls_; }
 
     // Calls `call` on each of the object's components as they stand when the walk begins, safe
     // while hooks add or remove some; copied to the stack, not the heap, for a usual object.
@@ -172,9 +170,6 @@ public:
         for (size_t i = 0; i < count; ++i) now[i] = list[i].get();
         for (size_t i = 0; i < count; ++i) call(*now[i]);
     }
-    // Hook dispatch for the physics layer: both sides' behaviours are told.
-    void DispatchTrigger(SceneObject& target, Collider& other, bool enter);
-    void DispatchCollision(SceneObject& target, Collision& collision, bool enter);
     // Runs a hook, turning an escaping exception into an error line.
     template <class F> static void Guard(const char* hook, Behaviour& b, F&& call) {
         try {
@@ -189,6 +184,7 @@ public:
 
 private:
     friend class Behaviour;
+    friend class SceneLoader;  // builds scenes under construction and empties them through removal
     static size_t NextSystemSlot();
     template <class T> static size_t SystemSlot() {
         static const size_t slot = NextSystemSlot();
@@ -221,15 +217,10 @@ private:
     template <class F> void ForEachSystem(F&& call) { ForEachAsItStands(systemsInOrder_, call); }
     void StartPending();
     void RunPhysicsSteps();
-    void ApplyPendingLoads();
     void ProcessRemovals();
-    void ProcessTimedRemovals();
-    void ProcessInvokes();
-    void ProcessUnloads();
     void RemoveNow(SceneObject& object);
     void RemoveComponentNow(Component& component);
     void DetachFromParentOrScene(SceneObject& object);
-    Scene* BuildScene(const std::string& name, LoadSceneMode mode);
     void Awaken(std::vector<Component*>& created);
     void CompactBehaviours();
     void ForgetBehaviour(Behaviour& b);
@@ -253,12 +244,6 @@ private:
         EndDispatch();
     }
     void EndDispatch();
-    void DestroyAllScenes();
-
-    struct SceneEntry { SceneBuilder builder; int buildIndex; };
-    struct PendingLoad { std::string name; LoadSceneMode mode; long long requestFrame; };
-    struct TimedRemoval { Ref<SceneObject> object; double due; };
-    struct InvokeEntry { Ref<Behaviour> owner; std::string method; double due; long long frame; };
 
     EngineSettings settings_;
     Engine* previous_ = nullptr;
@@ -275,17 +260,8 @@ private:
     int screenWidth_, screenHeight_;
     bool quitRequested_ = false;
 
-    std::map<std::string, SceneEntry> sceneRegistry_;
-    std::vector<std::unique_ptr<Scene>> scenes_;
-    Scene* activeScene_ = nullptr;
-    Scene* persistentScene_ = nullptr;
-    std::vector<PendingLoad> pendingLoads_;
-    std::vector<Scene*> pendingUnloads_;
-    std::vector<std::pair<int, Scenes::LoadedListener>> loadedListeners_;
-    int nextListenerId_ = 1;
-
-    std::unordered_map<SceneObject*, std::unique_ptr<SceneObject>> objects_;
-    std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
+    SceneLoader scenes_{*this};
+    ObjectStore objects_;
     // Every behaviour that takes frame hooks, in creation order (null once it is gone), and beside
     // it what a pass calls in its place: itself while it receives hooks (started, active, not being
     // removed), else a behaviour whose hooks do nothing. A pass is then one load and one call a
@@ -301,10 +277,8 @@ private:
     std::vector<Ref<Behaviour>> pendingStart_;  // creation order
     bool startCandidates_ = false;  // nothing changed since the last pass: the pass can be skipped
     bool behavioursDirty_ = false;
-    std::vector<Ref<SceneObject>> pendingRemovals_;
-    std::vector<Ref<Component>> pendingComponentRemovals_;
-    std::vector<TimedRemoval> timedRemovals_;
-    std::vector<InvokeEntry> invokes_;
+    RemovalQueue removals_;
+    DelayedCalls delayedCalls_;
     unsigned long long nextCreationOrder_ = 1;
 
     int constructionDepth_ = 0;

@@ -51,7 +51,7 @@ void Behaviour::EngineRemoved() {
     runnable_ = false;
     Engine::Current().SetRunnable(*this, false);
     Engine::Current().Scheduler().StopAllOf(*this);
-    Engine::Current().CancelInvokes(*this, nullptr);
+    Engine::Current().Delayed().Cancel(*this, nullptr);
     Engine::Guard("OnDestroy", *this, [&] { OnDestroy(); });
 }
 
@@ -87,11 +87,11 @@ void Behaviour::Invoke(const std::string& name, float delaySeconds) {
     Engine::Current().ScheduleInvoke(*this, name, delaySeconds);
 }
 
-void Behaviour::CancelInvoke(const std::string& name) { Engine::Current().CancelInvokes(*this, &name); }
+void Behaviour::CancelInvoke(const std::string& name) { Engine::Current().Delayed().Cancel(*this, &name); }
 
-void Behaviour::CancelInvoke() { Engine::Current().CancelInvokes(*this, nullptr); }
+void Behaviour::CancelInvoke() { Engine::Current().Delayed().Cancel(*this, nullptr); }
 
-bool Behaviour::IsInvoking(const std::string& name) const { return Engine::Current().HasInvoke(*this, name); }
+bool Behaviour::IsInvoking(const std::string& name) const { return Engine::Current().Delayed().Has(*this, name); }
 
 // ---- SceneObject ----
 
@@ -158,18 +158,18 @@ void SceneObject::SetTag(std::string tag) {
     if (tag == tag_) return;
     std::string old = std::move(tag_);
     tag_ = std::move(tag);
-    Engine::Current().TagChanged(*this, old);
+    Engine::Current().Objects().TagChanged(*this, old);
 }
 
 SceneObject* SceneObject::FindWithTag(const std::string& tag) {
-    const std::vector<SceneObject*>* tagged = Engine::Current().Tagged(tag);
+    const std::vector<SceneObject*>* tagged = Engine::Current().Objects().Tagged(tag);
     if (tagged) {
         // Most tags are worn by one object at a time: when only one could be found, it is the
         // one a walk over every object would find.
         SceneObject* only = nullptr;
         int candidates = 0;
         for (SceneObject* o : *tagged) {
-            if (!Engine::IsFindable(*o)) continue;
+            if (!ObjectStore::IsFindable(*o)) continue;
             only = o;
             if (++candidates > 1) break;
         }
@@ -184,9 +184,9 @@ SceneObject* SceneObject::FindWithTag(const std::string& tag) {
 
 std::vector<SceneObject*> SceneObject::FindObjectsWithTag(const std::string& tag) {
     std::vector<SceneObject*> out;
-    if (const std::vector<SceneObject*>* tagged = Engine::Current().Tagged(tag)) {
+    if (const std::vector<SceneObject*>* tagged = Engine::Current().Objects().Tagged(tag)) {
         for (SceneObject* o : *tagged) {
-            if (Engine::IsFindable(*o)) out.push_back(o);
+            if (ObjectStore::IsFindable(*o)) out.push_back(o);
         }
         if (out.size() <= 1) return out;
         out.clear();
@@ -215,6 +215,6 @@ void Destroy(Component* component) {
     if (component) Engine::Current().RequestRemoval(*component);
 }
 
-void DontDestroyOnLoad(SceneObject* object) {
+void KeepAcrossLoads(SceneObject* object) {
     if (object) Engine::Current().KeepAcrossLoads(*object);
 }

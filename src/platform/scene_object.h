@@ -50,6 +50,7 @@ protected:
 private:
     friend class SceneObject;
     friend class Engine;
+    friend class RemovalQueue;
     friend class Behaviour;
     SceneObject* owner_ = nullptr;
     unsigned long long creationOrder_ = 0;
@@ -118,6 +119,7 @@ protected:
 private:
     friend class SceneObject;
     friend class Engine;
+    friend class RemovalQueue;
     // World values as last worked out, each with what it was worked out from: this transform's
     // version, its parent and the parent's value (by the token each computation gets). Placing
     // a transform only bumps its version; everything below finds out when it next asks.
@@ -190,6 +192,9 @@ protected:
 private:
     friend class Engine;
     friend class RoutineScheduler;
+    friend class RemovalQueue;
+    friend class DelayedCalls;
+    friend class ContactHooks;
     void EngineCreated() override;
     void EngineActivated(bool active) override;
     void EngineRemoved() override;
@@ -254,6 +259,8 @@ public:
 
 private:
     friend class Engine;
+    friend class RemovalQueue;
+    friend class SceneLoader;
     friend class Transform;
     friend class Scene;
     SceneObject(std::string name, std::unique_ptr<Transform> transform);
@@ -277,7 +284,7 @@ void Destroy(SceneObject* object);
 void Destroy(SceneObject* object, float delaySeconds);  // scaled game time
 void Destroy(Component* component);
 // Moves a root object (or the root above it) to the scene that survives single-mode loads.
-void DontDestroyOnLoad(SceneObject* object);
+void KeepAcrossLoads(SceneObject* object);
 
 // ---- template definitions ----
 

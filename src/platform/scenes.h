@@ -26,6 +26,7 @@ public:
 
 private:
     friend class Engine;
+    friend class SceneLoader;
     friend class SceneObject;
     friend class Transform;
     std::string name_;

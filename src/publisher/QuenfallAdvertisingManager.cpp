@@ -66,7 +66,7 @@ void QuenfallAdvertisingManager::UnsubscribeRewardedVideoLoaded(int id) { Reward
 
 void QuenfallAdvertisingManager::OnCreate() {
     ClaimSingleton(Registered(), *this);
-    DontDestroyOnLoad(&Owner());
+    KeepAcrossLoads(&Owner());
     RegisterMethod("LoadInterstitial", [this] { LoadInterstitial(); });
     RegisterMethod("LoadRewardedAd", [this] { LoadRewardedAd(); });
 }

@@ -33,7 +33,7 @@ void QuenfallPrivacyManager::OnStart() {
     GetAnalyticsTracking();
     _initializedSubscription = AdMediation::Callbacks().OnSdkInitializedEvent.Subscribe(
         [this](const SdkConfiguration& configuration) { CheckConsent(configuration); });
-    DontDestroyOnLoad(&Owner());
+    KeepAcrossLoads(&Owner());
 }
 
 void QuenfallPrivacyManager::OnDestroy() {

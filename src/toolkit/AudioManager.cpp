@@ -18,7 +18,7 @@ void AudioManager::OnCreate() {
         _duplicate = true;
         return;
     }
-    DontDestroyOnLoad(&Owner());
+    KeepAcrossLoads(&Owner());
     for (Sound& s : sounds) {
         auto* source = Owner().AddComponent<AudioSource>();
         s.source = Ref<AudioSource>(source);

@@ -7,6 +7,7 @@
 
 #include "content/level_file.h"
 #include "content/level_scene.h"
+#include "engine/engine.h"
 #include "platform/scenes.h"
 
 namespace {
@@ -159,6 +160,7 @@ namespace {
 // One broken level file among the game's: it is one line, and every other level still starts.
 TEST(LevelFolder, ABrokenLevelFileIsOneLineAndTheOthersStillRegister) {
     namespace fs = std::filesystem;
+    Engine engine;
     char pattern[] = "/tmp/convoy-levels-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
@@ -180,6 +182,7 @@ namespace {
 // a file broken since, is never hidden by what was read before.
 TEST(LevelFolder, AFileChangedSinceItWasReadIsReadAgain) {
     namespace fs = std::filesystem;
+    Engine engine;
     char pattern[] = "/tmp/convoy-levels-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string folder = pattern;

@@ -178,7 +178,7 @@ TEST(DelayedCalls, ByMethodNameCountScaledTimeAndCanBeCancelled) {
 
     l->Invoke("NoSuchMethod", 0.0f);
     engine.RunFrames(2);
-    EXPECT_EQ(log.Count("Trying to Invoke method Ads.NoSuchMethod couldn't be called."), 1);
+    EXPECT_EQ(log.Count("Delayed call Ads.NoSuchMethod: no such method"), 1);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(ScenesFixture, ASingleLoadDropsEverythingButObjectsKeptAcrossLoads) {
     engine.LoadSceneNow("Main");
     engine.LoadSceneNow("Level1", LoadSceneMode::Additive);
     SceneObject* music = SceneObject::Create("AudioManager");
-    DontDestroyOnLoad(music);
+    KeepAcrossLoads(music);
     Ref<SceneObject> musicRef(music);
     engine.RunSeconds(1.0);
     EXPECT_NEAR(Time::TimeSinceLevelLoad(), 1.0f, 1e-4);
@@ -140,6 +140,19 @@ TEST_F(ScenesFixture, FindFirstObjectOfTypeLooksAcrossLoadedScenesForActiveOnes)
     Recorder* found = SceneObject::FindFirstObjectOfType<Recorder>();
     ASSERT_NE(found, nullptr);
     EXPECT_EQ(found->Owner().Name(), "Level1Root");
+}
+
+// A platform call with no engine running is a fault in the caller: it stops the program with a
+// line that says so, instead of quietly making an engine of its own whose state outlives the call.
+TEST(EngineCurrentDeathTest, APlatformCallWithNoEngineRunningStopsTheProgram) {
+    ASSERT_EQ(Engine::CurrentOrNull(), nullptr);
+    EXPECT_DEATH(Scenes::IsRegistered("Main"), "no engine is running");
+    EXPECT_DEATH(SceneObject::Create("Orphan"), "no engine is running");
+    {
+        Engine engine;
+        EXPECT_EQ(&Engine::Current(), &engine);
+    }
+    EXPECT_EQ(Engine::CurrentOrNull(), nullptr) << "the engine's end leaves none current";
 }
 
 }  // namespace

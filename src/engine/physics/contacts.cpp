@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/engine.h"
+#include "engine/physics/contact_hooks.h"
 #include "engine/physics/world.h"
 
 namespace {
@@ -285,13 +285,12 @@ void ContactTracker::Deliver(PhysicsWorld& world) {
 
 void ContactTracker::DeliverSide(PhysicsColliderState& self, PhysicsColliderState& other, const PairKey& key,
                                  const PairContact* contact, bool selfIsA, bool enter) {
-    Engine& engine = Engine::Current();
     Ref<SceneObject> owner(&self.component->Owner());
     Ref<SceneObject> bodyOwner;
     if (self.body && &self.body->component->Owner() != owner.Get()) bodyOwner = Ref<SceneObject>(&self.body->component->Owner());
     if (key.trigger) {
-        if (owner) engine.DispatchTrigger(*owner, *other.component, enter);
-        if (bodyOwner) engine.DispatchTrigger(*bodyOwner, *other.component, enter);
+        if (owner) ContactHooks::Trigger(*owner, *other.component, enter);
+        if (bodyOwner) ContactHooks::Trigger(*bodyOwner, *other.component, enter);
         return;
     }
     Collision collision;
@@ -315,10 +314,10 @@ void ContactTracker::DeliverSide(PhysicsColliderState& self, PhysicsColliderStat
     collision.relativeVelocity = otherVelocity - selfVelocity;
     if (owner) {
         Collision copy = collision;
-        engine.DispatchCollision(*owner, copy, enter);
+        ContactHooks::Collision(*owner, copy, enter);
     }
     if (bodyOwner) {
         Collision copy = collision;
-        engine.DispatchCollision(*bodyOwner, copy, enter);
+        ContactHooks::Collision(*bodyOwner, copy, enter);
     }
 }

@@ -131,7 +131,7 @@ private:
         Canvas* canvas = root->Owner().AddComponent<Canvas>();
         canvas->SetSortOrder(kOverlaySortOrder);
         canvas->SetFitArea(Canvas::FitArea::WholeScreen);
-        DontDestroyOnLoad(&root->Owner());
+        KeepAcrossLoads(&root->Owner());
         canvasRoot_ = root;
         return true;
     }
