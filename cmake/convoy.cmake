@@ -33,7 +33,7 @@ function(convoy_test_suite name dir)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  add_executable(${name} ${sources} "${CMAKE_SOURCE_DIR}/tests/support/player_folder_guard.cpp")
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
   target_link_libraries(${name} PRIVATE ${ARG_LINK} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
@@ -49,6 +49,8 @@ function(convoy_test_suite name dir)
     target_precompile_headers(${name} PRIVATE "${CMAKE_SOURCE_DIR}/cmake/pch/test_pch.h")
     set_property(GLOBAL PROPERTY CONVOY_TEST_PCH_OWNER ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=offscreen;SDL_AUDIODRIVER=dummy;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan.supp")
+  # The tests' environment is set once all are known (tests/CMakeLists.txt): the discovery's own
+  # PROPERTIES flattens a list such as ENVIRONMENT into separate properties.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+  set_property(GLOBAL APPEND PROPERTY CONVOY_TEST_SUITES ${name})
 endfunction()

@@ -5,6 +5,7 @@
 #   scripts/web/test.sh NATIVE_CONVOY
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+source scripts/scratch-home.sh web-test
 native=${1:?usage: scripts/web/test.sh PATH_TO_NATIVE_CONVOY}
 native=$(cd "$(dirname "$native")" && pwd)/$(basename "$native")
 started=$SECONDS

@@ -248,12 +248,13 @@ int main(int argc, char** argv) {
 
     RegisterContent();
     session.RegisterScenes();
-    if (session.StartsServices()) StartPublisherServices();
+    // An unknown scene is a bad argument: refused before the services write their first records.
     std::string start = options.scene.empty() ? StartSceneName() : options.scene;
     if (!Scenes::IsRegistered(start)) {
         std::cerr << "convoy: --scene: no scene named " << QuoteForLine(start) << "\n";
         return 2;
     }
+    if (session.StartsServices()) StartPublisherServices();
 
     // Without a window a player's run becomes the autopilot's; a replay stays itself.
     auto fallBackToHeadless = [&](const std::string& why) {

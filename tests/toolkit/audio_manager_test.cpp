@@ -9,6 +9,7 @@
 #include "platform/log.h"
 #include "platform/scenes.h"
 #include "platform/templates.h"
+#include "storage/temp_data_folder.h"
 #include "toolkit/AudioManager.h"
 #include "toolkit/REnum.h"
 
@@ -174,6 +175,7 @@ TEST(AudioManager, WorksWithTheSynthesisedTable) {
 // The game itself: the start menu brings the manager and its theme; the main scene's own
 // manager gives way to it, and the theme plays on.
 TEST(AudioManager, TheGamesThemeStartsAtTheStartMenuAndPlaysOnIntoTheGame) {
+    TempDataFolder data;   // the main scene stores progress and the services keep their records
     Engine engine;
     RegisterContent();
     engine.LoadSceneNow("StartMenuScene");
