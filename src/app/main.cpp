@@ -41,7 +41,14 @@ struct Run {
     std::unique_ptr<Autopilot> autopilot;
 };
 
+// Closes the log; a run whose log lost lines is no success.
+int EndLog(int code) {
+    bool whole = Log::CloseFile();
+    return code == 0 && !whole ? 2 : code;
+}
+
 // What a script or a recording says of a frame before it runs: its length, and the screen.
+
 double ScriptedFrameTime(const ScriptedInput* script, Engine& engine, double otherwise) {
     if (!script) return otherwise;
     return script->FrameTime(engine.GetClock().frame + 1).value_or(otherwise);
@@ -148,9 +155,9 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
         engine.RemoveInputSource(windowInput);
         engine.SetPresenter(nullptr);
         int finished = run->session->Finish(engine, std::cerr);
-        Log::CloseFile();
+        code = EndLog(code ? code : finished);
         run.reset();
-        return code ? code : finished;
+        return code;
     };
     return RunWindowLoop(std::move(steps));
 }
@@ -195,17 +202,14 @@ int main(int argc, char** argv) {
     if (options.showData || !options.setLocal.empty()) {
         int code = options.setLocal.empty() ? 0 : SetLocal(options.setLocal, std::cout, std::cerr);
         if (code == 0 && options.showData) code = ShowData(std::cout, std::cerr);
-        Log::CloseFile();
-        return code;
+        return EndLog(code);
     }
 
     // The level tools print their own report; of the plays they run only errors reach stderr.
     // They run before any engine exists: the rating forks its plays, each from a clean process.
     auto runTool = [](auto&& tool) {
         Log::SetStderrLevel(LogLevel::Error);
-        int code = tool();
-        Log::CloseFile();
-        return code;
+        return EndLog(tool());
     };
     if (!options.checkLevels.empty()) {
         return runTool([&] { return CheckLevels(options.checkLevels, options.seeds, options.jobs, std::cout, std::cerr); });
@@ -290,6 +294,5 @@ int main(int argc, char** argv) {
     if (window) return RunWindow(std::move(run), frameScript);
     int code = RunHeadless(options, engine, session, frameScript);
     int finished = session.Finish(engine, std::cerr);
-    Log::CloseFile();
-    return code ? code : finished;
+    return EndLog(code ? code : finished);
 }

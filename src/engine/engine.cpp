@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/storage/stored_settings_access.h"
 #include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -23,6 +24,8 @@ Engine::Engine(EngineSettings settings)
 Engine::~Engine() {
     scenes_.DestroyAll();
     objects_.Clear();
+    // The run's end: what it stored reaches the disk itself.
+    stored_settings::Sync();
     scheduler_.Clear();
     systemsInOrder_.clear();
     systemSlots_.clear();

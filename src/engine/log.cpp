@@ -3,9 +3,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <iostream>
 #include <memory>
+#include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -15,9 +18,32 @@
 namespace {
 struct LogState {
     LogLevel stderrLevel = LogLevel::Warning;
-    std::unique_ptr<std::ofstream> file;
+    int file = -1;
+    std::string path;
+    bool failed = false;   // a line did not reach the file; none is written after it
     std::vector<LogCapture*> captures;
 };
+
+// Writes the whole line or reports why not.
+bool WriteLine(int fd, std::string_view line, int& error) {
+    while (!line.empty()) {
+        ssize_t n = ::write(fd, line.data(), line.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            return false;
+        }
+        line.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+void FileFailed(LogState& state, int error) {
+    if (state.failed) return;
+    state.failed = true;
+    std::cerr << "convoy: --log: cannot write '" << state.path << "': " << std::strerror(error)
+              << "; the log stops here\n";
+}
 LogState& State() {
     static LogState state;
     return state;
@@ -44,10 +70,12 @@ void Log::Write(LogLevel level, const std::string& text) {
     if (level >= state.stderrLevel) {
         std::cerr << "[" << LevelName(level) << "] " << text << "\n";
     }
-    if (state.file) {
+    if (state.file >= 0 && !state.failed) {
         nlohmann::json line = {{"time", entry.time}, {"frame", entry.frame}, {"level", LevelName(level)}, {"text", text}};
-        *state.file << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-        state.file->flush();
+        int error = 0;
+        if (!WriteLine(state.file, line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n", error)) {
+            FileFailed(state, error);
+        }
     }
     for (LogCapture* capture : state.captures) capture->entries_.push_back(entry);
 }
@@ -64,16 +92,38 @@ bool Log::OpenFile(const std::string& path, std::string* error) {
         if (error) *error = reason;
         return false;
     }
-    auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
-    if (!*file) {
-        if (error) *error = "cannot write '" + path + "': " + std::strerror(errno);
+    // Opened as the name itself (a link planted since the check is refused, not followed) and
+    // checked again once open, then emptied: only an ordinary file of ours is ever truncated.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(fd);
+        if (error) *error = "'" + path + "' is not an ordinary file";
         return false;
     }
-    State().file = std::move(file);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) {
+        if (error) *error = "cannot write '" + path + "': " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    CloseFile();
+    auto& state = State();
+    state.file = fd;
+    state.path = path;
+    state.failed = false;
     return true;
 }
 
-void Log::CloseFile() { State().file.reset(); }
+bool Log::CloseFile() {
+    auto& state = State();
+    if (state.file < 0) return true;
+    // Some file systems report a failed write only at the close.
+    if (::close(state.file) != 0 && !state.failed) FileFailed(state, errno);
+    state.file = -1;
+    bool whole = !state.failed;
+    state.failed = false;
+    return whole;
+}
 
 void Log::SetStderrLevel(LogLevel minimum) { State().stderrLevel = minimum; }
 

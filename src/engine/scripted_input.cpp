@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <limits>
 #include <sstream>
 
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -18,21 +18,9 @@ constexpr double kMaxPixel = 1e6;
 }  // namespace
 
 bool ScriptedInput::LoadFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = path + ": cannot be opened";
-        return false;
-    }
+    // Named on the command line, so it may be a pipe (`--input <(make-script)`).
     std::string text;
-    char piece[1 << 16];
-    while (in.read(piece, sizeof piece), in.gcount() > 0) {
-        const auto got = static_cast<size_t>(in.gcount());
-        if (got > kMaxFileBytes - text.size()) {
-            error = path + ": larger than " + std::to_string(kMaxFileBytes) + " bytes, more than any input script holds";
-            return false;
-        }
-        text.append(piece, got);
-    }
+    if (!Files::ReadAll(path, text, &error, {kMaxFileBytes, Files::kPipeWaitMs})) return false;
     return LoadText(text, path, error);
 }
 

@@ -49,6 +49,8 @@ void GameMonitor::Win() {
         PlayerPrefsWrapper::SetMaxLevelReached(PlayerPrefsWrapper::MaxLevelReached() + 1);
         PlayerPrefsWrapper::SetLevel(PlayerPrefsWrapper::Level() + 1);
     }
+    // The level won is kept through a power cut before the menu says so.
+    StoredSettings::Save();
     if (UIeffects* effects = _uiEffects.Get()) effects->FireConfeti();
     if (UIcontroller* ui = Ui()) ui->ShowMenu<WinMenu>();
 }
@@ -61,6 +63,8 @@ void GameMonitor::Fail() {
 }
 
 void GameMonitor::Pause() {
+    // A paused game is one the player may leave for good.
+    StoredSettings::Save();
     Time::SetTimeScale(0);
     _isOnPause = true;
 }

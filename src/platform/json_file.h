@@ -20,8 +20,11 @@ public:
     // `source` names the text in the error: "SOURCE: PATH: what went wrong". Duplicate keys are
     // refused too: which of the two would count is anybody's guess.
     static bool Parse(std::string_view text, const std::string& source, nlohmann::json& out, std::string& error);
+    // Where the file comes from: a file of the game's or the player's (a level, the level groups,
+    // the shipped service settings) may be a pipe; one in the data folder is an ordinary file.
+    enum class Source { Named, DataFolder };
     // A missing or unreadable file is an error like any other.
-    static bool Read(const std::string& path, nlohmann::json& out, std::string& error);
+    static bool Read(const std::string& path, nlohmann::json& out, std::string& error, Source source = Source::Named);
 };
 
 // JSON paths as error lines write them: $.obstacles[2].kind, and $["odd key"] for keys that are

@@ -24,10 +24,13 @@ public:
     static void Error(const std::string& text);
     static void Write(LogLevel level, const std::string& text);
 
-    // Every line of every level as a JSON object, one a line, in an ordinary file (replaced).
-    // False when it is no such file or cannot be opened; `error` then says why, naming the path.
+    // Every line of every level as a JSON object, one a line, in an ordinary file (emptied first;
+    // never a link, a device or a pipe). False when it is no such file or cannot be opened;
+    // `error` then says why, naming the path. A line that cannot be written (a full disk) is said
+    // once on stderr, and no later line is written.
     static bool OpenFile(const std::string& path, std::string* error = nullptr);
-    static void CloseFile();
+    // False when some line of the file could not be written: the run must not end as a success.
+    static bool CloseFile();
     // Warning by default: a player's console shows what went wrong, not what went on.
     static void SetStderrLevel(LogLevel minimum);
     static LogLevel StderrLevel();

@@ -1,6 +1,8 @@
 // Stored settings: values under string keys that outlive the run, kept in a database in the
-// data folder. Every set is on disk when it returns, unless a Batch is open; a missing key gives
-// the caller's default.
+// data folder; a missing key gives the caller's default. Every set is stored when it returns
+// (unless a Batch is open): another process reads it, and a crash or kill of the program loses
+// nothing. It also survives a power cut once Save returns, which the game calls where a loss would
+// matter (a win, a pause, leaving); the engine saves when the window hides and the run ends.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,9 @@ public:
     static bool HasKey(const std::string& key);
     static void DeleteKey(const std::string& key);
     static void DeleteAll();
+
+    // Brings everything stored so far to the disk itself. Cheap when nothing changed since.
+    static void Save();
 
     // Closes the database; the next access opens it again from the data folder, as a new run would.
     static void Reopen();

@@ -1,6 +1,7 @@
 #include "publisher/QuenfallPrivacyManager.h"
 
 #include "platform/analytics.h"
+#include "platform/consent_answer.h"
 #include "platform/log.h"
 #include "platform/stored_settings.h"
 #include "publisher/QuenfallPrivacyUIManager.h"
@@ -62,6 +63,7 @@ void QuenfallPrivacyManager::SetAnalyticsTrackingOn(bool isOn) {
 }
 
 void QuenfallPrivacyManager::UpdateTracking() {
+    ConsentAnswer answer;
     if (isAdvertisingTrackingActive) {
         Log::Info("GRANTING ADVERTISING CONSENT");
         GrantAdvertisingConsent();
@@ -76,6 +78,12 @@ void QuenfallPrivacyManager::UpdateTracking() {
         Log::Info("REVOKING ANALYTICS CONSENT");
         RevokeAnalyticsConsent();
     }
+}
+
+void QuenfallPrivacyManager::GrantAllConsent() {
+    ConsentAnswer answer;
+    GrantAdvertisingConsent();
+    GrantAnalyticsConsent();
 }
 
 void QuenfallPrivacyManager::GrantAdvertisingConsent() {

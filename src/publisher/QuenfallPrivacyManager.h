@@ -31,6 +31,8 @@ public:
     // Passes both flags as they stand to the services.
     void UpdateTracking();
 
+    // Both consents as one answer, stored in one write.
+    void GrantAllConsent();
     void GrantAdvertisingConsent();
     void RevokeAdvertisingConsent();
     void GrantAnalyticsConsent();

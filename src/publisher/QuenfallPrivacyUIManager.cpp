@@ -71,8 +71,7 @@ void QuenfallPrivacyUIManager::ShowPrivacySettings() {
 void QuenfallPrivacyUIManager::AcceptInitialConsent() {
     TurnOffPrivacyUI();
     if (auto* privacy = Privacy()) {
-        privacy->GrantAdvertisingConsent();
-        privacy->GrantAnalyticsConsent();
+        privacy->GrantAllConsent();
     }
 }
 
@@ -83,8 +82,7 @@ void QuenfallPrivacyUIManager::OnCloseSettings() {
     auto* privacy = Privacy();
     if (!privacy) return;
     if (privacy->GetAnalyticsTracking() && privacy->GetAdvertisingTracking()) {
-        privacy->GrantAdvertisingConsent();
-        privacy->GrantAnalyticsConsent();
+        privacy->GrantAllConsent();
     } else {
         SetActive(BG, true);
         SetActive(FixSettings, true);
@@ -93,8 +91,7 @@ void QuenfallPrivacyUIManager::OnCloseSettings() {
 
 void QuenfallPrivacyUIManager::OnAcceptTracking() {
     if (auto* privacy = Privacy()) {
-        privacy->GrantAdvertisingConsent();
-        privacy->GrantAnalyticsConsent();
+        privacy->GrantAllConsent();
     }
     TurnOffPrivacyUI();
 }

@@ -248,7 +248,7 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
     replay = Replay{};
     replay.path = path;
     std::string readError;
-    if (!Files::ReadAll(path, replay.text, &readError, ScriptedInput::kMaxFileBytes)) {
+    if (!Files::ReadAll(path, replay.text, &readError, {ScriptedInput::kMaxFileBytes, Files::kPipeWaitMs})) {
         error = readError;
         return false;
     }

@@ -91,7 +91,7 @@ TEST(ScriptedInput, ABadLineIsNamedWithItsLineNumber) {
     EXPECT_EQ(last.LastFrame(), 9223372036854775807LL);
     ScriptedInput missing;
     EXPECT_FALSE(missing.LoadFile("/nonexistent/input.txt", error));
-    EXPECT_EQ(error, "/nonexistent/input.txt: cannot be opened");
+    EXPECT_EQ(error, "cannot open '/nonexistent/input.txt': No such file or directory");
 }
 
 TEST(ScriptedInput, AClickPressesOnOneFrameAndReleasesOnTheNext) {

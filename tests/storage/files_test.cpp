@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sys/file.h>
 
@@ -136,15 +137,19 @@ TEST(DataFolder, OpeningItRemovesTemporariesLeftByKilledWritesAndNothingElse) {
     TempDataFolder root;
     std::string folder = root.File("data");
     ASSERT_TRUE(Files::CreateFolders(folder));
-    auto put = [&](const std::string& name) { ASSERT_TRUE(Files::WriteAtomic(Files::Join(folder, name), "x")); };
-    for (const char* stale : {"data.dt.tmp-a1B2c3", "device_id.tmp-QWERTY", "services_consent.json.tmp-000000"}) put(stale);
-    const std::vector<std::string> others = {"data.dt",         "data.dt.tmp",       "data.dt.tmp-abc12",
-                                             "data.dt.tmp-ab!12", "notes.tmp-1234567", "settings.db"};
+    // Written plainly: a whole-file write of its own would tidy its target's old temporaries.
+    auto put = [&](const std::string& name) { ASSERT_TRUE(std::ofstream(Files::Join(folder, name)) << "x"); };
+    for (const char* stale : {"data.dt.convoy-tmp-a1B2c3", "device_id.convoy-tmp-QWERTY",
+                              "services_consent.json.convoy-tmp-000000"}) put(stale);
+    // Only our writer's own pattern: a user's "notes.tmp-backup" or another program's temporary stays.
+    const std::vector<std::string> others = {"data.dt",           "data.dt.convoy-tmp",       "data.dt.convoy-tmp-abc12",
+                                             "data.dt.convoy-tmp-ab!12", "notes.convoy-tmp-1234567", "notes.tmp-backup",
+                                             "data.dt.tmp-a1B2c3", "settings.db"};
     for (const auto& name : others) put(name);
-    fs::create_directory(Files::Join(folder, "saves.tmp-Folder"));
+    fs::create_directory(Files::Join(folder, "saves.convoy-tmp-Folder"));
     // A write under way in another process holds a lock on its temporary until it is renamed.
-    std::string live = Files::Join(folder, "data.dt.tmp-L1v3ly");
-    put("data.dt.tmp-L1v3ly");
+    std::string live = Files::Join(folder, "data.dt.convoy-tmp-L1v3ly");
+    put("data.dt.convoy-tmp-L1v3ly");
     int fd = ::open(live.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::flock(fd, LOCK_EX), 0);
@@ -155,14 +160,16 @@ TEST(DataFolder, OpeningItRemovesTemporariesLeftByKilledWritesAndNothingElse) {
     ::close(fd);
 
     std::vector<std::string> expected = others;
-    expected.push_back("data.dt.tmp-L1v3ly");
-    expected.push_back("saves.tmp-Folder");
+    expected.push_back("data.dt.convoy-tmp-L1v3ly");
+    expected.push_back("saves.convoy-tmp-Folder");
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Names(folder), expected);
     EXPECT_TRUE(log.Contains("Data folder: removed 3 temporary files left by an interrupted write in '" + folder + "'",
                              LogLevel::Info));
 
+    // The writer of that temporary is gone now: the first write of its target tidies it away.
     ASSERT_TRUE(Files::WriteAtomic(Files::Join(folder, "data.dt"), "after"));
+    std::erase(expected, "data.dt.convoy-tmp-L1v3ly");
     EXPECT_EQ(Names(folder), expected) << "a write of this run leaves no temporary behind";
     DataFolder::SetPath(root.Path());
 }

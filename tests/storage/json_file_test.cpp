@@ -76,7 +76,7 @@ TEST(JsonFile, AFileThatIsNoFileOrNeverEndsIsRefused) {
     EXPECT_FALSE(JsonFile::Read(folder.Path(), value, error));
     EXPECT_EQ(error, "cannot read '" + folder.Path() + "': it is a folder");
     EXPECT_FALSE(JsonFile::Read("/dev/zero", value, error));
-    EXPECT_EQ(error, "cannot read '/dev/zero': it is larger than 1048576 bytes");
+    EXPECT_EQ(error, "cannot read '/dev/zero': it is a device, not an ordinary file");
 }
 
 TEST(JsonFile, PathsQuoteKeysThatAreNoPlainNames) {

@@ -10,11 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "backend/sdl/canvas_painter.h"
 #include "backend/sdl/window_platform.h"
 #include "engine/canvas/canvas_draw_list.h"
+#include "engine/storage/stored_settings_access.h"
+#include "platform/files.h"
 #include "platform/log.h"
 
 #if defined(__GNUC__)
@@ -213,6 +214,7 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
     while (SDL_PollEvent(&e)) {
         InputEvent ev{};
         switch (e.type) {
+            case SDL_APP_WILLENTERBACKGROUND: stored_settings::Sync(); break;
             case SDL_QUIT:
                 ev.type = InputEvent::Type::Quit;
                 out.push_back(ev);
@@ -221,6 +223,9 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     ev.type = InputEvent::Type::Quit;
                     out.push_back(ev);
+                } else if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+                    // A hidden game may never be shown again: what it stored reaches the disk.
+                    stored_settings::Sync();
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     RefreshSize();
                 } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (pointerDown_ || activeFinger_ >= 0)) {
@@ -387,20 +392,15 @@ bool SdlBackend::SavePng(const std::string& path, std::string& error) const {
         error = "no frame was drawn";
         return false;
     }
-    // Written beside the target and moved over it, so a failed write never leaves half a file.
-    std::string temp = path + ".part";
-    if (!stbi_write_png(temp.c_str(), lastFrame_.width, lastFrame_.height, 4, lastFrame_.rgba.data(),
-                        lastFrame_.width * 4)) {
-        std::remove(temp.c_str());
-        error = "cannot write '" + path + "'";
+    // Encoded in memory and written as every other output is: whole, or not at all.
+    std::string png;
+    auto append = [](void* out, void* data, int size) {
+        static_cast<std::string*>(out)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, lastFrame_.width, lastFrame_.height, 4, lastFrame_.rgba.data(),
+                                lastFrame_.width * 4)) {
+        error = "cannot encode the picture for '" + path + "'";
         return false;
     }
-    std::error_code ec;
-    std::filesystem::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        error = "cannot write '" + path + "': " + ec.message();
-        return false;
-    }
-    return true;
+    return Files::WriteAtomic(path, png, &error);
 }

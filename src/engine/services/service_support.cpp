@@ -5,6 +5,7 @@
 #include <set>
 
 #include "engine/engine.h"
+#include "platform/consent_answer.h"
 #include "platform/files.h"
 #include "platform/json_file.h"
 #include "platform/log.h"
@@ -13,14 +14,14 @@ namespace services {
 
 namespace {
 
-std::optional<nlohmann::json> ReadSettingsFile(const std::string& path, bool missingIsError) {
+std::optional<nlohmann::json> ReadSettingsFile(const std::string& path, bool missingIsError, JsonFile::Source source) {
     if (!Files::Exists(path)) {
         if (missingIsError) Log::Error("Service settings: cannot find '" + path + "'; using the defaults");
         return std::nullopt;
     }
     nlohmann::json parsed;
     std::string error;
-    if (!JsonFile::Read(path, parsed, error)) {
+    if (!JsonFile::Read(path, parsed, error, source)) {
         Log::Error("Service settings: " + error + "; using the defaults");
         return std::nullopt;
     }
@@ -47,9 +48,9 @@ public:
     static std::vector<File> Load() {
         std::vector<File> files;
         files.push_back({DataFolder::File(kSettingsFileName), std::nullopt});
-        files.back().root = ReadSettingsFile(files.back().path, false);
+        files.back().root = ReadSettingsFile(files.back().path, false, JsonFile::Source::DataFolder);
         files.push_back({AssetsSettingsPath(), std::nullopt});
-        files.back().root = ReadSettingsFile(files.back().path, true);
+        files.back().root = ReadSettingsFile(files.back().path, true, JsonFile::Source::Named);
         return files;
     }
 
@@ -221,7 +222,7 @@ ConsentState& Consent() {
         std::string path = DataFolder::File(kConsentFileName);
         if (!Files::Exists(path)) return state;
         std::string text, error;
-        if (!Files::ReadAll(path, text, &error)) {
+        if (!Files::ReadAll(path, text, &error, {kConsentMaxBytes})) {
             Log::Error("Service consent flags: " + error + "; using the defaults");
             return state;
         }
@@ -255,7 +256,15 @@ ConsentState& Consent() {
     return state;
 }
 
+// Answers being given, and whether one of them changed a flag that is not yet stored.
+int gAnswersOpen = 0;
+bool gAnswerUnsaved = false;
+
 void SaveConsent(const ConsentState& state) {
+    if (gAnswersOpen > 0) {
+        gAnswerUnsaved = true;
+        return;
+    }
     nlohmann::json j = nlohmann::json::object();
     if (state.adConsent) j["adHasUserConsent"] = *state.adConsent;
     j["analyticsSubmission"] = state.analyticsSubmission;
@@ -285,6 +294,18 @@ void ConsentFlags::SetAnalyticsSubmission(bool enabled) {
 }
 
 void ConsentFlags::Reload() { Consent().loaded = false; }
+
+}  // namespace services
+
+ConsentAnswer::ConsentAnswer() { ++services::gAnswersOpen; }
+
+ConsentAnswer::~ConsentAnswer() {
+    if (services::gAnswersOpen == 0 || --services::gAnswersOpen > 0 || !services::gAnswerUnsaved) return;
+    services::gAnswerUnsaved = false;
+    services::SaveConsent(services::Consent());
+}
+
+namespace services {
 
 // ---- delivery ----
 

@@ -64,7 +64,8 @@ std::string Device::UniqueIdentifier() {
     std::string text;
     if (Files::Exists(path)) {
         std::string error;
-        if (Files::ReadAll(path, text, &error)) {
+        // An id is 33 bytes; a file of ours never comes near this.
+        if (Files::ReadAll(path, text, &error, {4096})) {
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
             if (IsDeviceId(text)) {
                 s.id = text;

@@ -5,10 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <csignal>
+#include <dirent.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/magic.h>
@@ -62,11 +69,18 @@ bool WriteFully(int fd, std::string_view data) {
     return true;
 }
 
-// A whole-file write goes through "<name>.tmp-XXXXXX" beside its target.
-bool IsTemporaryName(const std::string& name) {
-    constexpr size_t kSuffix = 11;   // ".tmp-" and six letters or digits
-    if (name.size() <= kSuffix || name.compare(name.size() - kSuffix, 5, ".tmp-") != 0) return false;
-    for (size_t i = name.size() - 6; i < name.size(); ++i) {
+// A whole-file write goes through "<name>.convoy-tmp-XXXXXX" beside its target. Only a name of
+// exactly that shape is ever taken for one of ours: a user's "notes.tmp-backup" is no temporary.
+constexpr std::string_view kTemporaryMarker = ".convoy-tmp-";
+constexpr size_t kTemporaryLetters = 6;
+
+bool IsTemporaryName(std::string_view name, std::string_view target = {}) {
+    const size_t suffix = kTemporaryMarker.size() + kTemporaryLetters;
+    if (name.size() <= suffix) return false;
+    std::string_view base = name.substr(0, name.size() - suffix);
+    if (!target.empty() && base != target) return false;
+    if (name.substr(base.size(), kTemporaryMarker.size()) != kTemporaryMarker) return false;
+    for (size_t i = name.size() - kTemporaryLetters; i < name.size(); ++i) {
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     }
     return true;
@@ -76,8 +90,8 @@ bool IsTemporaryName(const std::string& name) {
 // tidying folder between its creation and the lock is made again.
 int CreateLockedTemporary(const std::string& path, std::string& temp) {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        temp = path + ".tmp-XXXXXX";
-        int fd = ::mkstemp(temp.data());
+        temp = path + std::string(kTemporaryMarker) + "XXXXXX";
+        int fd = ::mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) return -1;
         if (::flock(fd, LOCK_EX) != 0) return fd;   // no locks here; nobody can tidy it away either
         struct stat st;
@@ -88,14 +102,15 @@ int CreateLockedTemporary(const std::string& path, std::string& temp) {
     return -1;
 }
 
-// A write killed before its rename leaves its temporary file behind. A temporary that nobody holds
-// a lock on belongs to no running write, so it goes.
-void RemoveAbandonedTemporaries(const std::string& folder) {
+// A write killed before its rename leaves its temporary file behind. A temporary of ours that
+// nobody holds a lock on belongs to no running write, so it goes: all of them in `folder`, or
+// only those of the file named `target` there.
+int RemoveAbandonedTemporaries(const std::string& folder, std::string_view target = {}) {
     std::error_code ec;
     int removed = 0;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        if (!IsTemporaryName(name)) continue;
+        if (!IsTemporaryName(name, target)) continue;
         std::string path = it->path().string();
         int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
@@ -106,9 +121,115 @@ void RemoveAbandonedTemporaries(const std::string& folder) {
         }
         ::close(fd);
     }
-    if (removed > 0) {
-        Log::Info("Data folder: removed " + std::to_string(removed) + " temporary file" + (removed > 1 ? "s" : "") +
-                  " left by an interrupted write in '" + folder + "'");
+    return removed;
+}
+
+// Each target's folder is tidied of its own old temporaries once a run, at its first write.
+void TidyBeforeFirstWrite(const std::string& path) {
+    static std::mutex mutex;
+    static std::set<std::string> tidied;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!tidied.insert(path).second) return;
+    }
+    auto slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!name.empty()) RemoveAbandonedTemporaries(Files::FolderOf(path), name);
+}
+
+// ---- scratch folders ----
+
+// A scratch folder holds a locked file for as long as the process that made it lives (its forked
+// children share the lock); a folder whose lock can be taken belongs to no running process.
+constexpr const char* kOwnerFile = ".owner";
+// A folder of ours without the owner file is one whose maker died between making it and locking
+// it, or an older build's; it is left alone for this long in case its maker is still starting.
+constexpr auto kUnownedScratchAge = std::chrono::minutes(10);
+
+struct ScratchEntry {
+    std::atomic<bool> used{false};
+    pid_t owner = 0;
+    int lockFd = -1;
+    char path[4096] = {};
+};
+constexpr int kMaxScratch = 16;
+ScratchEntry gScratch[kMaxScratch];
+std::mutex gScratchMutex;
+
+// Async-signal-safe removal of a folder and what it holds, a few levels deep, by raw system calls.
+void RemoveTreeAt(int parent, const char* name, int depth) {
+    if (depth > 8) return;
+    int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        alignas(8) char buffer[4096];
+        for (;;) {
+            long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (long offset = 0; offset < n;) {
+                struct Entry {
+                    unsigned long long ino;
+                    long long off;
+                    unsigned short reclen;
+                    unsigned char type;
+                    char name[1];
+                };
+                auto* entry = reinterpret_cast<Entry*>(buffer + offset);
+                offset += entry->reclen;
+                const char* child = entry->name;
+                if (child[0] == '.' && (child[1] == 0 || (child[1] == '.' && child[2] == 0))) continue;
+                if (entry->type == DT_DIR) RemoveTreeAt(fd, child, depth + 1);
+                else ::unlinkat(fd, child, 0);
+            }
+        }
+        ::close(fd);
+    }
+    ::unlinkat(parent, name, AT_REMOVEDIR);
+}
+
+void RemoveScratchOnSignal(int signal) {
+    const pid_t self = ::getpid();
+    for (ScratchEntry& entry : gScratch) {
+        if (entry.used.load() && entry.owner == self) RemoveTreeAt(AT_FDCWD, entry.path, 0);
+    }
+    // Then the signal does what it would have done.
+    std::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+void CatchEndingSignals() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (::sigaction(signal, nullptr, &old) != 0 || old.sa_handler != SIG_DFL) continue;
+            struct sigaction action {};
+            action.sa_handler = RemoveScratchOnSignal;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+void RemoveAbandonedScratch(const std::string& base, const std::string& prefix) {
+    std::error_code ec;
+    const uid_t me = ::geteuid();
+    for (std::filesystem::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + 7 || name.compare(0, prefix.size() + 1, prefix + "-") != 0) continue;
+        std::string path = it->path().string();
+        struct stat st;
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != me) continue;
+        int fd = ::open(Files::Join(path, kOwnerFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        bool abandoned = false;
+        if (fd >= 0) {
+            abandoned = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+            ::close(fd);
+        } else {
+            auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(path, ec);
+            abandoned = !ec && age > kUnownedScratchAge;
+        }
+        std::error_code ignored;
+        if (abandoned) std::filesystem::remove_all(path, ignored);
     }
 }
 
@@ -147,7 +268,11 @@ std::string DataFolder::Path() {
         std::string error;
         if (Files::CreateFolders(s.resolved, &error)) {
             s.created = true;
-            RemoveAbandonedTemporaries(s.resolved);
+            int removed = RemoveAbandonedTemporaries(s.resolved);
+            if (removed > 0) {
+                Log::Info("Data folder: removed " + std::to_string(removed) + " temporary file" + (removed > 1 ? "s" : "") +
+                          " left by an interrupted write in '" + s.resolved + "'");
+            }
         } else {
             Log::Error("Data folder: " + error);
             s.created = true;   // one line per folder, not one per access
@@ -209,43 +334,117 @@ bool Files::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool Files::ReadAll(const std::string& path, std::string& contents, std::string* error, size_t maxBytes) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+namespace {
+std::string TooLarge(const std::string& path, size_t maxBytes) {
+    return "cannot read '" + path + "': it is larger than " + std::to_string(maxBytes) + " bytes";
+}
+
+// A pipe's data as it comes, without blocking on a writer that never writes: each wait for more
+// is bounded, and a pipe that nobody ever writes reads as no data at all.
+bool ReadPipe(int fd, const std::string& path, std::string& data, std::string* error, const ReadLimit& limit) {
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            if (static_cast<size_t>(n) > limit.maxBytes - data.size()) {
+                SetError(error, TooLarge(path, limit.maxBytes));
+                return false;
+            }
+            data.append(buffer, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0 && !data.empty()) return true;   // the writer closed its end
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) {
+            SetError(error, Reason("cannot read", path, errno));
+            return false;
+        }
+        // Nothing yet: a writer still to come (n == 0 on a FIFO nobody has opened) or one that is
+        // slow. Either way the wait ends.
+        struct pollfd p {fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, limit.pipeWaitMs);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) {
+            if (ready == 0 && data.empty() && n == 0) {
+                SetError(error, "cannot read '" + path + "': it is a pipe with nothing written to it within " +
+                                    std::to_string(limit.pipeWaitMs / 1000.0).substr(0, 4) + " s");
+            } else {
+                SetError(error, "cannot read '" + path + "': the pipe sent no more data within " +
+                                    std::to_string(limit.pipeWaitMs / 1000.0).substr(0, 4) + " s");
+            }
+            return false;
+        }
+        if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) return true;   // closed: what came is all
+    }
+}
+}  // namespace
+
+bool Files::ReadAll(const std::string& path, std::string& contents, std::string* error, const ReadLimit& limit) {
+    // Without blocking: opening a FIFO with no writer would wait for one for ever.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         SetError(error, Reason("cannot open", path, errno));
         return false;
     }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
     struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        SetError(error, "cannot read '" + path + "': it is a folder");
+    if (::fstat(fd, &st) != 0) {
+        SetError(error, Reason("cannot read", path, errno));
         return false;
     }
     std::string data;
+    if (S_ISDIR(st.st_mode)) {
+        SetError(error, "cannot read '" + path + "': it is a folder");
+        return false;
+    }
+    if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+        if (limit.pipeWaitMs <= 0) {
+            SetError(error, "cannot read '" + path + "': it is a pipe, not an ordinary file");
+            return false;
+        }
+        if (!ReadPipe(fd, path, data, error, limit)) return false;
+        contents = std::move(data);
+        return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetError(error, "cannot read '" + path + "': it is a device, not an ordinary file");
+        return false;
+    }
+    // A sparse file of many gigabytes says so before a byte of it is read.
+    if (static_cast<unsigned long long>(st.st_size) > limit.maxBytes) {
+        SetError(error, TooLarge(path, limit.maxBytes));
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    data.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int e = errno;
-            ::close(fd);
-            SetError(error, Reason("cannot read", path, e));
+            SetError(error, Reason("cannot read", path, errno));
             return false;
         }
         if (n == 0) break;
-        if (static_cast<size_t>(n) > maxBytes - data.size()) {
-            ::close(fd);
-            SetError(error, "cannot read '" + path + "': it is larger than " + std::to_string(maxBytes) + " bytes");
+        // It may grow while being read.
+        if (static_cast<size_t>(n) > limit.maxBytes - data.size()) {
+            SetError(error, TooLarge(path, limit.maxBytes));
             return false;
         }
         data.append(buffer, static_cast<size_t>(n));
     }
-    ::close(fd);
     contents = std::move(data);
     return true;
 }
 
 bool Files::WriteAtomic(const std::string& path, std::string_view contents, std::string* error) {
+    // Nothing but an ordinary file or a new name is replaced: a rename over a device node, a link
+    // or a folder's name would put a file where something else was.
+    if (!IsOrdinaryFilePath(path, error)) return false;
+    TidyBeforeFirstWrite(path);
     // The temporary file sits beside the target so the rename stays within one file system.
     std::string temp;
     int fd = CreateLockedTemporary(path, temp);
@@ -256,13 +455,17 @@ bool Files::WriteAtomic(const std::string& path, std::string_view contents, std:
     ::fchmod(fd, 0644);
     bool ok = WriteFully(fd, contents) && ::fsync(fd) == 0;
     int e = errno;
-    // Renamed while still locked, so a folder tidied meanwhile never takes it for abandoned. The
-    // data is already on disk, so closing has nothing left to fail on.
+    // Renamed while still locked, so a folder tidied meanwhile never takes it for abandoned.
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
         ok = false;
         e = errno;
     }
-    ::close(fd);
+    if (::close(fd) != 0 && ok) {
+        // Some file systems tell of a failed write only here; the rename already happened, but
+        // the caller must not think the file whole.
+        ok = false;
+        e = errno;
+    }
     if (!ok) {
         ::unlink(temp.c_str());
         SetError(error, Reason("cannot write", path, e));
@@ -316,12 +519,41 @@ std::string Files::MakeScratchFolder(const std::string& prefix, std::string* err
             return {};
         }
     }
+    RemoveAbandonedScratch(where, prefix);
     std::string pattern = Join(where, prefix + "-XXXXXX");
     if (!::mkdtemp(pattern.data())) {
         SetError(error, Reason("cannot make a scratch folder in", where, errno));
         return {};
     }
+    std::lock_guard<std::mutex> lock(gScratchMutex);
+    for (ScratchEntry& entry : gScratch) {
+        if (entry.used.load() || pattern.size() >= sizeof entry.path) continue;
+        int fd = ::open(Join(pattern, kOwnerFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+        entry.lockFd = fd;
+        entry.owner = ::getpid();
+        std::memcpy(entry.path, pattern.c_str(), pattern.size() + 1);
+        entry.used.store(true);
+        CatchEndingSignals();
+        break;
+    }
     return pattern;
+}
+
+void Files::RemoveScratchFolder(const std::string& folder) {
+    if (folder.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    std::lock_guard<std::mutex> lock(gScratchMutex);
+    for (ScratchEntry& entry : gScratch) {
+        if (!entry.used.load() || folder != entry.path) continue;
+        entry.used.store(false);
+        if (entry.lockFd >= 0) ::close(entry.lockFd);
+        entry.lockFd = -1;
+    }
 }
 
 bool Files::Remove(const std::string& path, std::string* error) {
@@ -338,10 +570,15 @@ bool Files::IsOrdinaryFilePath(const std::string& path, std::string* error) {
         return false;
     }
     struct stat st;
-    std::string where = path;
-    if (::stat(path.c_str(), &st) == 0) {
+    // The name itself, not what a link names: a link replaced by our file, or a file written
+    // through a link into some other place, is not what was asked for.
+    if (::lstat(path.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             SetError(error, "'" + path + "' is a folder, not a file");
+            return false;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            SetError(error, "'" + path + "' is a symbolic link, not an ordinary file");
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -351,15 +588,18 @@ bool Files::IsOrdinaryFilePath(const std::string& path, std::string* error) {
     } else if (errno != ENOENT) {
         SetError(error, Reason("cannot open", path, errno));
         return false;
-    } else {
-        where = Files::FolderOf(path);
-        if (::stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            SetError(error, "cannot open '" + path + "': its folder '" + where + "' does not exist");
-            return false;
-        }
+    }
+    std::string where = Files::FolderOf(path);
+    if (::stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetError(error, "cannot open '" + path + "': its folder '" + where + "' does not exist");
+        return false;
     }
     if (OnKernelFileSystem(where)) {
         SetError(error, "'" + path + "' is a kernel pseudo-file, not an ordinary file");
+        return false;
+    }
+    if (::access(where.c_str(), W_OK) != 0) {
+        SetError(error, "cannot write '" + path + "': its folder '" + where + "' cannot be written (" + std::strerror(errno) + ")");
         return false;
     }
     return true;

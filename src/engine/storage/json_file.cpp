@@ -142,9 +142,9 @@ bool JsonFile::Parse(std::string_view text, const std::string& source, Json& out
     return false;
 }
 
-bool JsonFile::Read(const std::string& path, Json& out, std::string& error) {
+bool JsonFile::Read(const std::string& path, Json& out, std::string& error, Source source) {
     std::string text;
-    if (!Files::ReadAll(path, text, &error, kMaxBytes)) return false;
+    if (!Files::ReadAll(path, text, &error, {kMaxBytes, source == Source::Named ? Files::kPipeWaitMs : 0})) return false;
     return Parse(text, path, out, error);
 }
 

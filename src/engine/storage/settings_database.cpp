@@ -1,8 +1,13 @@
 #include "engine/storage/settings_database.h"
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <limits>
 #include <sqlite3.h>
@@ -15,10 +20,94 @@
 
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
+// A statement of ours on a file of ours takes a few thousand of SQLite's steps. One that goes on
+// past this many is the file doing work of its own (an endless recursive query in a view or a
+// check), and is stopped: a count of steps, not a time, so it ends alike on every machine.
+constexpr int kStepsPerCheck = 1000;
+constexpr int kMaxChecks = 20000;
+// A settings file of ours is a few kilobytes; past this it is not read to carry its values over.
+constexpr size_t kMaxCarriedBytes = size_t{64} << 20;
 
+// The steps left to the statement under way. Statements of ours never run side by side (the
+// stored settings are used under one lock), and each starts with a full allowance.
+std::atomic<int> gChecksLeft{kMaxChecks};
+
+int CheckBudget(void*) { return gChecksLeft.fetch_sub(1) <= 0 ? 1 : 0; }
+
+// What every connection of ours is opened with: nothing in the file runs code of its own (no
+// trigger fires, no view is expanded, no function of the schema is trusted) and no statement
+// runs longer than its budget.
+void Guard(sqlite3* db) {
+    if (!db) return;
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_progress_handler(db, kStepsPerCheck, CheckBudget, nullptr);
+}
+
+// Called before each statement of ours.
+void Refill(sqlite3*) { gChecksLeft = kMaxChecks; }
+
+// Damage, for the file: it is not a database, it is broken, or a statement on it ran past its
+// budget.
 bool IsCorruption(int rc) {
     int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_INTERRUPT;
+}
+
+// The header fields SQLite trusts before anything is checked. A schema format other than 1 to 4
+// makes every statement fail without the file counting as damaged, so every run would start
+// afresh and save nothing.
+std::string HeaderProblem(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {};   // missing: a fresh file; unreadable: SQLite says why
+    struct stat st;
+    std::string problem;
+    unsigned char header[100];
+    if (::fstat(fd, &st) != 0) {
+        problem.clear();
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = "it is a device, pipe or socket, not an ordinary file";
+    } else if (st.st_size >= 100 && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+               std::memcmp(header, "SQLite format 3", 16) == 0) {
+        unsigned long format = (unsigned long)header[44] << 24 | (unsigned long)header[45] << 16 |
+                               (unsigned long)header[46] << 8 | header[47];
+        unsigned long encoding = (unsigned long)header[56] << 24 | (unsigned long)header[57] << 16 |
+                                 (unsigned long)header[58] << 8 | header[59];
+        if (format < 1 || format > 4) {
+            problem = "its header names schema format " + std::to_string(format) + ", which no SQLite writes";
+        } else if (encoding > 3) {
+            problem = "its header names text encoding " + std::to_string(encoding) + ", which no SQLite writes";
+        } else if (header[20] > 64) {
+            problem = "its header reserves " + std::to_string(header[20]) + " bytes a page";
+        }
+    }
+    ::close(fd);
+    return problem;
+}
+
+// Each object the schema may hold: the settings table and the index of its key. A trigger, a
+// view or any other table is not ours, and a file holding one is treated as damaged.
+std::string ForeignObject(sqlite3* db, int& rc) {
+    sqlite3_stmt* all = nullptr;
+    Refill(db);
+    rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_schema", -1, &all, nullptr);
+    if (rc != SQLITE_OK) return {};
+    std::string foreign;
+    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
+        auto text = [&](int column) {
+            const unsigned char* t = sqlite3_column_text(all, column);
+            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
+        };
+        std::string type = text(0), name = text(1);
+        if ((type == "table" && name == "settings") || (type == "index" && name == "sqlite_autoindex_settings_1")) continue;
+        foreign = "it holds a " + EscapeForLine(type, 20) + " " + QuoteForLine(name, 40) + " that is not ours";
+        break;
+    }
+    sqlite3_finalize(all);
+    if (rc == SQLITE_ROW) rc = SQLITE_DONE;
+    return foreign;
 }
 
 // SQLite's messages can repeat what the file holds (a damaged schema's names, raw bytes and all).
@@ -101,15 +190,27 @@ void SettingsDatabase::Close() {
 
 SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, StoredValue>& loaded, std::string& reason) {
     Close();
+    // What SQLite would trust unchecked is checked first; such a file is damaged, and what still
+    // reads in it is carried over.
+    std::string header = HeaderProblem(path_);
+    if (!header.empty()) {
+        reason = header;
+        LoadDespiteHeader(loaded);
+        return OpenResult::Corrupt;
+    }
     int rc = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     auto fail = [&](int code) {
-        reason = Describe(db_, code);
+        reason = code == SQLITE_INTERRUPT || (code & 0xff) == SQLITE_INTERRUPT
+                     ? "a statement on it ran past any a settings file needs"
+                     : Describe(db_, code);
         Close();
         return IsCorruption(code) ? OpenResult::Corrupt : OpenResult::Failed;
     };
     if (rc != SQLITE_OK) return fail(rc);
+    Guard(db_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
+    Refill(db_);
 
     // The header is only read by the first statement, so a file that is no database shows here.
     // The full check, not the quick one: only it sees a key index that disagrees with the table,
@@ -133,8 +234,20 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
         return OpenResult::Corrupt;
     }
 
+    // Only our own table and its key's index: anything else in the schema goes aside with the
+    // file, the values of our table carried over.
+    std::string foreign = ForeignObject(db_, rc);
+    if (rc != SQLITE_DONE) return fail(rc);
+    if (!foreign.empty()) {
+        LoadAll(db_, loaded);
+        reason = foreign;
+        Close();
+        return OpenResult::Corrupt;
+    }
+
     // A settings table of some other shape is not ours to change: it goes aside like a broken file,
     // before anything below rewrites the header.
+    Refill(db_);
     sqlite3_stmt* shape = nullptr;
     rc = sqlite3_prepare_v2(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'settings'", -1, &shape, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
@@ -170,21 +283,27 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
     // file that grows to megabytes before a checkpoint and is copied whole after every write; a
     // rollback journal is gone again when the commit returns, so each copy finds the whole database
     // in this one small file.
+    //
+    // With the log, a commit is on the log when it returns: another process sees it, and a killed
+    // program loses nothing. It reaches the disk itself (survives a power cut) at the next Sync,
+    // which the game asks for where losing a change would matter, not at every diamond.
     const bool wholeFiles = lasting_storage::SavedAsWholeFiles();
-    std::string setup = std::string(wholeFiles ? "PRAGMA journal_mode=DELETE;" : "PRAGMA journal_mode=WAL;") +
-                        "PRAGMA synchronous=FULL;"
+    std::string setup = std::string(wholeFiles ? "PRAGMA journal_mode=DELETE;PRAGMA synchronous=FULL;"
+                                               : "PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;") +
                         "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value);";
+    Refill(db_);
     rc = sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return fail(rc);
     // Every commit, one statement's or a whole transaction's, asks for the folder to be saved. The
     // hook runs just before the commit lands; the save it asks for starts after the frame.
     sqlite3_commit_hook(
         db_,
-        [](void*) {
+        [](void* self) {
+            static_cast<SettingsDatabase*>(self)->unsynced_ = true;
             lasting_storage::Written();
             return 0;
         },
-        nullptr);
+        this);
 
     rc = sqlite3_prepare_v2(db_,
                             "INSERT INTO settings (key, value) VALUES (?1, ?2) "
@@ -204,8 +323,41 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
     return OpenResult::Ok;
 }
 
+void SettingsDatabase::LoadDespiteHeader(std::map<std::string, StoredValue>& loaded) const {
+    // A copy in memory with the header's fields set to what SQLite writes; whatever its settings
+    // table still gives is what the fresh file starts with.
+    std::string bytes;
+    if (!Files::ReadAll(path_, bytes, nullptr, {kMaxCarriedBytes}) || bytes.size() < 100 ||
+        bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) {
+        return;
+    }
+    bytes[44] = bytes[45] = bytes[46] = 0;
+    bytes[47] = 4;
+    bytes[56] = bytes[57] = bytes[58] = 0;
+    bytes[59] = 1;
+    bytes[20] = 0;
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+    if (!copy) return;
+    std::memcpy(copy, bytes.data(), bytes.size());
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_free(copy);
+        sqlite3_close_v2(db);
+        return;
+    }
+    Guard(db);
+    if (sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(bytes.size()),
+                            static_cast<sqlite3_int64>(bytes.size()),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
+        std::map<std::string, StoredValue> read;
+        if (LoadAll(db, read) == SQLITE_DONE) loaded = std::move(read);
+    }
+    sqlite3_close_v2(db);
+}
+
 int SettingsDatabase::LoadAll(sqlite3* db, std::map<std::string, StoredValue>& loaded) const {
     sqlite3_stmt* all = nullptr;
+    Refill(db);
     int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &all, nullptr);
     if (rc != SQLITE_OK) return rc;
     while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
@@ -306,8 +458,10 @@ bool SettingsDatabase::LoadReadOnly() {
     if (!Files::Exists(path_)) return false;
     // A read-only folder cannot take the journal files, so the file is read as it lies, unshared.
     sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(FileUri(path_, "immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+    bool ok = HeaderProblem(path_).empty() &&
+              sqlite3_open_v2(FileUri(path_, "immutable=1").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                               nullptr) == SQLITE_OK;
+    Guard(db);
     std::map<std::string, StoredValue> loaded;
     if (ok) ok = LoadAll(db, loaded) == SQLITE_DONE;
     sqlite3_close_v2(db);
@@ -319,6 +473,13 @@ void SettingsDatabase::OpenToRead() {
     openFailure_ = "it is opened for reading only";
     toldCauses_.insert(openFailure_);
     if (!Files::Exists(path_)) return;
+    std::string header = HeaderProblem(path_);
+    if (!header.empty()) {
+        // Read as the game would carry it over; the file itself stays as it lies.
+        Log::Error("Stored settings: '" + path_ + "' is damaged (" + header + ")");
+        LoadDespiteHeader(values_);
+        return;
+    }
     // Without a write-ahead log beside it the file is whole and is read as it lies. With one, the
     // newest values may be in the log, and a reader of it marks its place in the shared-memory
     // file beside it: a private copy of the two is read instead, so the folder stays as it was.
@@ -332,7 +493,8 @@ void SettingsDatabase::OpenToRead() {
             std::string bytes;
             bool copied = true;
             for (const char* suffix : {"", "-wal"}) {
-                copied = copied && Files::ReadAll(path_ + suffix, bytes) && Files::WriteAtomic(copy + suffix, bytes);
+                copied = copied && Files::ReadAll(path_ + suffix, bytes, nullptr, {kMaxCarriedBytes}) &&
+                         Files::WriteAtomic(copy + suffix, bytes);
             }
             if (copied) {
                 source = copy;
@@ -342,6 +504,7 @@ void SettingsDatabase::OpenToRead() {
     }
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(FileUri(source, query).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Guard(db);
     std::map<std::string, StoredValue> loaded;
     if (rc == SQLITE_OK) rc = LoadAll(db, loaded);
     if (rc == SQLITE_DONE || rc == SQLITE_OK) {
@@ -350,8 +513,7 @@ void SettingsDatabase::OpenToRead() {
         Log::Error("Stored settings: cannot read '" + path_ + "' (" + Describe(db, rc) + ")");
     }
     sqlite3_close_v2(db);
-    std::error_code ignored;
-    if (!copyFolder.empty()) std::filesystem::remove_all(copyFolder, ignored);
+    Files::RemoveScratchFolder(copyFolder);
 }
 
 bool SettingsDatabase::TellOnce(const std::string& cause, const std::string& line) {
@@ -361,6 +523,7 @@ bool SettingsDatabase::TellOnce(const std::string& cause, const std::string& lin
 }
 
 bool SettingsDatabase::RunWrite(sqlite3_stmt* statement, std::string& reason, bool& corrupt) {
+    Refill(db_);
     int rc = sqlite3_step(statement);
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
@@ -374,6 +537,7 @@ bool SettingsDatabase::WritePending(std::string& reason, bool& corrupt) {
     // One change is one statement, a transaction of its own, as durable as any; several go
     // into one transaction together.
     const bool single = !pendingClear_ && pending_.size() == 1;
+    Refill(db_);
     int rc = single ? SQLITE_OK : sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         reason = Describe(db_, rc);
@@ -389,6 +553,7 @@ bool SettingsDatabase::WritePending(std::string& reason, bool& corrupt) {
              (!it->second || BindValue(statement, 2, *it->second)) && RunWrite(statement, reason, corrupt);
     }
     if (ok) {
+        Refill(db_);
         rc = single ? SQLITE_OK : sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK) {
             pending_.clear();
@@ -498,6 +663,23 @@ void SettingsDatabase::BeginBatch() { ++batchDepth_; }
 void SettingsDatabase::EndBatch() {
     if (batchDepth_ == 0) return;
     if (--batchDepth_ == 0 && (!pending_.empty() || pendingClear_)) Commit();
+}
+
+bool SettingsDatabase::Sync() {
+    if (!db_) return false;
+    if (!unsynced_) return true;
+    // The log's commits reach the database file and both reach the disk: a checkpoint syncs the
+    // log before it copies it and the file after.
+    Refill(db_);
+    int logged = 0, copied = 0;
+    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    if (rc != SQLITE_OK) {
+        TellOnce("sync: " + Describe(db_, rc), "Stored settings: cannot bring '" + path_ + "' to the disk (" +
+                                                    Describe(db_, rc) + "); what is saved survives the program, not a power cut");
+        return false;
+    }
+    unsynced_ = logged > copied;   // a reader still holds part of the log
+    return !unsynced_;
 }
 
 void SettingsDatabase::LimitPages(int pages) {

@@ -40,6 +40,10 @@ public:
     void BeginBatch();
     void EndBatch();
 
+    // Brings every commit so far to the disk, so that it also survives a power cut; a commit
+    // alone is safe from a crash of the program only. Cheap when nothing changed since the last.
+    bool Sync();
+
     const std::map<std::string, StoredValue>& Values() const { return values_; }
     const std::string& Path() const { return path_; }
     bool OnDisk() const { return db_ != nullptr; }
@@ -57,6 +61,8 @@ private:
     // Puts the file aside and starts a fresh one holding what memory holds, in one error line.
     void Recover(const std::string& damage, const std::string& reason);
     bool LoadReadOnly();
+    // What a file with a header SQLite cannot take still holds, read from a mended copy.
+    void LoadDespiteHeader(std::map<std::string, StoredValue>& loaded) const;
     int LoadAll(sqlite3* db, std::map<std::string, StoredValue>& loaded) const;
 
     // What a commit was asked to save, named in its error line only if it fails.
@@ -92,4 +98,5 @@ private:
     int batchDepth_ = 0;
     std::string openFailure_;   // why there is no database, while there is none
     std::set<std::string> toldCauses_;
+    bool unsynced_ = false;   // a commit since the last Sync
 };

@@ -86,6 +86,15 @@ StoredSettings::Batch::~Batch() {
     Database(h).EndBatch();
 }
 
+void StoredSettings::Save() { stored_settings::Sync(); }
+
+void stored_settings::Sync() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    // Nothing open, nothing to bring to the disk: a save never opens the file.
+    if (h.database) h.database->Sync();
+}
+
 void StoredSettings::Reopen() {
     auto& h = TheHolder();
     std::lock_guard<std::mutex> lock(h.mutex);

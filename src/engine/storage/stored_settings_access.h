@@ -14,4 +14,6 @@ std::string DatabasePath();
 // False while the settings live in memory only.
 bool OnDisk();
 void LimitPages(int pages);
+// StoredSettings::Save for the engine's own moments: the window hidden, the run's end.
+void Sync();
 }  // namespace stored_settings
