@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
         EngineSettings settings;
         settings.seed = 1;
         Engine engine(settings);
+        engine.SetDebugControls(true);  // the chain grows by the developer's keys
         engine.SetPresenter(window.get());
         RegisterContent();
         StartPublisherServices();

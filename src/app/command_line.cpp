@@ -71,6 +71,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
         ->check(CLI::ExistingDirectory);
     auto* logOpt = app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
     app.add_flag("--verbose", o.verbose, "Information lines on stderr too (default: warnings and errors)");
+    app.add_flag("--debug", o.debug,
+                 "The developer's keys (W wins, Space resets the level, D knocks a part off, K and L add parts) "
+                 "and the start menu's level picker");
     app.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG at exit (window backend)");
     auto* levelsOpt = app.add_option("--levels", levels, "With --autopilot: stop after N levels have ended")
                           ->check(CLI::Range(1, 1000000));

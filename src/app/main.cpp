@@ -236,6 +236,7 @@ int main(int argc, char** argv) {
     settings.screenWidth = options.width;
     settings.screenHeight = options.height;
     Engine& engine = run->engine.emplace(settings);
+    engine.SetDebugControls(options.debug);
 
     ScriptedInput& script = run->script;
     if (!options.inputFile.empty()) {

@@ -6,6 +6,7 @@
 #include "assembly/NextCarCompositor.h"
 #include "assembly/NextCarMovement.h"
 #include "car/CameraController.h"
+#include "platform/application.h"
 #include "platform/input.h"
 
 void CarCompositor::SetAppropriateNextCarCompositor(NextCarCompositor* value) { _appropriateNextCarCompositor = value; }
@@ -18,7 +19,7 @@ void CarCompositor::OnCreate() {
 }
 
 void CarCompositor::OnFrame() {
-    if (!_isMainCar) return;
+    if (!_isMainCar || !Application::DebugControls()) return;
     if (Input::KeyPressed(Key::K)) EnablePart();
     if (Input::KeyPressed(Key::L)) ComposeNextCar();
 }

@@ -4,11 +4,12 @@
 #include "assembly/CarPart.h"
 #include "assembly/CharacterSpawner.h"
 #include "flow/GameMonitor.h"
+#include "platform/application.h"
 #include "platform/input.h"
 #include "platform/physics.h"
 
 void CarDecompositor::OnFrame() {
-    if (Input::KeyPressed(Key::D)) DecomposeAppropriatePart();
+    if (Application::DebugControls() && Input::KeyPressed(Key::D)) DecomposeAppropriatePart();
 }
 
 void CarDecompositor::DecomposeAppropriatePart() {

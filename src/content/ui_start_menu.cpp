@@ -2,6 +2,7 @@
 
 #include "content/privacy_ui_template.h"
 #include "content/ui_widgets.h"
+#include "platform/application.h"
 #include "platform/canvas.h"
 #include "ui/SettingsSwitches.h"
 #include "ui/StartMenuButtons.h"
@@ -109,21 +110,24 @@ StartMenuButtons* BuildStartMenuCanvas() {
     play.cornerRadius = 100;
     AddButton("PlayButton", safe, {0, -300}, {640, 210}, "PLAY", play, buttons, [buttons] { buttons->LoadLevel(); });
 
-    ButtonStyle small;
-    small.fontSize = 90;
-    small.cornerRadius = 60;
-    small.face = pal::Sky;
-    small.edge = pal::SkyDark;
-    AddButton("DecreaseLevelButton", card, {-250, -175}, {150, 130}, "-", small, buttons,
-              [buttons] { buttons->DecreaseLevel(); });
-    AddButton("IncreaseLevelButton", card, {250, -175}, {150, 130}, "+", small, buttons,
-              [buttons] { buttons->IncreaseLevel(); });
-    ButtonStyle reset = small;
-    reset.face = pal::Sun;
-    reset.edge = pal::Tangerine;
-    reset.fontSize = 54;
-    AddButton("ResetProgressButton", card, {0, -175}, {260, 130}, "RESET", reset, buttons,
-              [buttons] { buttons->ResetProgress(); });
+    // The level picker is the developer's: a player's level is the one they reached.
+    if (Application::DebugControls()) {
+        ButtonStyle small;
+        small.fontSize = 90;
+        small.cornerRadius = 60;
+        small.face = pal::Sky;
+        small.edge = pal::SkyDark;
+        AddButton("DecreaseLevelButton", card, {-250, -175}, {150, 130}, "-", small, buttons,
+                  [buttons] { buttons->DecreaseLevel(); });
+        AddButton("IncreaseLevelButton", card, {250, -175}, {150, 130}, "+", small, buttons,
+                  [buttons] { buttons->IncreaseLevel(); });
+        ButtonStyle reset = small;
+        reset.face = pal::Sun;
+        reset.edge = pal::Tangerine;
+        reset.fontSize = 54;
+        AddButton("ResetProgressButton", card, {0, -175}, {260, 130}, "RESET", reset, buttons,
+                  [buttons] { buttons->ResetProgress(); });
+    }
 
     // The top-left corner holds the player's settings: privacy, then sound and vibration.
     AddPrivacySettingsButton(safe);

@@ -64,6 +64,9 @@ public:
     void DispatchFrameHooks();
     bool QuitRequested() const { return quitRequested_; }
     void RequestQuit() { quitRequested_ = true; }
+    // The developer's keys and the start menu's level picker; off for players.
+    bool DebugControls() const { return debugControls_; }
+    void SetDebugControls(bool on) { debugControls_ = on; }
 
     void SetPresenter(Presenter* presenter) { presenter_ = presenter; }
     Presenter* GetPresenter() const { return presenter_; }
@@ -259,6 +262,7 @@ private:
     mutable std::vector<void*> systemSlots_;  // by SystemSlot<T>(): the T found for that kind
     int screenWidth_, screenHeight_;
     bool quitRequested_ = false;
+    bool debugControls_ = false;
 
     SceneLoader scenes_{*this};
     ObjectStore objects_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/application.h"
 #include "platform/input.h"
 #include "platform/log.h"
 #include "platform/stored_settings.h"
@@ -32,6 +33,7 @@ void GameMonitor::OnStart() {
 }
 
 void GameMonitor::OnFrame() {
+    if (!Application::DebugControls()) return;
     if (Input::KeyPressed(Key::Space)) {
         PlayerPrefsWrapper::SetLevel(1);
         Log::Info("Level prefs reloaded, now current level is: " + std::to_string(PlayerPrefsWrapper::Level()));

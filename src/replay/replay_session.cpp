@@ -82,6 +82,7 @@ bool ReplaySession::Prepare(std::ostream& err) {
     }
     options_.seed = start.seed;
     options_.scene = start.scene;
+    options_.debug = start.debug;
     options_.width = start.width;
     options_.height = start.height;
     if (!options_.frames || *options_.frames > replay_->endFrame) options_.frames = replay_->endFrame;
@@ -136,6 +137,7 @@ void ReplaySession::Begin(Engine& engine, const std::string& scene, bool headles
         start.scene = scene;
         start.width = options_.width;
         start.height = options_.height;
+        start.debug = options_.debug;
         if (!Replaying()) start.headless = headless;
         start.dataFiles = std::move(startFiles_);
         StartRecording(engine, std::move(start));

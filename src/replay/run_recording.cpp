@@ -182,6 +182,7 @@ bool RunRecorder::Save(const std::string& path, long long endFrame, std::string&
     text += "#: screen " + std::to_string(start_.width) + " " + std::to_string(start_.height) + "\n";
     text += std::string("#: headless ") + (start_.headless ? "yes" : "no") + "\n";
     if (!start_.services) text += "#: services no\n";
+    if (start_.debug) text += "#: debug yes\n";
     if (start_.leadInFrames > 0) text += "#: lead-in " + std::to_string(start_.leadInFrames) + " " + start_.leadInScene + "\n";
     for (const auto& [name, bytes] : start_.dataFiles) {
         text += "#: data " + name + " " + std::to_string(bytes.size()) + " " + ToHex(bytes) + "\n";
@@ -319,6 +320,8 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
             replay.start.headless = args[0] == "yes";
         } else if (key == "services" && args.size() == 1 && (args[0] == "yes" || args[0] == "no")) {
             replay.start.services = args[0] == "yes";
+        } else if (key == "debug" && args.size() == 1 && (args[0] == "yes" || args[0] == "no")) {
+            replay.start.debug = args[0] == "yes";
         } else if (key == "lead-in" && args.size() == 2 && number_at(0, a) && a >= 1 && a <= 1000000) {
             replay.start.leadInFrames = static_cast<int>(a);
             replay.start.leadInScene = args[1];

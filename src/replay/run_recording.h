@@ -25,6 +25,7 @@ struct RunStart {
     int width = 540, height = 960;
     bool headless = true;  // shown ads close by themselves only in a headless run
     bool services = true;  // the publisher's services ran (the rating's plays go without)
+    bool debug = false;    // the developer's keys were on, so its W and D presses did their work
     // Frames idled in an empty scene of this name before the start scene loaded: a level's
     // swinging obstacles swing on game time, so where a level starts in time matters.
     int leadInFrames = 0;

@@ -235,6 +235,15 @@ TEST_F(AssemblyTest, DebugKeysPickUpFeedTheChainAndKnockOff) {
     EXPECT_EQ(car.Index(), 3);
 }
 
+TEST_F(AssemblyTest, WithoutTheDebugSwitchThePartKeysDoNothing) {
+    engine_->SetDebugControls(false);
+    CarCompositor& car = *Car();
+    const int index = car.Index();
+    for (::Key key : {Key::K, Key::L, Key::D}) TapKey(key);
+    EXPECT_EQ(car.Index(), index);
+    EXPECT_TRUE(TrailingCars().empty());
+}
+
 TEST_F(AssemblyTest, TheCameraBacksOffPerTrailingCarAndComesBack) {
     CarCompositor& car = *Car();
     auto* rig = SceneObject::FindFirstObjectOfType<CameraController>();

@@ -52,6 +52,7 @@ struct Knocker : InputSource {
 TEST(LevelWatcher, TellsALevelLostAtOnce) {
     TempDataFolder folder;
     Engine engine(EngineSettings{2});
+    engine.SetDebugControls(true);
     RegisterContent();
     LevelWatcher watcher;
     Autopilot autopilot(3);

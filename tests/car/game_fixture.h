@@ -36,6 +36,8 @@ protected:
         settings.screenWidth = 540;
         settings.screenHeight = 960;
         engine_ = std::make_unique<Engine>(settings);
+        // The tests add and knock off parts with the developer's keys.
+        engine_->SetDebugControls(true);
         Random::Seed(7);
         RegisterContent();
     }

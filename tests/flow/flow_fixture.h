@@ -52,6 +52,8 @@ protected:
     void SetUp() override {
         Random::Seed(5);
         services::ConsentFlags::Reload();
+        // The tests win levels and reset the stored level with the developer's keys.
+        engine.SetDebugControls(true);
         engine.AddInputSource(&input);
         RegisterMainScene();
         RegisterStartMenuScene();

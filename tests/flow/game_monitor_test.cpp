@@ -123,6 +123,17 @@ TEST_F(GameMonitorFlow, SpaceStoresLevelOneAndKeepsTheHighestLevel) {
     EXPECT_TRUE(log.Contains("Level prefs reloaded, now current level is: 1"));
 }
 
+TEST_F(GameMonitorFlow, WithoutTheDebugSwitchWAndSpaceLeaveTheLevelAlone) {
+    engine.SetDebugControls(false);
+    StoreProgress(3, 3);
+    StartMain();
+    PressKey(Key::W);
+    PressKey(Key::Space);
+    EXPECT_FALSE(Monitor().IsGameEnded());
+    EXPECT_EQ(StoredSettings::GetInt("Level", 0), 3);
+    EXPECT_EQ(PlayerPrefsWrapper::MaxLevelReached(), 3);
+}
+
 TEST_F(GameMonitorFlow, DebugKeysAreReadWhilePausedToo) {
     StartMain();
     Ui().ShowMenu<PauseMenu>();

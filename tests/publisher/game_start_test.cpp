@@ -97,6 +97,7 @@ TEST_F(GameStart, APlayedLevelLeavesItsStartAndItsEndInTheRecordsOnlyWhereNoCons
         }
         StoredSettings::Reopen();
         Engine& engine = StartRun();
+        engine.SetDebugControls(true);
         RegisterContent();
         StartPublisherServices();
         KeyPress keys;

@@ -221,7 +221,7 @@ TEST_F(Replays, ALostLevelIsRecordedInAFileOfItsOwnThatReplaysToTheLoss) {
     for (int frame = 300; frame <= 1200; frame += 5) script += std::to_string(frame) + " key D\n";
     Files::WriteAtomic(File("lose.txt"), script);
 
-    ProgramOutcome played = Convoy("--headless --seed 6 --input '" + File("lose.txt") + "'" + Data("lose") + " --record-losses '" +
+    ProgramOutcome played = Convoy("--headless --debug --seed 6 --input '" + File("lose.txt") + "'" + Data("lose") + " --record-losses '" +
                             File("losses") + "'");
     ASSERT_EQ(played.code, 0) << played.err;
     ASSERT_EQ(Lines(played.out).size(), 1u) << played.out;

@@ -47,6 +47,8 @@ protected:
         WriteSettings({{"ads", {{"initializeDelay", 0.1}, {"loadDelay", 0.1}}}});
         StoredSettings::Reopen();
         Engine& engine = StartRun();
+        // The level picker too: every control the start menu can show must fit.
+        engine.SetDebugControls(true);
         engine.SetScreenSize(GetParam().width, GetParam().height);
         engine.AddInputSource(&finger_);
         RegisterContent();

@@ -47,6 +47,15 @@ TEST_F(StartMenu, TheLevelButtonsStoreRawValuesAndShowThemClamped) {
     EXPECT_EQ(PlayerPrefsWrapper::MaxLevelReached(), 6) << "only the level changes";
 }
 
+TEST_F(StartMenu, ThePlayerSeesNoLevelPickerWithoutTheDebugSwitch) {
+    engine.SetDebugControls(false);
+    Open();
+    EXPECT_TRUE(FlowTest::Shown("PlayButton"));
+    for (const char* button : {"IncreaseLevelButton", "DecreaseLevelButton", "ResetProgressButton"}) {
+        EXPECT_EQ(Find(button), nullptr) << button;
+    }
+}
+
 TEST_F(StartMenu, QuittingAndStartingAgainResumesAtTheStoredLevel) {
     Open();
     Tap("PlayButton");
