@@ -15,7 +15,6 @@ struct RunOptions : ReplayOptions {
     std::string assetsDir;   // the game's read-only files instead of the built-in folder
     std::string logFile;
     bool verbose = false;     // information lines on stderr too
-    bool debug = false;       // the developer's keys and the start menu's level picker
     std::string screenshot;
     std::optional<int> levels;
     bool fullscreen = false;

@@ -15,6 +15,7 @@ struct ReplayOptions {
     int width = 540;
     int height = 960;
     std::string scene;   // start scene instead of the game's own
+    bool debug = false;  // the developer's keys and the start menu's level picker
     std::string recordFile;     // the run is written here at its end, for --replay
     std::string replayFile;     // a recorded run to play again
     std::string recordLosses;   // a folder for one replay file per lost level
