@@ -14,6 +14,7 @@
 #include "flow/GameMonitor.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
+#include "platform/physics.h"
 #include "platform/rendering.h"
 #include "platform/scenes.h"
 #include "platform/time.h"
@@ -42,6 +43,18 @@ float VisibleHalfWidth(SceneObject& object) {
     if (lo > hi) return 0.4f;
     float centre = object.GetTransform().Position().x;
     return std::max(hi - centre, centre - lo);
+}
+
+// Half the extent across and along the road of what the object's colliders cover.
+Vec2 ColliderReach(SceneObject& object, Vec2 otherwise) {
+    Vec3 scale = object.GetTransform().LossyScale();
+    if (auto* box = object.GetComponent<BoxCollider>()) {
+        return Vec2(0.5f * std::abs(box->Size().x * scale.x), 0.5f * std::abs(box->Size().z * scale.z));
+    }
+    if (auto* capsule = object.GetComponent<CapsuleCollider>()) {
+        return Vec2(capsule->Radius() * std::abs(scale.x), capsule->Radius() * std::abs(scale.z));
+    }
+    return otherwise;
 }
 
 }  // namespace
@@ -78,11 +91,15 @@ void Autopilot::SurveyRoad() {
         if (!o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
         Vec3 p = o.GetTransform().Position();
         if (o.CompareTag("OnRoadPart")) {
-            road_.push_back({RoadThing::RoadPart, p.x, p.z, 0.5f, &o, nullptr});
+            Vec2 reach = ColliderReach(o, Vec2(0.5f));
+            road_.push_back({RoadThing::RoadPart, p.x, p.z, 0.5f, &o, nullptr, reach.x, reach.y});
         } else if (o.GetComponent<ObstacleAbstract>() || o.GetComponent<ObstacleCylinder>()) {
-            road_.push_back({RoadThing::Obstacle, p.x, p.z, VisibleHalfWidth(o), &o, o.GetComponent<ObstacleSideMover>()});
+            float shown = VisibleHalfWidth(o);
+            Vec2 reach = ColliderReach(o, Vec2(shown, 0.5f));
+            road_.push_back({RoadThing::Obstacle, p.x, p.z, shown, &o, o.GetComponent<ObstacleSideMover>(), reach.x, reach.y});
         } else if (o.GetComponent<Diamond>()) {
-            road_.push_back({RoadThing::Gem, p.x, p.z, 0.4f, &o, nullptr});
+            Vec2 reach = ColliderReach(o, Vec2(0.4f));
+            road_.push_back({RoadThing::Gem, p.x, p.z, 0.4f, &o, nullptr, reach.x, reach.y});
         }
     });
     std::sort(road_.begin(), road_.end(), [](const RoadThing& l, const RoadThing& r) { return l.z < r.z; });
@@ -260,7 +277,8 @@ void Autopilot::Drive(std::vector<InputEvent>& out) {
         pointerX_ = pressAt_.x;
         return;
     }
-    float target = policy_->Target(DriveView{p, road_, Time::FrameCount()});
+    float yaw = car->GetTransform().EulerAngles().y - 180.0f;
+    float target = policy_->Target(DriveView{p, yaw, road_, Time::FrameCount()});
     float wanted = pressAt_.x + (target - pressCarX_) * (w / 4.0f) / kLevelRoadHalfWidth;
     // A finger slides; it does not jump across the screen.
     float maxStep = policy_->FingerStep() * w / 540.0f;

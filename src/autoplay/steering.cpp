@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/scene_object.h"
+#include "platform/time.h"
+#include "track/ObstacleSideMover.h"
 
 std::unique_ptr<SteeringPolicy> MakeOraclePolicy();
 std::unique_ptr<SteeringPolicy> MakePeoplePolicy(const std::string& name, unsigned long long seed);
@@ -47,6 +49,12 @@ bool RoadThing::StillThere() const {
 float RoadThing::CurrentX() const {
     SceneObject* o = object.Get();
     return o ? o->GetTransform().Position().x : x;
+}
+
+float RoadThing::XIn(float seconds) const {
+    ObstacleSideMover* m = mover.Get();
+    if (!m || !m->_move) return CurrentX();
+    return m->XAt(Time::GameTime() + seconds);
 }
 
 std::unique_ptr<SteeringPolicy> MakeSteeringPolicy(const std::string& name, unsigned long long seed) {

@@ -20,13 +20,17 @@ class SceneObject;
 // whether a thing is still there.
 struct RoadThing {
     enum Kind { RoadPart, Obstacle, Gem } kind;
-    float x, z, halfWidth;
+    float x, z, halfWidth;  // half the width it shows
     Ref<SceneObject> object;
     Ref<ObstacleSideMover> mover;
+    // Half its collider's extent across and along the road: what a touch is measured against.
+    float reachX = 0, reachZ = 0;
 
     bool StillThere() const;
     // Where the thing is across the road now, a swinging obstacle included.
     float CurrentX() const;
+    // Where it will be across the road `seconds` from now, for a player who knows every swing.
+    float XIn(float seconds) const;
 };
 
 // How much of the car's offset from its target is left `t` seconds from now.
@@ -55,6 +59,7 @@ float PickupPull(const RoadThing& thing, const PickupMoment& moment, float x0, f
 // The road as the driver hands it to a policy on a driving frame.
 struct DriveView {
     Vec3 car;                             // the main car's position
+    float yaw;                            // degrees the car is turned off straight ahead
     const std::vector<RoadThing>& road;   // everything surveyed at the level start, nearest first
     long long frame;
 };

@@ -14,5 +14,7 @@ void ObstacleSideMover::OnFrame() {
     if (!_move) return;
     Transform& t = GetTransform();
     Vec3 p = t.Position();
-    t.SetPosition(Vec3(2.0f * _dir * std::sin(_sideSpeed * Time::GameTime()), p.y, p.z));
+    t.SetPosition(Vec3(XAt(Time::GameTime()), p.y, p.z));
 }
+
+float ObstacleSideMover::XAt(float gameTime) const { return 2.0f * _dir * std::sin(_sideSpeed * gameTime); }

@@ -11,6 +11,9 @@ public:
 
     float SideSpeed() const { return _sideSpeed; }
     float Dir() const { return _dir; }
+    // Where the swing puts the obstacle across the road at game time `gameTime`: what it sets each
+    // frame, and what a player who knows the swing foresees.
+    float XAt(float gameTime) const;
 
 protected:
     void OnStart() override;
