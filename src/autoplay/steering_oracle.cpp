@@ -31,11 +31,11 @@ constexpr int kPlanFrames = kFineSteps * kFineFrames + kCoarseSteps * kCoarseFra
 constexpr float kLookAhead = kLevelCarSpeed * kFrame * kPlanFrames + 4.0f;
 constexpr int kReplanEvery = kFineFrames;
 // A step slides the finger by one of these shares of the most a finger slides in it.
-constexpr float kSlides[] = {0.0f, 0.15f, -0.15f, 0.4f, -0.4f, 1.0f, -1.0f};
+constexpr float kSlides[] = {0.0f, 0.3f, -0.3f, 1.0f, -1.0f};
 // The search keeps the best line for each place of the car across the road and each way the car
 // is heading (the finger well left of it, near it, well right of it), so lines that part early
 // survive next to the ones that wait.
-constexpr int kPlaces = 20;
+constexpr int kPlaces = 16;
 constexpr int kHeadings = 3;
 // What the car does with the finger, as the game's car movement and turning do it each frame.
 constexpr float kCloseRate = 4.0f;     // of the offset from the target, per second
@@ -168,11 +168,24 @@ private:
         const float slidePerFrame = FingerStep() * 4.0f * kLevelRoadHalfWidth / 540.0f;
         const float pixelsPerUnit = static_cast<float>(Screen::Width()) * 0.25f / kLevelRoadHalfWidth;
         const float close = std::min(1.0f, kCloseRate * kFrame), turn = std::min(1.0f, kTurnRate * kFrame);
+        if (meetings_.empty() && passings_.empty()) {
+            goal_ = target_;  // nothing ahead asks for a move
+            slide_ = 0;
+            return;
+        }
         lines_.assign(1, Line{0, target_, view.car.x, view.yaw, target_});
         int frame = 0;
         for (int step = 0; step < kFineSteps + kCoarseSteps; ++step) {
             const int frames = step < kFineSteps ? kFineFrames : kCoarseFrames;
             const float reach = slidePerFrame * static_cast<float>(frames);
+            // A step with nothing to meet or pass needs only where it ends: the car's place then
+            // is a sum of where it was, where the finger was and how fast it slid.
+            const bool quiet = meetingsAt_[frame + frames + 1] == meetingsAt_[frame + 1] &&
+                               passingsAt_[frame + frames + 1] == passingsAt_[frame + 1];
+            const float stay = std::pow(1.0f - close, static_cast<float>(frames));
+            const float keepTurn = std::pow(1.0f - turn, static_cast<float>(frames));
+            float bySlide = 0;
+            for (int k = 1; k <= frames; ++k) bySlide += (static_cast<float>(k) - bySlide) * close;
             bucket_.fill(-1);
             next_.clear();
             for (const Line& line : lines_) {
@@ -182,7 +195,11 @@ private:
                     const float perFrame = (to - line.target) / static_cast<float>(frames);
                     const float wantedYaw = kTurnPerAxis * std::clamp(kAxisPerPixel * perFrame * pixelsPerUnit, -1.0f, 1.0f);
                     float x = line.x, yaw = line.yaw, t = line.target, cost = 0.2f * std::abs(to - line.target);
-                    for (int f = frame + 1; f <= frame + frames; ++f) {
+                    if (quiet) {
+                        x = stay * x + (1.0f - stay) * t + bySlide * perFrame;
+                        yaw = wantedYaw + (yaw - wantedYaw) * keepTurn;
+                    }
+                    for (int f = frame + 1; !quiet && f <= frame + frames; ++f) {
                         t += perFrame;
                         x += (t - x) * close;
                         yaw += (wantedYaw - yaw) * turn;

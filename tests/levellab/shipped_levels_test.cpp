@@ -1,5 +1,6 @@
 // The levels the game ships: the first one cannot be won without steering, each one opens its
-// own way, and the tutorial brings in swinging obstacles only once steering is learnt.
+// own way, the tutorial brings in swinging obstacles only once steering is learnt, and the
+// autopilot's bot wins them all.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -69,6 +70,20 @@ TEST(ShippedLevels, TheTutorialTeachesSteeringBeforeSwingingObstacles) {
         ASSERT_TRUE(straight.finished);
         EXPECT_FALSE(straight.won) << "Level1 asks for one steer at least";
         EXPECT_TRUE(PlayRatedLevel(levels[0], "casual", seed, folder).won);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+// The autopilot's bot sees the whole road and every swing: a shipped level it cannot win is a
+// level no line wins, or a bot that steers worse than it sees. Seed 3 arrives at the swings at
+// another moment than seeds 1 and 2 above.
+TEST(ShippedLevels, TheOracleWinsEveryOne) {
+    std::string folder =
+        (std::filesystem::temp_directory_path() / ("convoy-oracle-" + std::to_string(::getpid()))).string();
+    for (const LevelDescription& level : Shipped()) {
+        RatedPlay play = PlayRatedLevel(level, "oracle", 3, folder);
+        ASSERT_TRUE(play.finished) << level.name;
+        EXPECT_TRUE(play.won) << level.name << " lost at z = " << play.endZ;
     }
     std::filesystem::remove_all(folder);
 }
