@@ -1,38 +1,7 @@
 #include "backend/sdl/antialias_pass.h"
 
 #include "backend/sdl/gl_program.h"
-
-namespace {
-
-// A full-screen triangle; every pixel reads the scene at its own position.
-const char* kVs = R"(#version 300 es
-void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-)";
-
-// Each pixel with its four nearest neighbours, read unfiltered: a software rasteriser filters a
-// texture read, or picks the larger of two numbers, at many times the cost of fetching a pixel.
-// Inside a flat face all five are alike and nothing changes; across an edge the pixel takes a
-// share of the other side, so each stair step's corner becomes an in-between shade. Reads past
-// the picture's border take the border pixel.
-const char* kFs = R"(#version 300 es
-precision mediump float;
-uniform sampler2D uScene;
-uniform ivec2 uLast;  // the last pixel's position
-out vec4 fragColor;
-void main() {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    ivec2 after = min(p + 1, uLast), before = max(p - 1, ivec2(0));
-    vec3 c = texelFetch(uScene, p, 0).rgb;
-    vec3 around = texelFetch(uScene, ivec2(p.x, after.y), 0).rgb + texelFetch(uScene, ivec2(p.x, before.y), 0).rgb +
-                  texelFetch(uScene, ivec2(after.x, p.y), 0).rgb + texelFetch(uScene, ivec2(before.x, p.y), 0).rgb;
-    fragColor = vec4(c * 0.6 + around * 0.1, 1.0);
-}
-)";
-
-}  // namespace
+#include "backend/sdl/shaders.h"
 
 AntialiasPass::~AntialiasPass() {
     Release();
@@ -41,7 +10,7 @@ AntialiasPass::~AntialiasPass() {
 }
 
 bool AntialiasPass::Init(std::string& error) {
-    program_ = BuildProgram("anti-aliasing", kVs, kFs, error);
+    program_ = BuildProgram("anti-aliasing", kAntialiasVertex, kAntialiasFragment, error);
     if (!program_) return false;
     lastLoc_ = glGetUniformLocation(program_, "uLast");
     glUseProgram(program_);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "backend/sdl/shaders.h"
+
 namespace {
 GLuint Compile(GLenum stage, const char* source, const char* name, std::string& error) {
     GLuint shader = glCreateShader(stage);
@@ -21,10 +23,11 @@ GLuint Compile(GLenum stage, const char* source, const char* name, std::string& 
 }
 }  // namespace
 
-GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, name, error);
+GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error,
+                    const std::string& defines) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, VertexStage(vertexBody, defines).c_str(), name, error);
     if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, name, error);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentStage(fragmentBody, defines).c_str(), name, error);
     if (!fs) {
         glDeleteShader(vs);
         return 0;

@@ -5,5 +5,8 @@
 
 #include <string>
 
-// Returns 0 and fills `error` when a stage does not compile or the program does not link.
-GLuint BuildProgram(const char* name, const char* vertexSource, const char* fragmentSource, std::string& error);
+// Builds a program from two stage bodies, each under the shared preamble and then `defines`
+// (whole lines). Returns 0 and fills `error` when a stage does not compile or the program does
+// not link.
+GLuint BuildProgram(const char* name, const char* vertexBody, const char* fragmentBody, std::string& error,
+                    const std::string& defines = "");

@@ -4,75 +4,7 @@
 #include <cstddef>
 
 #include "backend/sdl/gl_program.h"
-
-namespace {
-
-// Everything but the position inside the shape is the same at every corner of a shape, so it
-// goes to the pixels unblended ("flat"): a software rasteriser pays per pixel for every value it
-// has to blend.
-const char* kVs = R"(#version 300 es
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec2 aLocal;
-layout(location = 3) in vec4 aShape;
-layout(location = 4) in vec2 aMode;
-layout(location = 5) in vec4 aClip;
-layout(location = 6) in vec4 aColor;
-uniform vec2 uScreen;
-out vec2 vLocal;  // the offset from the shape's centre, or the atlas position of a glyph's pixel
-flat out vec4 vShape;
-flat out vec2 vMode;
-flat out vec4 vClip;
-flat out vec4 vColor;
-void main() {
-    vLocal = aMode.x > 0.5 && aMode.x < 1.5 ? aUv : aLocal;
-    vShape = aShape;
-    vMode = aMode;
-    vClip = aClip;
-    vColor = aColor;
-    gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
-}
-)";
-
-// Mode 0: a rounded box by its signed distance (a ring when vShape.w > 0, blurred by vMode.y);
-// mode 1: a glyph from the atlas; mode 2: the vertex colour as is; mode 3: an ellipse filling
-// the box, by an approximate distance that is exact enough for a one-pixel edge.
-const char* kFs = R"(#version 300 es
-precision mediump float;
-in highp vec2 vLocal;
-flat in highp vec4 vShape;
-flat in vec2 vMode;
-flat in highp vec4 vClip;
-flat in vec4 vColor;
-uniform highp vec2 uScreen;
-uniform sampler2D uAtlas;
-out vec4 fragColor;
-float roundBox(vec2 p, vec2 halfSize, float r) {
-    vec2 q = abs(p) - halfSize + vec2(r);
-    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
-}
-void main() {
-    highp vec2 pos = vec2(gl_FragCoord.x, uScreen.y - gl_FragCoord.y);
-    if (pos.x < vClip.x || pos.y < vClip.y || pos.x >= vClip.z || pos.y >= vClip.w) discard;
-    float alpha = 1.0;
-    if (vMode.x < 0.5 || vMode.x > 2.5) {
-        float d = vMode.x < 0.5 ? roundBox(vLocal, vShape.xy, vShape.z)
-                                : (length(vLocal / vShape.xy) - 1.0) * min(vShape.x, vShape.y);
-        if (vShape.w > 0.0) d = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
-        float soft = max(vMode.y, 0.0);
-        alpha = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d, 0.0, 1.0);
-    } else if (vMode.x < 1.5) {
-        // Glyphs were rasterised for exactly this size and sit on whole pixels: each pixel reads
-        // its own texel, unfiltered, which a software rasteriser does many times faster.
-        alpha = texelFetch(uAtlas, ivec2(vLocal * vec2(textureSize(uAtlas, 0))), 0).r;
-    }
-    float a = vColor.a * alpha;
-    if (a <= 0.0) discard;
-    fragColor = vec4(vColor.rgb, a);
-}
-)";
-
-}  // namespace
+#include "backend/sdl/shaders.h"
 
 Painter::~Painter() {
     if (vbo_) glDeleteBuffers(1, &vbo_);
@@ -82,7 +14,7 @@ Painter::~Painter() {
 
 bool Painter::Init(GlyphAtlas* atlas, std::string& error) {
     atlas_ = atlas;
-    program_ = BuildProgram("painter", kVs, kFs, error);
+    program_ = BuildProgram("painter", kCanvasVertex, kCanvasFragment, error);
     if (!program_) return false;
     screenLoc_ = glGetUniformLocation(program_, "uScreen");
     atlasLoc_ = glGetUniformLocation(program_, "uAtlas");

@@ -6,9 +6,9 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "backend/sdl/gpu_mesh_cache.h"
 #include "engine/rendering/render_world.h"
 
 enum class SpriteShape { Square, Circle, Diamond, Star, Ring };
@@ -54,24 +54,13 @@ public:
     // Draws since the last Draw, overlays included.
     int DrawCalls() const { return drawCalls_; }
     int DrawnItems() const { return drawnItems_; }
-    size_t CachedMeshes() const { return meshes_.size(); }
+    size_t CachedMeshes() const { return meshes_.Size(); }
 
 private:
-    struct GpuMesh {
-        std::weak_ptr<Mesh> owner;
-        unsigned long long version = ~0ull;
-        GLuint vao = 0, vbo = 0, ibo = 0;
-        GLsizei indexCount = 0;
-        Vec3 centre{0};
-        float radius = 0;
-        long long lastFrame = 0;
-    };
     struct Instance {
         Mat4 model;
         Color color;
     };
-    GpuMesh* Upload(const SharedMesh& mesh);
-    void Release(GpuMesh& gpu);
     void DrawSky(const FrameView& view);
     void DrawItems(const FrameView& view, bool transparent);
     void DrawShadows(const FrameView& view);
@@ -84,7 +73,7 @@ private:
     GLuint instanceVbo_ = 0;
     GLuint shadowVao_ = 0, shadowVbo_ = 0;
     GLuint spriteVao_ = 0, spriteVbo_ = 0;
-    std::unordered_map<const Mesh*, GpuMesh> meshes_;
+    GpuMeshCache meshes_;
     long long frame_ = 0;
     int drawCalls_ = 0;
     int drawnItems_ = 0;
