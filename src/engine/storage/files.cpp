@@ -156,6 +156,18 @@ constexpr int kMaxScratch = 16;
 ScratchEntry gScratch[kMaxScratch];
 std::mutex gScratchMutex;
 
+// The folder's raw entries as the kernel gives them (linux_dirent64), with no allocation, so a
+// signal handler may call it. The browser's file system has no such call and no signals to
+// handle: there it reads nothing and the scratch folder goes at the next start.
+long ReadFolderEntries(int fd, char* buffer, size_t size) {
+#if defined(__linux__)
+    return ::syscall(SYS_getdents64, fd, buffer, size);
+#else
+    (void)fd, (void)buffer, (void)size;
+    return 0;
+#endif
+}
+
 // Async-signal-safe removal of a folder and what it holds, a few levels deep, by raw system calls.
 void RemoveTreeAt(int parent, const char* name, int depth) {
     if (depth > 8) return;
@@ -163,7 +175,7 @@ void RemoveTreeAt(int parent, const char* name, int depth) {
     if (fd >= 0) {
         alignas(8) char buffer[4096];
         for (;;) {
-            long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+            long n = ReadFolderEntries(fd, buffer, sizeof buffer);
             if (n <= 0) break;
             for (long offset = 0; offset < n;) {
                 struct Entry {
