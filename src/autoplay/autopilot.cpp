@@ -23,6 +23,7 @@
 #include "track/ObstacleAbstract.h"
 #include "track/ObstacleCylinder.h"
 #include "track/ObstacleSideMover.h"
+#include "track/TrackHazard.h"
 #include "ui/FailMenu.h"
 #include "ui/WinMenu.h"
 
@@ -92,14 +93,21 @@ void Autopilot::SurveyRoad() {
         Vec3 p = o.GetTransform().Position();
         if (o.CompareTag("OnRoadPart")) {
             Vec2 reach = ColliderReach(o, Vec2(0.5f));
-            road_.push_back({RoadThing::RoadPart, p.x, p.z, 0.5f, &o, nullptr, reach.x, reach.y});
+            road_.push_back({RoadThing::RoadPart, p.x, p.z, 0.5f, &o, nullptr, reach.x, reach.y, nullptr});
+        } else if (TrackHazard* hazard = o.GetComponent<TrackHazard>()) {
+            // A long hazard is seen as a row of short ones; a moving one says where it blocks.
+            for (const HazardSight& s : hazard->Sights()) {
+                road_.push_back({RoadThing::Obstacle, s.x, s.z, s.halfWidth, &o, nullptr, s.halfWidth, s.halfDepth,
+                                 s.moving ? hazard : nullptr});
+            }
         } else if (o.GetComponent<ObstacleAbstract>() || o.GetComponent<ObstacleCylinder>()) {
             float shown = VisibleHalfWidth(o);
             Vec2 reach = ColliderReach(o, Vec2(shown, 0.5f));
-            road_.push_back({RoadThing::Obstacle, p.x, p.z, shown, &o, o.GetComponent<ObstacleSideMover>(), reach.x, reach.y});
+            road_.push_back({RoadThing::Obstacle, p.x, p.z, shown, &o, o.GetComponent<ObstacleSideMover>(), reach.x, reach.y,
+                             nullptr});
         } else if (o.GetComponent<Diamond>()) {
             Vec2 reach = ColliderReach(o, Vec2(0.4f));
-            road_.push_back({RoadThing::Gem, p.x, p.z, 0.4f, &o, nullptr, reach.x, reach.y});
+            road_.push_back({RoadThing::Gem, p.x, p.z, 0.4f, &o, nullptr, reach.x, reach.y, nullptr});
         }
     });
     std::sort(road_.begin(), road_.end(), [](const RoadThing& l, const RoadThing& r) { return l.z < r.z; });

@@ -6,6 +6,7 @@
 #include "platform/scene_object.h"
 #include "platform/time.h"
 #include "track/ObstacleSideMover.h"
+#include "track/TrackHazard.h"
 
 std::unique_ptr<SteeringPolicy> MakeOraclePolicy();
 std::unique_ptr<SteeringPolicy> MakePeoplePolicy(const std::string& name, unsigned long long seed);
@@ -47,11 +48,13 @@ bool RoadThing::StillThere() const {
 }
 
 float RoadThing::CurrentX() const {
+    if (const TrackHazard* h = hazard.Get()) return h->BlockingXAt(0);
     SceneObject* o = object.Get();
     return o ? o->GetTransform().Position().x : x;
 }
 
 float RoadThing::XIn(float seconds) const {
+    if (const TrackHazard* h = hazard.Get()) return h->BlockingXAt(seconds);
     ObstacleSideMover* m = mover.Get();
     if (!m || !m->_move) return CurrentX();
     return m->XAt(Time::GameTime() + seconds);

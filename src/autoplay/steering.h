@@ -14,6 +14,7 @@
 
 class ObstacleSideMover;
 class SceneObject;
+class TrackHazard;
 
 // One thing on the road, seen once when a level starts: road parts, diamonds and obstacles stay
 // where they are (a swinging obstacle's path is seen from its swing), so each frame only asks
@@ -25,6 +26,7 @@ struct RoadThing {
     Ref<ObstacleSideMover> mover;
     // Half its collider's extent across and along the road: what a touch is measured against.
     float reachX = 0, reachZ = 0;
+    Ref<TrackHazard> hazard;  // a moving hazard, which says where it will block
 
     bool StillThere() const;
     // Where the thing is across the road now, a swinging obstacle included.

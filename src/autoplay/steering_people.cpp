@@ -120,6 +120,15 @@ private:
     }
 
     float GuessX(size_t i, const RoadThing& thing, float t) const {
+        // A hazard's rhythm shows: a beginner sees where it is, a casual player where it is
+        // heading for a moment, a practised one where its rhythm takes it.
+        if (thing.hazard) {
+            switch (p_.foresight) {
+                case Foresight::Now: return thing.XIn(0);
+                case Foresight::Drift: return thing.XIn(std::min(t, 0.5f));
+                case Foresight::Swing: return thing.XIn(t);
+            }
+        }
         if (!thing.mover) return thing.x;
         float x = std::isnan(seenX_[i]) ? thing.CurrentX() : seenX_[i];
         float vx = seenVx_[i];

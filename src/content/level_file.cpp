@@ -16,7 +16,9 @@ struct BadField {
     std::string reason;
 };
 
-const char* const kObstacleKindNames[] = {"Cylinder", "Trafaret", "Porebrik", "Devider"};
+const char* const kObstacleKindNames[] = {"Cylinder", "Trafaret", "Porebrik", "Devider", "Slider",
+                                          "Pendulum", "Gate", "LaneSplit", "Narrows"};
+const char* const kSideNames[] = {"left", "right"};
 const char* const kThemeNames[] = {"Meadow", "Desert", "Snow", "Dusk"};
 
 // Each check returns the first problem it finds; an empty path means all is well.
@@ -134,6 +136,51 @@ bool ReadRows(Reader& r, const Json& root, const char* key, const LevelDescripti
     return true;
 }
 
+// A hazard's fields: each kind has its own, with defaults that make an easy one.
+bool ReadHazard(Reader& r, const Json& item, const std::string& at, const LevelDescription& level, LevelObstacle& o) {
+    const float endZ = level.finishZ - 1;
+    bool read = r.Number(item, at, "z", 1, endZ, o.z, true) && r.Number(item, at, "phase", 0, 1, o.phase, false);
+    switch (o.kind) {
+        case ObstacleKind::Slider:
+            o.width = 1.2f;
+            o.period = 4;
+            return read && r.OnlyKeys(item, at, {"kind", "x", "z", "width", "travel", "period", "phase"}) &&
+                   r.Number(item, at, "x", -kLevelRoadHalfWidth, kLevelRoadHalfWidth, o.x, false) &&
+                   r.Number(item, at, "width", 0.4f, 2.5f, o.width, false) &&
+                   r.Number(item, at, "travel", 0.2f, kLevelRoadHalfWidth, o.travel, true) &&
+                   r.Number(item, at, "period", 1.5f, 12, o.period, false);
+        case ObstacleKind::Pendulum:
+            o.period = 3.5f;
+            return read && r.OnlyKeys(item, at, {"kind", "x", "z", "travel", "period", "phase"}) &&
+                   r.Number(item, at, "x", -kLevelRoadHalfWidth, kLevelRoadHalfWidth, o.x, false) &&
+                   r.Number(item, at, "travel", 0.3f, 2.2f, o.travel, true) &&
+                   r.Number(item, at, "period", 1.5f, 12, o.period, false);
+        case ObstacleKind::Gate: {
+            o.width = 2;
+            o.period = 4;
+            int side = 0;
+            if (!read || !r.OnlyKeys(item, at, {"kind", "side", "z", "width", "period", "open", "phase"}) ||
+                !r.Name(item, at, "side", kSideNames, side, true) || !r.Number(item, at, "width", 0.6f, 3.4f, o.width, false) ||
+                !r.Number(item, at, "period", 2, 12, o.period, false) || !r.Number(item, at, "open", 0.2f, 0.7f, o.open, false)) {
+                return false;
+            }
+            o.side = side == 0 ? -1.0f : 1.0f;
+            o.x = o.side * (kLevelRoadEdge - 0.5f * o.width);
+            return true;
+        }
+        case ObstacleKind::LaneSplit:
+            return read && r.OnlyKeys(item, at, {"kind", "x", "z", "length"}) &&
+                   r.Number(item, at, "x", -1.1f, 1.1f, o.x, false) && r.Number(item, at, "length", 3, 80, o.length, true) &&
+                   (o.z + o.length <= endZ || r.Fail(JsonPathKey(at, "length"), "the wall runs past the finish"));
+        case ObstacleKind::Narrows:
+            return read && r.OnlyKeys(item, at, {"kind", "x", "z", "length", "gap"}) &&
+                   r.Number(item, at, "x", -1.2f, 1.2f, o.x, false) && r.Number(item, at, "length", 3, 60, o.length, true) &&
+                   r.Number(item, at, "gap", 1.5f, 4.5f, o.gap, true) &&
+                   (o.z + o.length <= endZ || r.Fail(JsonPathKey(at, "length"), "the narrowing runs past the finish"));
+        default: return false;
+    }
+}
+
 bool ReadObstacles(Reader& r, const Json& root, const LevelDescription& level, std::vector<LevelObstacle>& out) {
     auto it = root.find("obstacles");
     if (it == root.end()) return true;
@@ -142,16 +189,23 @@ bool ReadObstacles(Reader& r, const Json& root, const LevelDescription& level, s
         const Json& item = (*it)[i];
         std::string at = JsonPathIndex("$.obstacles", i);
         if (i == kLevelMaxObstacles) return r.Fail(at, "the level holds more than " + std::to_string(kLevelMaxObstacles) + " obstacles");
-        if (!r.Object(item, at) || !r.OnlyKeys(item, at, {"kind", "x", "z", "width", "sideMover"})) return false;
+        if (!r.Object(item, at)) return false;
         LevelObstacle o;
         int kind = 0;
-        if (!r.Name(item, at, "kind", kObstacleKindNames, kind, true) ||
+        if (!r.Name(item, at, "kind", kObstacleKindNames, kind, true)) return false;
+        o.kind = static_cast<ObstacleKind>(kind);
+        if (IsHazardKind(o.kind)) {
+            if (!ReadHazard(r, item, at, level, o)) return false;
+            o.entry = static_cast<int>(i);
+            out.push_back(o);
+            continue;
+        }
+        if (!r.OnlyKeys(item, at, {"kind", "x", "z", "width", "sideMover"}) ||
             !r.Number(item, at, "x", -kLevelRoadHalfWidth, kLevelRoadHalfWidth, o.x, false) ||
             !r.Number(item, at, "z", 1, level.finishZ - 1, o.z, true) ||
             !r.Number(item, at, "width", 0.2f, 2 * kLevelRoadHalfWidth, o.width, false)) {
             return false;
         }
-        o.kind = static_cast<ObstacleKind>(kind);
         if (auto mover = item.find("sideMover"); mover != item.end()) {
             std::string mat = JsonPathKey(at, "sideMover");
             if (!r.Object(*mover, mat) || !r.OnlyKeys(*mover, mat, {"move", "moveLeft"}) ||
@@ -197,6 +251,7 @@ bool ReadLevel(Reader& r, const Json& root, LevelDescription& level) {
 }  // namespace
 
 const char* ObstacleKindName(ObstacleKind kind) { return kObstacleKindNames[static_cast<int>(kind)]; }
+bool IsHazardKind(ObstacleKind kind) { return static_cast<int>(kind) >= static_cast<int>(ObstacleKind::Slider); }
 const char* SceneryThemeName(SceneryTheme theme) { return kThemeNames[static_cast<int>(theme)]; }
 
 namespace {

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
-enum class ObstacleKind { Cylinder, Trafaret, Porebrik, Devider };
+// The first four are the kerbs and the bollard; the rest are the moving and long hazards, each
+// with fields of its own.
+enum class ObstacleKind { Cylinder, Trafaret, Porebrik, Devider, Slider, Pendulum, Gate, LaneSplit, Narrows };
 const char* ObstacleKindName(ObstacleKind kind);
+// A hazard of its own kind (TrackHazard), not a kerb or a bollard.
+bool IsHazardKind(ObstacleKind kind);
 
 struct LevelItemPlacement {
     float x = 0;
@@ -23,6 +27,17 @@ struct LevelObstacle {
     bool move = true;
     bool moveLeft = true;
     int entry = 0;            // its place in the file's list
+    // The hazards' own fields. Slider: x is the middle of its travel, width the block's.
+    // Pendulum: x is the pivot. Gate: side -1 or +1 is the edge it is hinged at, width the arm's
+    // reach into the road. LaneSplit: a wall at x from z to z + length. Narrows: the road
+    // closes to `gap` about x between z and z + length.
+    float travel = 0;         // Slider, Pendulum: how far either way of x it goes
+    float period = 0;         // Slider, Pendulum, Gate: seconds for one cycle
+    float phase = 0;          // where in its cycle it starts, 0 to 1
+    float open = 0.5f;        // Gate: share of the cycle it stands open
+    float side = -1;          // Gate
+    float length = 0;         // LaneSplit, Narrows
+    float gap = 0;            // Narrows
 };
 
 enum class SceneryTheme { Meadow, Desert, Snow, Dusk };

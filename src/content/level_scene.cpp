@@ -12,7 +12,9 @@
 #include "car/ResolutionFix.h"
 #include "car/UserInputHandler.h"
 #include "content/car_templates.h"
+#include "content/hazard_scene.h"
 #include "content/level_file.h"
+#include "content/new_thing_card.h"
 #include "content/track_templates.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -30,6 +32,7 @@ namespace {
 
 struct Theme {
     Color grass, grassDark, road, kerbA, kerbB, leaves, trunk, skyTop, skyHorizon, fog;
+    HazardLook hazards;
 };
 
 Theme ThemeOf(SceneryTheme theme) {
@@ -37,22 +40,26 @@ Theme ThemeOf(SceneryTheme theme) {
         case SceneryTheme::Desert:
             return {Color::Hex(0xf6c177), Color::Hex(0xe9a96a), Color::Hex(0x6d6875), Color::Hex(0xe84118),
                     Color::White(), Color::Hex(0x6ab04c), Color::Hex(0x8d6e63), Color::Hex(0x74b9ff),
-                    Color::Hex(0xffeaa7), Color::Hex(0xffe3b3)};
+                    Color::Hex(0xffeaa7), Color::Hex(0xffe3b3),
+                    {Color::Hex(0x8d6e63), Color::Hex(0xe17055), Color::White(), Color::Hex(0xd7b98e)}};
         case SceneryTheme::Snow:
             // Snow is mid grey in its mesh: the sun and the bluish sky light bring it up to white on
             // the facets that face them and leave the others in blue shade.
             return {Color::Hex(0xa9aeb6), Color::Hex(0x9ba2ad), Color::Hex(0x5d6d7e), Color::Hex(0x0984e3),
                     Color::White(), Color::Hex(0x2e7d5b), Color::Hex(0x6d4c41), Color::Hex(0x81a4d8),
-                    Color::Hex(0xeaf2fb), Color::Hex(0xe3ecf7)};
+                    Color::Hex(0xeaf2fb), Color::Hex(0xe3ecf7),
+                    {Color::Hex(0x34495e), Color::Hex(0x0984e3), Color::White(), Color::Hex(0xb2bec3)}};
         case SceneryTheme::Dusk:
             return {Color::Hex(0x7bc67b), Color::Hex(0x5fae6a), Color::Hex(0x4b4e6d), Color::Hex(0xfd79a8),
                     Color::White(), Color::Hex(0x38a169), Color::Hex(0x7b5e57), Color::Hex(0x6c5ce7),
-                    Color::Hex(0xffb38a), Color::Hex(0xf8b99a)};
+                    Color::Hex(0xffb38a), Color::Hex(0xf8b99a),
+                    {Color::Hex(0x4b4e6d), Color::Hex(0xfd79a8), Color::White(), Color::Hex(0xa29bfe)}};
         case SceneryTheme::Meadow:
         default:
             return {Color::Hex(0x8ee06e), Color::Hex(0x74cc5c), Color::Hex(0x57606f), Color::Hex(0xe84118),
                     Color::White(), Color::Hex(0x2ecc71), Color::Hex(0x8d6e63), Color::Hex(0x54a0ff),
-                    Color::Hex(0xdff3ff), Color::Hex(0xd6ecff)};
+                    Color::Hex(0xdff3ff), Color::Hex(0xd6ecff),
+                    {Color::Hex(0x636e72), Color::Hex(0xffc312), Color::White(), Color::Hex(0xdfe6e9)}};
     }
 }
 
@@ -218,10 +225,14 @@ float KindWidth(ObstacleKind kind) {
     }
 }
 
-void BuildTrack(Transform& root, const LevelDescription& level) {
+void BuildTrack(Transform& root, const LevelDescription& level, const Theme& theme) {
     for (const auto& p : level.roadParts) Place(track_templates::kRoadPart, root, Vec3(p.x, 0, p.z));
     for (const auto& d : level.diamonds) Place(track_templates::kDiamond, root, Vec3(d.x, 0, d.z));
     for (const auto& o : level.obstacles) {
+        if (IsHazardKind(o.kind)) {
+            BuildHazard(root, o, theme.hazards);
+            continue;
+        }
         SceneObject* obstacle = Place(ObstaclePath(o.kind), root, Vec3(o.x, 0, o.z));
         if (!obstacle) continue;
         float base = KindWidth(o.kind);
@@ -323,12 +334,13 @@ void BuildLevelScene(Scene& scene, const LevelDescription& level) {
     BuildFog(root, level);
     SceneObject* collector = SceneObject::Create("VFXcollector", &root);
     collector->SetTag(REnum::Name(Utils::Tags::VFXcollector));
-    BuildTrack(root, level);
+    BuildTrack(root, level, theme);
     SceneObject* car = Place(car_templates::kMainCar, root, Vec3(0, 0, 0), math::Euler(0, 180, 0));
     car->SetName("MainCar");
     BuildCamera(root, *car, level, theme);
     rootObject->AddComponent<UserInputHandler>();
     if (level.tutorialHand) Place(track_templates::kTutorialHand, root, Vec3(0));
+    ShowNewThingCard(root, level);
 }
 
 std::string DefaultLevelsFolder() { return AssetFolder::File("levels"); }

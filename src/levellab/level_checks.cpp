@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/hazard_checks.h"
 #include "content/track_templates.h"
 #include "platform/text.h"
 
@@ -37,7 +38,7 @@ std::string Text(float v) { return FloatToText(std::round(v * 100.0f) / 100.0f);
 
 std::optional<std::string> OutsideTheRoad(const LevelDescription& level) {
     for (const LevelObstacle& o : level.obstacles) {
-        if (o.sideMover) continue;
+        if (o.sideMover || IsHazardKind(o.kind)) continue;
         Footprint f = ObstacleFootprint(o);
         if (f.x0 < -kLevelRoadEdge - 1e-3f || f.x1 > kLevelRoadEdge + 1e-3f) {
             return ObstaclePath(o) + ": reaches from x = " + Text(f.x0) + " to " + Text(f.x1) +
@@ -64,7 +65,7 @@ std::optional<std::string> Overlapping(const LevelDescription& level) {
 
 const LevelObstacle* Covering(const LevelDescription& level, const LevelItemPlacement& item) {
     for (const LevelObstacle& o : level.obstacles) {
-        if (o.sideMover) continue;
+        if (o.sideMover || IsHazardKind(o.kind)) continue;
         Footprint f = ObstacleFootprint(o);
         if (item.x > f.x0 && item.x < f.x1 && item.z > f.z0 && item.z < f.z1) return &o;
     }
@@ -114,7 +115,7 @@ std::optional<std::string> Blocking(const LevelDescription& level) {
     std::vector<const LevelObstacle*> standing;
     std::vector<float> edges;
     for (const LevelObstacle& o : level.obstacles) {
-        if (o.sideMover) continue;
+        if (o.sideMover || IsHazardKind(o.kind)) continue;
         standing.push_back(&o);
         Footprint f = ObstacleFootprint(o);
         edges.push_back(f.z0 - kLevelCarHalfLength);
@@ -160,6 +161,7 @@ std::optional<std::string> Blocking(const LevelDescription& level) {
 }  // namespace
 
 Footprint ObstacleFootprint(const LevelObstacle& o) {
+    if (IsHazardKind(o.kind)) return HazardFootprint(o);
     float hw = HalfWidth(o), hd = HalfDepth(o.kind);
     return {o.x - hw, o.x + hw, o.z - hd, o.z + hd};
 }
@@ -175,7 +177,8 @@ std::string DiamondPath(const LevelItemPlacement& p) { return "$.diamonds[" + st
 
 std::optional<std::string> FindPlayabilityProblem(const LevelDescription& level) {
     using Check = std::optional<std::string> (*)(const LevelDescription&);
-    for (Check check : {OutsideTheRoad, Overlapping, ItemsInside, BeforeTheFirstPart, Blocking}) {
+    for (Check check : {FindHazardFitProblem, OutsideTheRoad, Overlapping, ItemsInside, BeforeTheFirstPart, Blocking,
+                        FindHazardLineProblem}) {
         if (auto problem = check(level)) return problem;
     }
     return std::nullopt;
