@@ -139,6 +139,11 @@ private:
             {RoadPattern::StaggeredKerbs, 0.3f + 0.5f * d_},
             {RoadPattern::DiamondTrail, 0.8f},
             {RoadPattern::ChainBreaker, 0.3f + 0.9f * d_},
+            {RoadPattern::SlidingBlock, 0.7f},
+            {RoadPattern::WreckingBall, 0.6f},
+            {RoadPattern::BarrierGate, 0.6f},
+            {RoadPattern::LaneChoice, 0.5f},
+            {RoadPattern::Narrowing, 0.5f},
         };
         // A pattern seldom follows itself: each level gets a mix.
         for (auto& [pattern, weight] : weights) {
@@ -187,7 +192,99 @@ private:
             case RoadPattern::MovingGate: MovingGate(); break;
             case RoadPattern::DiamondTrail: DiamondTrail(); break;
             case RoadPattern::ChainBreaker: ChainBreaker(); break;
+            case RoadPattern::SlidingBlock: SlidingBlock(); break;
+            case RoadPattern::WreckingBall: WreckingBall(); break;
+            case RoadPattern::BarrierGate: BarrierGate(); break;
+            case RoadPattern::LaneChoice: LaneChoice(); break;
+            case RoadPattern::Narrowing: Narrowing(); break;
         }
+    }
+
+    LevelObstacle& Hazard(ObstacleKind kind, float x, float z) {
+        Obstacle(kind, x, z);
+        LevelObstacle& o = L().obstacles.back();
+        o.phase = Round2(dice_.Uniform(0, 1));
+        return o;
+    }
+
+    // A block sliding across the middle, quicker and wider the harder the level; a road part
+    // beyond it on one side.
+    void SlidingBlock() {
+        z_ += 8.0f;
+        int blocks = 1 + (dice_.Chance(d_ - 0.3f) ? 1 : 0);
+        for (int i = 0; i < blocks; ++i) {
+            LevelObstacle& o = Hazard(ObstacleKind::Slider, Round2(dice_.Uniform(-0.4f, 0.4f)), z_);
+            o.width = Round2(dice_.Uniform(1.0f, 1.2f + 0.3f * d_));
+            o.travel = Round2(std::min(dice_.Uniform(0.9f, 1.1f + 0.3f * d_), kLevelRoadEdge - 0.5f * o.width - std::abs(o.x) - 0.02f));
+            o.period = Round2(dice_.Uniform(3.2f, 4.2f) - 1.2f * d_);
+            Part(dice_.Side() * kLane, z_ + 4.0f);
+            z_ += dice_.Uniform(9.0f, 12.0f) - 2.0f * d_;
+        }
+    }
+
+    void WreckingBall() {
+        z_ += 9.0f;
+        int balls = 1 + (dice_.Chance(d_ - 0.2f) ? 1 : 0);
+        for (int i = 0; i < balls; ++i) {
+            LevelObstacle& o = Hazard(ObstacleKind::Pendulum, 0, z_);
+            o.travel = Round2(std::min(dice_.Uniform(1.4f, 1.7f + 0.4f * d_), 2.15f));
+            o.period = Round2(dice_.Uniform(3.2f, 4.0f) - 1.0f * d_);
+            float side = dice_.Side();
+            for (int k = 0; k < 3; ++k) Gem(side * kLane, z_ - 3.6f + 1.2f * static_cast<float>(k));
+            Part(-side * kLane, z_ + 3.5f);
+            z_ += dice_.Uniform(9.0f, 11.0f) - 1.5f * d_;
+        }
+    }
+
+    // Road parts in the lane under the arm: timing the gate pays, and the other lane is always
+    // open for a player who would rather not.
+    void BarrierGate() {
+        z_ += 8.0f;
+        float side = dice_.Side();
+        LevelObstacle o;
+        o.kind = ObstacleKind::Gate;
+        o.side = side;
+        o.width = Round2(dice_.Uniform(1.8f, 2.2f + 0.8f * d_));
+        o.x = side * (kLevelRoadEdge - 0.5f * o.width);
+        o.z = Round2(z_);
+        o.period = Round2(dice_.Uniform(3.5f, 4.5f) - 1.0f * d_);
+        o.open = Round2(std::clamp(0.6f - 0.25f * d_ + dice_.Uniform(-0.05f, 0.05f), 0.2f, 0.7f));
+        o.phase = Round2(dice_.Uniform(0, 1));
+        L().obstacles.push_back(o);
+        for (int k = 0; k < 2; ++k) Part(side * kLane, z_ + 2.2f + 2.5f * static_cast<float>(k));
+        z_ += 9.0f;
+    }
+
+    // The wall splits the road: the lane with road parts and the lane with diamonds, chosen
+    // before the wall begins.
+    void LaneChoice() {
+        z_ += 6.0f;
+        float length = Round2(dice_.Uniform(10.0f, 14.0f + 6.0f * d_));
+        float x = Round2(dice_.Uniform(-0.3f, 0.3f));
+        LevelObstacle& o = Hazard(ObstacleKind::LaneSplit, x, z_);
+        o.phase = 0;
+        o.length = length;
+        float parts = dice_.Side();
+        float lane = kLevelRoadEdge * 0.5f + 0.35f;
+        int count = dice_.Int(2, 3);
+        for (int k = 0; k < count; ++k) Part(parts * lane, z_ + 2.0f + (length - 4.0f) * static_cast<float>(k) / static_cast<float>(count));
+        int gems = dice_.Int(5, 8);
+        for (int k = 0; k < gems; ++k) Gem(-parts * lane, z_ + 1.5f + (length - 3.0f) * static_cast<float>(k) / static_cast<float>(gems));
+        z_ += length + 4.0f;
+    }
+
+    void Narrowing() {
+        z_ += 6.0f;
+        float length = Round2(dice_.Uniform(9.0f, 12.0f + 6.0f * d_));
+        LevelObstacle& o = Hazard(ObstacleKind::Narrows, Round2(dice_.Uniform(-0.8f, 0.8f)), z_);
+        o.phase = 0;
+        o.length = length;
+        o.gap = Round2(std::max(1.6f, dice_.Uniform(2.2f, 2.6f) - 0.7f * d_));
+        float x = o.x;
+        for (float along = length / 3.0f; along < 2.0f * length / 3.0f; along += 1.2f) Gem(x, z_ + along);
+        z_ += length + 3.0f;
+        Part(x, z_);
+        z_ += 2.0f;
     }
 
     void Rest() {
@@ -339,6 +436,28 @@ void Rows(std::vector<LevelItemPlacement> items, Write write) {
 
 std::string Number(float v) { return FloatToText(Round2(v)); }
 
+// A hazard's entry, its own fields only, without the closing brace.
+std::string HazardText(const LevelObstacle& o) {
+    std::string out = std::string("{\"kind\": \"") + ObstacleKindName(o.kind) + "\"";
+    auto field = [&](const char* key, float v) { out += std::string(", \"") + key + "\": " + Number(v); };
+    if (o.kind == ObstacleKind::Gate) out += std::string(", \"side\": \"") + (o.side < 0 ? "left" : "right") + "\"";
+    else field("x", o.x);
+    field("z", o.z);
+    switch (o.kind) {
+        case ObstacleKind::Slider: field("width", o.width); field("travel", o.travel); break;
+        case ObstacleKind::Pendulum: field("travel", o.travel); break;
+        case ObstacleKind::Gate: field("width", o.width); field("open", o.open); break;
+        case ObstacleKind::LaneSplit: field("length", o.length); break;
+        case ObstacleKind::Narrows: field("length", o.length); field("gap", o.gap); break;
+        default: break;
+    }
+    if (o.kind == ObstacleKind::Slider || o.kind == ObstacleKind::Pendulum || o.kind == ObstacleKind::Gate) {
+        field("period", o.period);
+        field("phase", o.phase);
+    }
+    return out;
+}
+
 }  // namespace
 
 const char* RoadPatternName(RoadPattern pattern) {
@@ -350,6 +469,11 @@ const char* RoadPatternName(RoadPattern pattern) {
         case RoadPattern::StaggeredKerbs: return "staggered kerbs";
         case RoadPattern::DiamondTrail: return "diamond trail";
         case RoadPattern::ChainBreaker: return "chain-breaker rows";
+        case RoadPattern::SlidingBlock: return "sliding block";
+        case RoadPattern::WreckingBall: return "wrecking ball";
+        case RoadPattern::BarrierGate: return "barrier gate";
+        case RoadPattern::LaneChoice: return "lane choice";
+        case RoadPattern::Narrowing: return "narrowing road";
     }
     return "?";
 }
@@ -387,6 +511,10 @@ std::string LevelFileText(const LevelDescription& level) {
     for (size_t i = 0; i < level.obstacles.size(); ++i) {
         const LevelObstacle& o = level.obstacles[i];
         out += (i ? ",\n    " : "\n    ");
+        if (IsHazardKind(o.kind)) {
+            out += HazardText(o) + "}";
+            continue;
+        }
         out += std::string("{\"kind\": \"") + ObstacleKindName(o.kind) + "\", \"x\": " + Number(o.x) +
                ", \"z\": " + Number(o.z);
         if (o.width > 0) out += ", \"width\": " + Number(o.width);

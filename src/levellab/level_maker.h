@@ -17,6 +17,11 @@ enum class RoadPattern {
     StaggeredKerbs,   // deep kerbs from both sides, close together
     DiamondTrail,     // diamonds through a tight channel beside a safe lane
     ChainBreaker,     // rows of cylinders, each with one gap: a miss costs many parts
+    SlidingBlock,     // a block sliding across the road, a road part beyond it
+    WreckingBall,     // a ball swinging across the road under a gantry
+    BarrierGate,      // a gate's arm over a lane of road parts, up and down in turn
+    LaneChoice,       // a wall down the road: road parts on one side, diamonds on the other
+    Narrowing,        // the road closes in to a gap, diamonds down the middle of it
 };
 const char* RoadPatternName(RoadPattern pattern);
 

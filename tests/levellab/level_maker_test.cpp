@@ -21,6 +21,7 @@ LevelDescription ReadBack(const std::string& text) {
 
 TEST(LevelMaker, MakesLevelsThatLoadAndPlayAtEveryDifficulty) {
     std::set<std::string> texts;
+    std::set<RoadPattern> laid;
     for (float difficulty : {1.0f, 8.0f, 20.0f, 33.0f, 40.0f, 52.0f}) {
         for (uint64_t seed = 1; seed <= 12; ++seed) {
             MadeLevel made = MakeLevel(seed, difficulty);
@@ -32,6 +33,7 @@ TEST(LevelMaker, MakesLevelsThatLoadAndPlayAtEveryDifficulty) {
             EXPECT_EQ(level.roadParts.size(), made.level.roadParts.size()) << "rows written out hold every item";
             EXPECT_EQ(level.diamonds.size(), made.level.diamonds.size());
             texts.insert(text);
+            laid.insert(made.patterns.begin(), made.patterns.end());
 
             // The first obstacle stands in the middle of the road, and nothing there before it
             // feeds a car that drives straight on.
@@ -49,6 +51,12 @@ TEST(LevelMaker, MakesLevelsThatLoadAndPlayAtEveryDifficulty) {
         }
     }
     EXPECT_EQ(texts.size(), 72u) << "no two seeds or difficulties make the same level";
+    for (RoadPattern p : {RoadPattern::Slalom, RoadPattern::NarrowGate, RoadPattern::MovingGate, RoadPattern::StaggeredKerbs,
+                          RoadPattern::DiamondTrail, RoadPattern::ChainBreaker, RoadPattern::SlidingBlock,
+                          RoadPattern::WreckingBall, RoadPattern::BarrierGate, RoadPattern::LaneChoice,
+                          RoadPattern::Narrowing}) {
+        EXPECT_TRUE(laid.count(p)) << RoadPatternName(p) << " is never laid";
+    }
     EXPECT_EQ(LevelFileText(MakeLevel(5, 20).level), LevelFileText(MakeLevel(5, 20).level));
 }
 
@@ -99,6 +107,51 @@ TEST(LevelFileText, WritesRowsTheLoaderReadsBack) {
     EXPECT_TRUE(back.obstacles[0].sideMover);
     EXPECT_FALSE(back.obstacles[0].moveLeft);
     EXPECT_FLOAT_EQ(back.obstacles[1].width, 1.4f);
+}
+
+// Each hazard keeps every field of its own through the file text.
+TEST(LevelFileText, WritesEveryHazardsOwnFields) {
+    LevelDescription level;
+    level.trackLength = level.finishZ = 200;
+    auto hazard = [](ObstacleKind kind, float z) {
+        LevelObstacle o;
+        o.kind = kind;
+        o.z = z;
+        return o;
+    };
+    LevelObstacle slider = hazard(ObstacleKind::Slider, 20);
+    slider.x = 0.3f, slider.width = 1.1f, slider.travel = 1.2f, slider.period = 2.5f, slider.phase = 0.25f;
+    LevelObstacle ball = hazard(ObstacleKind::Pendulum, 40);
+    ball.x = -0.2f, ball.travel = 1.9f, ball.period = 3.1f, ball.phase = 0.75f;
+    LevelObstacle gate = hazard(ObstacleKind::Gate, 60);
+    gate.side = 1, gate.width = 2.6f, gate.x = kLevelRoadEdge - 1.3f, gate.period = 5, gate.open = 0.35f, gate.phase = 0.5f;
+    LevelObstacle wall = hazard(ObstacleKind::LaneSplit, 80);
+    wall.x = 0.2f, wall.length = 15;
+    LevelObstacle narrows = hazard(ObstacleKind::Narrows, 110);
+    narrows.x = -0.6f, narrows.length = 14, narrows.gap = 1.9f;
+    level.obstacles = {slider, ball, gate, wall, narrows};
+    std::string text = LevelFileText(level);
+    LevelDescription back = ReadBack(text);
+    ASSERT_EQ(back.obstacles.size(), 5u) << text;
+    for (size_t i = 0; i < 5; ++i) {
+        const LevelObstacle &a = level.obstacles[i], &b = back.obstacles[i];
+        const char* kind = ObstacleKindName(a.kind);
+        EXPECT_EQ(a.kind, b.kind) << kind;
+        EXPECT_FLOAT_EQ(a.x, b.x) << kind;
+        EXPECT_FLOAT_EQ(a.z, b.z) << kind;
+        EXPECT_FLOAT_EQ(a.travel, b.travel) << kind;
+        EXPECT_FLOAT_EQ(a.phase, b.phase) << kind;
+        EXPECT_FLOAT_EQ(a.length, b.length) << kind;
+        EXPECT_FLOAT_EQ(a.gap, b.gap) << kind;
+        if (a.kind != ObstacleKind::LaneSplit && a.kind != ObstacleKind::Narrows) {
+            EXPECT_FLOAT_EQ(a.period, b.period) << kind;
+        }
+        if (a.kind == ObstacleKind::Gate) {
+            EXPECT_FLOAT_EQ(a.side, b.side);
+            EXPECT_FLOAT_EQ(a.open, b.open);
+            EXPECT_FLOAT_EQ(a.width, b.width);
+        }
+    }
 }
 
 }  // namespace
