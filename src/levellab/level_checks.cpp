@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "content/hazard_checks.h"
+#include "levellab/hazard_checks.h"
 #include "content/track_templates.h"
 #include "platform/text.h"
 

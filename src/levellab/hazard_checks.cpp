@@ -1,9 +1,9 @@
-#include "content/hazard_checks.h"
+#include "levellab/hazard_checks.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "content/level_checks.h"
+#include "levellab/level_checks.h"
 #include "platform/text.h"
 #include "track/HazardMotion.h"
 #include "track/TrackHazard.h"
