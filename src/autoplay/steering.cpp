@@ -49,8 +49,9 @@ bool RoadThing::StillThere() const {
 
 float RoadThing::CurrentX() const {
     if (const TrackHazard* h = hazard.Get()) return h->BlockingXAt(0);
+    // Only a swinging obstacle moves; a long hazard's pieces stand apart from its object.
     SceneObject* o = object.Get();
-    return o ? o->GetTransform().Position().x : x;
+    return o && mover ? o->GetTransform().Position().x : x;
 }
 
 float RoadThing::XIn(float seconds) const {
