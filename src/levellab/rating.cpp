@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <tuple>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -220,52 +221,106 @@ std::vector<CurveCheck> CheckCurve(const std::vector<RatingRow>& rows) {
                                    worst->wins == 0 ? "no wins" : "wins " + Percent(worst->winRate) + " of " + worst->level));
         }
     }
+    // Nearly everyone wins the first levels.
+    if (HasProfile(rows, "novice")) {
+        auto novice = Numbered(rows, "novice");
+        for (const auto& [first, last, least] : {std::tuple{1, 5, 0.9}, std::tuple{6, 10, 0.75}}) {
+            const RatingRow* lowest = nullptr;
+            for (const auto& [n, row] : novice) {
+                if (n >= first && n <= last && (!lowest || row->winRate < lowest->winRate)) lowest = row;
+            }
+            if (!lowest) continue;
+            checks.push_back(Check(lowest->winRate >= least - 1e-9,
+                                   "novice wins at least " + Percent(least) + " of Levels " + std::to_string(first) + "-" +
+                                       std::to_string(last),
+                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level));
+        }
+    }
+    // From Level11 a casual player wins most plays but not all, and every few levels gets one
+    // easier than the one before: a rest after a climb.
     if (HasProfile(rows, "casual")) {
         auto casual = Numbered(rows, "casual");
         const RatingRow* lowest = nullptr;
+        const RatingRow* highest = nullptr;
         for (const auto& [n, row] : casual) {
-            if (n >= 1 && n <= 5 && (!lowest || row->winRate < lowest->winRate)) lowest = row;
+            if (n < 11) continue;
+            if (!lowest || row->winRate < lowest->winRate) lowest = row;
+            if (!highest || row->winRate > highest->winRate) highest = row;
         }
         if (lowest) {
-            checks.push_back(Check(lowest->winRate >= 0.95 - 1e-9, "casual wins at least 95% of Levels 1-5",
-                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level));
+            checks.push_back(Check(lowest->winRate >= 0.7 - 1e-9 && highest->winRate <= 0.95 + 1e-9,
+                                   "casual wins 70-95% of every level from Level11 on",
+                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level + ", highest " +
+                                       Percent(highest->winRate) + " on " + highest->level));
         }
-        for (const auto& [n, row] : casual) {
-            if (n != 40) continue;
-            checks.push_back(Check(row->winRate >= 0.5 - 1e-9 && row->winRate <= 0.7 + 1e-9,
-                                   "casual wins 50-70% of Level40", Percent(row->winRate)));
-        }
-        int largest = -1;
-        std::string where;
+        int longest = 0, run = 0;
+        std::string from, to, runFrom;
+        bool counted = false;
         for (size_t i = 1; i < casual.size(); ++i) {
-            if (casual[i].first != casual[i - 1].first + 1) continue;
-            int step = static_cast<int>(std::lround(std::abs(casual[i].second->winRate - casual[i - 1].second->winRate) * 100));
-            if (step > largest) {
-                largest = step;
-                where = casual[i - 1].second->level + " to " + casual[i].second->level;
+            if (casual[i].first < 12 || casual[i].first != casual[i - 1].first + 1) continue;
+            counted = true;
+            bool relief = casual[i].second->winRate >= casual[i - 1].second->winRate + 0.1 - 1e-9;
+            if (relief) {
+                run = 0;
+                continue;
+            }
+            if (run++ == 0) runFrom = casual[i].second->level;
+            if (run > longest) {
+                longest = run;
+                from = runFrom;
+                to = casual[i].second->level;
             }
         }
-        if (largest >= 0) {
-            checks.push_back(Check(largest <= 15, "casual changes by at most 15 points from one level to the next",
-                                   "largest " + std::to_string(largest) + " points, " + where));
+        if (counted) {
+            checks.push_back(Check(longest <= 4, "casual meets a relief level (10 points above the one before) at least every fifth level from Level12 on",
+                                   longest == 0 ? "every level a relief"
+                                                : "longest " + std::to_string(longest) + " levels without one, " + from +
+                                                      (from == to ? "" : " to " + to)));
         }
     }
     if (HasProfile(rows, "expert")) {
-        const RatingRow* lowest = nullptr;
         const RatingRow* poorest = nullptr;
         const RatingRow* richest = nullptr;
         for (const RatingRow& row : rows) {
             if (row.profile != "expert") continue;
-            if (!lowest || row.winRate < lowest->winRate) lowest = &row;
             if (!poorest || row.medianDiamonds < poorest->medianDiamonds) poorest = &row;
             if (!richest || row.medianDiamonds > richest->medianDiamonds) richest = &row;
         }
-        checks.push_back(Check(lowest->winRate >= 0.9 - 1e-9, "expert wins at least 90% of every level",
-                               "lowest " + Percent(lowest->winRate) + " on " + lowest->level));
         checks.push_back(Check(poorest->medianDiamonds >= 15 && richest->medianDiamonds <= 40,
                                "every level pays an expert 15-40 diamonds",
                                "median " + Fixed(poorest->medianDiamonds, 0) + " on " + poorest->level + " to " +
                                    Fixed(richest->medianDiamonds, 0) + " on " + richest->level));
+    }
+    // The hardest levels, the tenth a casual player wins least, test a practised player too.
+    if (HasProfile(rows, "expert") && HasProfile(rows, "casual")) {
+        auto casual = Numbered(rows, "casual");
+        std::stable_sort(casual.begin(), casual.end(), [](const auto& a, const auto& b) { return a.second->winRate < b.second->winRate; });
+        casual.resize((casual.size() + 9) / 10);
+        const RatingRow* lowest = nullptr;
+        const RatingRow* highest = nullptr;
+        for (const auto& [n, row] : casual) {
+            for (const RatingRow& e : rows) {
+                if (e.profile != "expert" || e.level != row->level) continue;
+                if (!lowest || e.winRate < lowest->winRate) lowest = &e;
+                if (!highest || e.winRate > highest->winRate) highest = &e;
+            }
+        }
+        if (lowest) {
+            checks.push_back(Check(lowest->winRate >= 0.85 - 1e-9 && highest->winRate <= 0.97 + 1e-9,
+                                   "expert wins 85-97% of the hardest tenth of the levels",
+                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level + ", highest " +
+                                       Percent(highest->winRate) + " on " + highest->level));
+        }
+    }
+    // The oracle sees everything: the parts it still loses are knocks no line avoids, and every
+    // player loses them too.
+    if (HasProfile(rows, "oracle")) {
+        const RatingRow* worst = nullptr;
+        for (const RatingRow& row : rows) {
+            if (row.profile == "oracle" && (!worst || row.knockOffs > worst->knockOffs)) worst = &row;
+        }
+        checks.push_back(Check(worst->knockOffs <= 4 + 1e-9, "no level knocks off more than 4 parts a play that no line avoids",
+                               "the oracle loses at most " + Fixed(worst->knockOffs, 1) + " a play, on " + worst->level));
     }
     int failing = 0;
     for (const CurveCheck& c : checks) failing += c.holds ? 0 : 1;

@@ -125,16 +125,21 @@ std::vector<std::string> Failing(const std::vector<RatingRow>& rows) {
 }
 
 TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
+    // Nearly every novice wins the first ten levels; from Level11 the casual player climbs four
+    // levels at a time and rests on the fifth.
     std::vector<RatingRow> good;
+    const double climb[] = {0.84, 0.80, 0.76, 0.72, 0.90};
     for (int n = 1; n <= 40; ++n) {
         std::string level = "Level" + std::to_string(n);
-        double casual = n <= 5 ? 1.0 : 1.0 - 0.4 * (n - 5) / 35.0;
+        double casual = n <= 10 ? 1.0 : climb[(n - 11) % 5];
+        good.push_back(Row(level, "novice", n <= 5 ? 0.95 : n <= 10 ? 0.8 : 0.3));
         good.push_back(Row(level, "casual", casual));
         good.push_back(Row(level, "expert", 0.95, 25));
         good.push_back(Row(level, "straight", n == 1 ? 1.0 : 0.0));
+        good.push_back(Row(level, "oracle", 1.0));
     }
     ASSERT_TRUE(Failing(good).empty()) << Failing(good).front();
-    EXPECT_EQ(CheckCurve(good).back().line, "CURVE all 6 goals hold");
+    EXPECT_EQ(CheckCurve(good).back().line, "CURVE all 8 goals hold");
 
     struct Case {
         std::string level, profile;
@@ -143,14 +148,16 @@ TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
     };
     const Case cases[] = {
         {"Level2", "straight", 0.05, 20, "CURVE straight wins no level from Level2 on: FAILS (wins 5% of Level2)"},
-        {"Level3", "casual", 0.9, 20, "CURVE casual wins at least 95% of Levels 1-5: FAILS (lowest 90% on Level3)"},
-        {"Level40", "casual", 0.48, 20, "CURVE casual wins 50-70% of Level40: FAILS (48%)"},
-        {"Level40", "casual", 0.74, 20, "CURVE casual wins 50-70% of Level40: FAILS (74%)"},
-        {"Level20", "casual", 0.5, 20, "CURVE casual changes by at most 15 points"},
-        {"Level20", "casual", 0.68, 20, "CURVE casual changes by at most 15 points from one level to the next: FAILS (largest 16 points, Level19 to Level20)"},
-        {"Level3", "casual", 0.94, 20, "CURVE casual wins at least 95% of Levels 1-5: FAILS (lowest 94% on Level3)"},
-        {"Level9", "expert", 0.89, 25, "CURVE expert wins at least 90% of every level: FAILS (lowest 89% on Level9)"},
-        {"Level9", "expert", 0.85, 25, "CURVE expert wins at least 90% of every level: FAILS (lowest 85% on Level9)"},
+        {"Level3", "novice", 0.85, 20, "CURVE novice wins at least 90% of Levels 1-5: FAILS (lowest 85% on Level3)"},
+        {"Level8", "novice", 0.7, 20, "CURVE novice wins at least 75% of Levels 6-10: FAILS (lowest 70% on Level8)"},
+        {"Level30", "casual", 0.96, 20,
+         "CURVE casual wins 70-95% of every level from Level11 on: FAILS (lowest 72% on Level14, highest 96% on Level30)"},
+        {"Level22", "casual", 0.69, 20, "CURVE casual wins 70-95% of every level from Level11 on: FAILS (lowest 69% on Level22"},
+        {"Level25", "casual", 0.8, 20,
+         "CURVE casual meets a relief level (10 points above the one before) at least every fifth level from Level12 on: "
+         "FAILS (longest 9 levels without one, Level21 to Level29)"},
+        {"Level14", "expert", 0.98, 25, "CURVE expert wins 85-97% of the hardest tenth of the levels: FAILS (lowest 95%"},
+        {"Level19", "expert", 0.84, 25, "CURVE expert wins 85-97% of the hardest tenth of the levels: FAILS (lowest 84% on Level19"},
         {"Level9", "expert", 0.95, 14, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 14 on Level9"},
         {"Level9", "expert", 0.95, 41, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 25"},
     };
@@ -162,15 +169,24 @@ TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
         std::vector<std::string> failing = Failing(rows);
         ASSERT_EQ(failing.size(), 2u) << c.failing << ": one goal and the summary line";
         EXPECT_EQ(failing[0].rfind(c.failing, 0), 0u) << failing[0];
-        EXPECT_EQ(failing[1], "CURVE 1 of 6 goals fail");
+        EXPECT_EQ(failing[1], "CURVE 1 of 8 goals fail");
     }
+    // Knocks even the oracle cannot avoid.
+    std::vector<RatingRow> knocked = good;
+    for (RatingRow& r : knocked) {
+        if (r.level == "Level33" && r.profile == "oracle") r.knockOffs = 4.5;
+    }
+    ASSERT_EQ(Failing(knocked).size(), 2u);
+    EXPECT_EQ(Failing(knocked)[0],
+              "CURVE no level knocks off more than 4 parts a play that no line avoids: FAILS (the oracle loses at most 4.5 a play, on Level33)");
 
     // Each goal still holds on its very bound.
     const Case bounds[] = {
-        {"Level20", "casual", 0.69, 20, "15 points from Level19"}, {"Level3", "casual", 0.95, 20, "95% on Level3"},
-        {"Level40", "casual", 0.5, 20, "50% on Level40"},          {"Level40", "casual", 0.7, 20, "70% on Level40"},
-        {"Level9", "expert", 0.9, 25, "an expert's 90%"},         {"Level9", "expert", 0.95, 15, "15 diamonds"},
-        {"Level9", "expert", 0.95, 40, "40 diamonds"},
+        {"Level3", "novice", 0.9, 20, "90% on Level3"},    {"Level8", "novice", 0.75, 20, "75% on Level8"},
+        {"Level22", "casual", 0.7, 20, "70% on Level22"},  {"Level30", "casual", 0.95, 20, "95% on Level30"},
+        {"Level25", "casual", 0.82, 20, "a relief of exactly 10 points"},
+        {"Level14", "expert", 0.97, 25, "an expert's 97%"}, {"Level19", "expert", 0.85, 25, "an expert's 85%"},
+        {"Level9", "expert", 0.95, 15, "15 diamonds"},     {"Level9", "expert", 0.95, 40, "40 diamonds"},
     };
     for (const Case& c : bounds) {
         std::vector<RatingRow> rows = good;
@@ -182,10 +198,10 @@ TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
 }
 
 TEST(Curve, OnlyTheGoalsTheRatedLevelsReach) {
-    std::vector<CurveCheck> checks = CheckCurve({Row("Level7", "novice", 0.5), Row("Level7", "straight", 0)});
+    std::vector<CurveCheck> checks = CheckCurve({Row("Level12", "novice", 0.5), Row("Level12", "straight", 0)});
     ASSERT_EQ(checks.size(), 2u);
     EXPECT_EQ(checks[0].line, "CURVE straight wins no level from Level2 on: holds (no wins)");
-    EXPECT_EQ(CheckCurve({Row("Level7", "novice", 0.5)}).back().line, "CURVE no goal applies to the profiles rated");
+    EXPECT_EQ(CheckCurve({Row("Level12", "novice", 0.5)}).back().line, "CURVE no goal applies to the profiles rated");
 }
 
 TEST(RatingReport, TableJsonAndPlotCarryEveryRow) {
