@@ -27,6 +27,7 @@
 #include "platform/random.h"
 #include "platform/rendering.h"
 #include "platform/trails.h"
+#include "shop/Garage.h"
 
 namespace {
 using namespace car_templates;
@@ -55,28 +56,60 @@ void Show(SceneObject& o, const std::string& key, const std::function<MeshBuilde
     o.AddComponent<MeshRenderer>(paint);
 }
 
-// A part starts switched off; the compositor switches it on when a pickup reaches it.
+// A part of a car that drives starts switched off; the compositor switches it on when a pickup
+// reaches it. A garage's show car has every part on and nothing to switch.
+bool gShowCar = false;
+
 SceneObject* Part(const std::string& name, Transform& parent, Vec3 at, const std::string& key,
                   const std::function<MeshBuilder()>& shape, Color paint = Color::White()) {
     SceneObject* part = Child(name, parent, at);
     Show(*part, key, shape, paint);
+    if (gShowCar) return part;
     part->AddComponent<CarPart>();
     part->SetActive(false);
     return part;
 }
 
-MeshBuilder WheelShape(float radius, float width) {
+MeshBuilder WheelShape(float radius, float width, Color tyre = kTyre, Color rim = kRim,
+                       WheelStyle style = WheelStyle::Classic) {
     MeshBuilder m;
-    m.Cylinder(radius, width, kTyre, Placement(Vec3(0), Vec3(0, 0, 90)), 18);
-    m.Cylinder(radius * 0.55f, width * 1.06f, kRim, Placement(Vec3(0), Vec3(0, 0, 90)), 12);
-    m.Box(Vec3(width * 1.1f, radius * 0.9f, radius * 0.16f), Color::Hex(0x9aa3b0), Placement(Vec3(0)));
+    const Placement sideways(Vec3(0), Vec3(0, 0, 90));
+    switch (style) {
+    case WheelStyle::Classic:
+        m.Cylinder(radius, width, tyre, sideways, 18);
+        m.Cylinder(radius * 0.55f, width * 1.06f, rim, sideways, 12);
+        m.Box(Vec3(width * 1.1f, radius * 0.9f, radius * 0.16f), Color::Hex(0x9aa3b0), Placement(Vec3(0)));
+        break;
+    case WheelStyle::Sport:
+        // A low tyre round a big rim with five thin spokes.
+        m.Cylinder(radius, width * 0.85f, tyre, sideways, 20);
+        m.Cylinder(radius * 0.74f, width * 0.9f, rim, sideways, 16);
+        m.Cylinder(radius * 0.62f, width * 0.95f, Color::Hex(0x2b2d42), sideways, 16);
+        for (int spoke = 0; spoke < 5; ++spoke) {
+            m.Box(Vec3(width, radius * 1.2f, radius * 0.1f), rim, Placement(Vec3(0), Vec3(spoke * 36.0f, 0, 0)));
+        }
+        m.Cylinder(radius * 0.16f, width * 1.02f, rim, sideways, 10);
+        break;
+    case WheelStyle::Chunky:
+        // A fat off-road tyre with tread blocks round it and a small painted hub.
+        m.Cylinder(radius * 0.92f, width * 1.25f, tyre, sideways, 16);
+        for (int block = 0; block < 12; ++block) {
+            const Vec3 turn(block * 30.0f, 0, 0);
+            m.Box(Vec3(width * 1.3f, radius * 0.2f, radius * 0.24f), tyre,
+                  Placement(math::Euler(turn.x, turn.y, turn.z) * Vec3(0, radius * 0.9f, 0), turn));
+        }
+        m.Cylinder(radius * 0.45f, width * 1.32f, rim, sideways, 10);
+        m.Cylinder(radius * 0.15f, width * 1.4f, Color::Hex(0x2b2d42), sideways, 8);
+        break;
+    }
     return m;
 }
 
 // An axle part: the axle bar is the part's own look; each wheel hangs on a hub that does not
 // spin (the wheel-mark segments ride on the hubs), with the spinning wheel under it.
-SceneObject* Axle(const std::string& name, Transform& parent, Vec3 at, float halfTrack, float radius,
-                  const std::string& car, const std::string& wheelPrefix, Transform** hubs) {
+SceneObject* Axle(const std::string& name, Transform& parent, Vec3 at, float halfTrack, const std::string& car,
+                  const std::string& wheelPrefix, Transform** hubs, const std::string& wheelKey,
+                  const std::function<MeshBuilder()>& wheelShape) {
     SceneObject* axle = Part(name, parent, at, car + "/AxleBar", [halfTrack] {
         MeshBuilder bar;
         bar.Cylinder(0.05f, halfTrack * 2.0f, Color::Hex(0x50555f), Placement(Vec3(0), Vec3(0, 0, 90)), 8);
@@ -86,7 +119,7 @@ SceneObject* Axle(const std::string& name, Transform& parent, Vec3 at, float hal
         float x = side == 0 ? -halfTrack : halfTrack;
         SceneObject* hub = Child(side == 0 ? "HubL" : "HubR", axle->GetTransform(), Vec3(x, 0, 0));
         SceneObject* wheel = Child(wheelPrefix + (side == 0 ? "L" : "R"), hub->GetTransform(), Vec3(0));
-        Show(*wheel, car + "/Wheel", [radius] { return WheelShape(radius, 0.24f); });
+        Show(*wheel, wheelKey, wheelShape);
         if (hubs) hubs[side] = &hub->GetTransform();
     }
     return axle;
@@ -121,6 +154,7 @@ SceneObject* Seat(const std::string& name, Transform& parent, Vec3 at, bool isDr
         return m;
     });
     if (isDriver) Show(*Child("SteeringWheel", seat->GetTransform(), Vec3(0)), "MainCar/SteeringWheel", SteeringWheelShape);
+    if (gShowCar) return seat;
     auto* spawner = seat->AddComponent<CharacterSpawner>();
     spawner->_ragdollPrefab = Templates::Find(kRagdoll);
     spawner->_characters = character_templates::Passengers();
@@ -142,7 +176,9 @@ Color RandomWagonColor() {
     return colors[Random::Range(0, static_cast<int>(sizeof(colors) / sizeof(colors[0])))];
 }
 
-void BuildMainCar(SceneObject& root) {
+// The main car's body and its parts in their switch-on order, wearing `look`: the paint on the
+// panels, the wheel set on the axles. Mesh keys carry the items, so each look is its own mesh.
+std::vector<SceneObject*> BuildMainCarBody(SceneObject& root, const CarLook& look, Transform** rearHubs) {
     Transform& r = root.GetTransform();
     // The car's scripts work in world +z while the model faces its local -z: the body turns
     // the model round once, so every part below is laid out facing +z.
@@ -159,10 +195,11 @@ void BuildMainCar(SceneObject& root) {
         return chassis;
     });
 
-    const Color paint = Color::Hex(0xff4757);
-    const Color stripe = Color::White();
+    const Color paint = look.paint.body;
+    const Color stripe = look.paint.stripe;
+    const std::string painted = "/" + look.paint.id;
     std::vector<SceneObject*> parts;
-    parts.push_back(Part("Hood", b, Vec3(0), "MainCar/Hood", [paint, stripe] {
+    parts.push_back(Part("Hood", b, Vec3(0), "MainCar/Hood" + painted, [paint, stripe] {
         MeshBuilder hood = Panel(Vec3(1.34f, 0.34f, 0.78f), paint, stripe, Vec3(0, 0.6f, 0.76f));
         hood.Box(Vec3(0.26f, 0.12f, 0.04f), kHeadlight, Placement(Vec3(-0.42f, 0.62f, 1.16f)));
         hood.Box(Vec3(0.26f, 0.12f, 0.04f), kHeadlight, Placement(Vec3(0.42f, 0.62f, 1.16f)));
@@ -176,13 +213,13 @@ void BuildMainCar(SceneObject& root) {
         hood.Box(Vec3(1.2f, 0.035f, 0.04f), Color::Hex(0x2f3542), Placement(foot + up * 0.3f, Vec3(-rake, 0, 0)));
         return hood;
     }));
-    parts.push_back(Part("Trunk", b, Vec3(0), "MainCar/Trunk", [paint, stripe] {
+    parts.push_back(Part("Trunk", b, Vec3(0), "MainCar/Trunk" + painted, [paint, stripe] {
         MeshBuilder trunk = Panel(Vec3(1.34f, 0.34f, 0.6f), paint, stripe, Vec3(0, 0.6f, -0.86f));
         trunk.Box(Vec3(0.24f, 0.1f, 0.04f), kTaillight, Placement(Vec3(-0.44f, 0.64f, -1.17f)));
         trunk.Box(Vec3(0.24f, 0.1f, 0.04f), kTaillight, Placement(Vec3(0.44f, 0.64f, -1.17f)));
         return trunk;
     }));
-    parts.push_back(Part("Doors", b, Vec3(0), "MainCar/Doors", [paint] {
+    parts.push_back(Part("Doors", b, Vec3(0), "MainCar/Doors" + painted, [paint] {
         MeshBuilder doors;
         for (int side = -1; side <= 1; side += 2) {
             doors.RoundedBox(Vec3(0.08f, 0.3f, 0.96f), 0.04f, paint, Placement(Vec3(0.63f * side, 0.58f, -0.1f)));
@@ -190,13 +227,21 @@ void BuildMainCar(SceneObject& root) {
         }
         return doors;
     }));
-    Transform* rearHubs[2] = {nullptr, nullptr};
-    parts.push_back(Axle("FrontAxle", b, Vec3(0, 0.32f, 0.74f), 0.68f, 0.3f, "MainCar", "WheelF", nullptr));
-    parts.push_back(Axle("RearAxle", b, Vec3(0, 0.32f, -0.74f), 0.68f, 0.3f, "MainCar", "WheelR", rearHubs));
+    const GarageItem wheels = look.wheels;
+    auto wheelShape = [wheels] { return WheelShape(0.3f, 0.24f, wheels.tyre, wheels.rim, wheels.style); };
+    const std::string wheelKey = "MainCar/Wheel/" + wheels.id;
+    parts.push_back(Axle("FrontAxle", b, Vec3(0, 0.32f, 0.74f), 0.68f, "MainCar", "WheelF", nullptr, wheelKey, wheelShape));
+    parts.push_back(Axle("RearAxle", b, Vec3(0, 0.32f, -0.74f), 0.68f, "MainCar", "WheelR", rearHubs, wheelKey, wheelShape));
     parts.push_back(Seat("SeatDriver", b, Vec3(-0.3f, 0.74f, 0.12f), true));
     parts.push_back(Seat("SeatFront", b, Vec3(0.3f, 0.74f, 0.12f), false));
     parts.push_back(Seat("SeatBackLeft", b, Vec3(-0.3f, 0.74f, -0.5f), false));
     parts.push_back(Seat("SeatBackRight", b, Vec3(0.3f, 0.74f, -0.5f), false));
+    return parts;
+}
+
+void BuildMainCar(SceneObject& root) {
+    Transform* rearHubs[2] = {nullptr, nullptr};
+    std::vector<SceneObject*> parts = BuildMainCarBody(root, Garage::ChosenLook(), rearHubs);
 
     // Marks start on the road under each rear wheel.
     Transform* firstSegments[2] = {nullptr, nullptr};
@@ -267,7 +312,8 @@ void BuildNextCar(SceneObject& root) {
         return rim;
     });
     parts.push_back(wagon);
-    parts.push_back(Axle("Axles", b, Vec3(0, 0.3f, 0.5f), 0.6f, 0.28f, "NextCar", "WheelF", nullptr));
+    auto wagonWheel = [] { return WheelShape(0.28f, 0.24f); };
+    parts.push_back(Axle("Axles", b, Vec3(0, 0.3f, 0.5f), 0.6f, "NextCar", "WheelF", nullptr, "NextCar/Wheel", wagonWheel));
     parts.push_back(Seat("SeatFront", b, Vec3(0, 0.76f, 0.3f), false));
     parts.push_back(Seat("SeatBack", b, Vec3(0, 0.76f, -0.38f), false));
     // The rear wheels come with the front ones: one part, both axles.
@@ -276,7 +322,7 @@ void BuildNextCar(SceneObject& root) {
         SceneObject* rear = Child("RearWheels", axles->GetTransform(), Vec3(0, 0, -1.0f));
         for (int side = -1; side <= 1; side += 2) {
             SceneObject* wheel = Child(side < 0 ? "WheelRL" : "WheelRR", rear->GetTransform(), Vec3(0.6f * side, 0, 0));
-            Show(*wheel, "NextCar/Wheel", [] { return WheelShape(0.28f, 0.24f); });
+            Show(*wheel, "NextCar/Wheel", wagonWheel);
         }
     }
 
@@ -324,6 +370,15 @@ void BuildRagdoll(SceneObject& root) {
 }
 
 }  // namespace
+
+void BuildShowCar(SceneObject& root, const CarLook& look) {
+    gShowCar = true;
+    BuildMainCarBody(root, look, nullptr);
+    gShowCar = false;
+    auto* shadow = root.AddComponent<BlobShadow>();
+    shadow->radius = 0.85f;
+    shadow->stretch = 1.7f;
+}
 
 void RegisterCarTemplates() {
     Templates::Register(kPartDestroyVfx, [](SceneObject& root) {

@@ -3,6 +3,8 @@
 // and the car effects.
 #pragma once
 
+class SceneObject;
+
 namespace car_templates {
 constexpr const char* kMainCar = "Cars/MainCar";
 constexpr const char* kNextCar = "Cars/NextCar";
@@ -12,4 +14,8 @@ constexpr const char* kPartDestroyVfx = "Effects/PartKnockOff";
 constexpr const char* kCarRemovalVfx = "Effects/CarRemoval";
 }  // namespace car_templates
 
+struct CarLook;
+
 void RegisterCarTemplates();
+// The main car as the garage shows it: every part on, wearing `look`, with nothing that drives.
+void BuildShowCar(SceneObject& root, const CarLook& look);

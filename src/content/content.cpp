@@ -3,6 +3,7 @@
 #include "content/audio_content.h"
 #include "content/car_templates.h"
 #include "content/character_templates.h"
+#include "content/garage_scene.h"
 #include "content/level_scene.h"
 #include "content/main_scene.h"
 #include "content/placeholder_level.h"
@@ -16,6 +17,7 @@ void RegisterContent() {
     RegisterPlaceholderScene();
     RegisterMainScene();
     RegisterStartMenuScene();
+    RegisterGarageScene();
     RegisterCharacterTemplates();
     RegisterCarTemplates();
     RegisterTrackTemplates();

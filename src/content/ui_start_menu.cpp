@@ -1,9 +1,12 @@
 #include "content/ui_start_menu.h"
 
+#include "content/garage_scene.h"
 #include "content/privacy_ui_template.h"
+#include "content/ui_diamond_balance.h"
 #include "content/ui_widgets.h"
 #include "platform/application.h"
 #include "platform/canvas.h"
+#include "platform/scenes.h"
 #include "ui/SettingsSwitches.h"
 #include "ui/StartMenuButtons.h"
 #include "ui/StartMenuUI.h"
@@ -71,10 +74,10 @@ void BuildScenery(RectTransform& canvas, RectTransform& safe) {
         for (float side : {-1.0f, 1.0f}) DrawTree(&safe, {t.x * side, t.y}, 190 - t.y * 0.12f);
     }
     Ground("Road", safe, 380, Color::Hex(0x5a5f73));
-    // The lane marks start below the play button: none peeks out between it and the level card.
-    for (int i = 0; i < 8; ++i) Shape("Stripe", &safe, {0, -560.0f - i * 220.0f}, {26, 120}, pal::White, 0);
-    DrawCar(&safe, {0, -575}, 0.75f, pal::Berry, pal::BerryDark);
-    DrawCar(&safe, {0, -835}, 0.75f, pal::Sun, pal::Tangerine);
+    // The lane marks start below the garage button: none peeks out between the buttons.
+    for (int i = 0; i < 8; ++i) Shape("Stripe", &safe, {0, -680.0f - i * 220.0f}, {26, 120}, pal::White, 0);
+    DrawCar(&safe, {0, -735}, 0.75f, pal::Berry, pal::BerryDark);
+    DrawCar(&safe, {0, -995}, 0.75f, pal::Sun, pal::Tangerine);
     for (Image* image : canvas.Owner().GetComponentsInChildren<Image>()) image->SetRaycastTarget(false);
 }
 }  // namespace
@@ -109,6 +112,15 @@ StartMenuButtons* BuildStartMenuCanvas() {
     play.fontSize = 110;
     play.cornerRadius = 100;
     AddButton("PlayButton", safe, {0, -300}, {640, 210}, "PLAY", play, buttons, [buttons] { buttons->LoadLevel(); });
+
+    ButtonStyle garage;
+    garage.fontSize = 70;
+    garage.cornerRadius = 70;
+    garage.face = pal::Sky;
+    garage.edge = pal::SkyDark;
+    AddButton("GarageButton", safe, {0, -505}, {460, 140}, "GARAGE", garage, buttons,
+              [] { Scenes::Load(kGarageSceneName, LoadSceneMode::Single); });
+    AddDiamondBalance("StartBalance", safe, {-180, -90}, {1, 1}, 110);
 
     // The level picker is the developer's: a player's level is the one they reached.
     if (Application::DebugControls()) {

@@ -15,6 +15,8 @@
 #include "platform/canvas.h"
 #include "platform/files.h"
 #include "platform/stored_settings.h"
+#include "shop/Garage.h"
+#include "storage/PlayerPrefsWrapper.h"
 #include "window_fixture.h"
 
 namespace {
@@ -114,6 +116,13 @@ protected:
         std::vector<InputEvent> pending_;
     };
 
+    // Left beside the test program for a person to look at: screens/NAME.png.
+    void SaveShot(const std::string& name) {
+        std::filesystem::create_directories("screens");
+        std::string error;
+        EXPECT_TRUE(window_->SavePng("screens/" + name + ".png", error)) << error;
+    }
+
     std::string folder_;
     Finger finger_;
 };
@@ -193,6 +202,45 @@ TEST_F(MenuScreens, HudPauseWinAndFailMenus) {
         {"FailIconDisc", {0.5f, 0.08f}, Hex(0xffe1e8)},
         {"TryAgainButton Face", {0.08f, 0.5f}, Hex(0xef476f)},
     });
+}
+
+// The garage: the list whole on its card, the car turning above it in the paint looked at, the
+// balance at the top; a purchase takes the price off the balance and puts the paint on the car.
+TEST_F(MenuScreens, GarageShowsTheCarAndSellsAPaint) {
+    PlayerPrefsWrapper::SetDiamonds(300);
+    Tap("AcceptButton");
+    Tap("GarageButton");
+    engine_->RunSeconds(1.0);
+    Tap("Item paint.grape");
+    engine_->RunSeconds(0.5);
+    SaveShot("garage");
+    ExpectSpots({
+        {"GarageCard", {0.5f, 0.02f}, Hex(0xfff8ec)},
+        {"GarageActionButton Face", {0.08f, 0.5f}, Hex(0x43c463)},
+        {"Item paint.grape Face", {0.5f, 0.5f}, Hex(0x8e44ad)},
+    });
+    EXPECT_EQ(Find("GarageBalance Count Text")->GetComponent<TextLabel>()->Text(), "300");
+    // The car stands beside the card, not under it: off the card the new paint shows.
+    const FrameImage& image = window_->LastFrame();
+    DrawRect card{};
+    for (const CanvasDrawItem& item : CanvasDrawList::Current().items) {
+        if (item.element == Find("GarageCard")->GetComponent<Graphic>()->InstanceId()) card = item.rect;
+    }
+    int painted = 0;
+    for (int y = 0; y < image.height; y += 3) {
+        for (int x = 0; x < image.width; x += 3) {
+            if (x >= card.x && x < card.x + card.width && y >= card.y && y < card.y + card.height) continue;
+            Color c = image.At(x, y);
+            if (c.r > c.g + 0.15f && c.b > c.g + 0.2f && c.r > 0.3f) ++painted;
+        }
+    }
+    EXPECT_GT(painted, 40) << "the car in the paint looked at";
+    Tap("GarageActionButton");
+    engine_->RunSeconds(0.5);
+    EXPECT_EQ(PlayerPrefsWrapper::Diamonds(), 140);
+    EXPECT_EQ(Find("GarageBalance Count Text")->GetComponent<TextLabel>()->Text(), "140");
+    EXPECT_EQ(StoredSettings::GetString(Garage::kPaintKey, ""), "paint.grape");
+    EXPECT_EQ(Find("Item paint.grape Note Text")->GetComponent<TextLabel>()->Text(), "ON");
 }
 
 }  // namespace

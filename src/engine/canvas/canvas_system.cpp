@@ -49,7 +49,8 @@ Placement PlacementOf(const RectTransform& rt, int screenHeight) {
     p.scaleY = glm::length(Vec2(axisY));
     float w = local.width * p.scaleX, h = local.height * p.scaleY;
     p.rect = {center.x - w * 0.5f, static_cast<float>(screenHeight) - center.y - h * 0.5f, w, h};
-    if (std::abs(axisX.y) > 1e-6f) p.rotationDegrees = -std::atan2(axisX.y, axisX.x) * math::kRad2Deg;
+    // A half turn leaves the x axis on the x line, pointing the other way: a rotation all the same.
+    if (std::abs(axisX.y) > 1e-6f || axisX.x < 0) p.rotationDegrees = -std::atan2(axisX.y, axisX.x) * math::kRad2Deg;
     return p;
 }
 

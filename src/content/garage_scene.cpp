@@ -1,0 +1,202 @@
+#include "content/garage_scene.h"
+
+#include <cmath>
+#include <string>
+
+#include "content/car_templates.h"
+#include "content/ui_diamond_balance.h"
+#include "content/ui_widgets.h"
+#include "platform/canvas.h"
+#include "platform/input.h"
+#include "platform/mesh_builder.h"
+#include "platform/rendering.h"
+#include "platform/scenes.h"
+#include "platform/time.h"
+#include "toolkit/SetTargetFrameRate.h"
+#include "ui/GarageMenu.h"
+
+namespace {
+using namespace ui_widgets;
+namespace pal = ui_widgets::palette;
+
+const Color kBackdrop = Color::Hex(0x2b2d42);
+const Color kFloor = Color::Hex(0x3d405b);
+const Color kStand = Color::Hex(0xe9ecf2);
+const Color kStandEdge = Color::Hex(0xffb703);
+
+// The stand turns the car round at a steady pace, on real time: the garage never pauses it.
+class Turntable : public Behaviour {
+public:
+    float degreesPerSecond = 28;
+
+protected:
+    void OnFrame() override {
+        Vec3 e = GetTransform().LocalEulerAngles();
+        GetTransform().SetLocalEulerAngles(Vec3(0, std::fmod(e.y + degreesPerSecond * Time::UnscaledDeltaTime(), 360.0f), 0));
+    }
+};
+
+// The screen is wide: the list stands on the right, the car on the left.
+bool Wide() { return Screen::Width() > Screen::Height(); }
+
+void BuildStage(Scene& scene, SceneObject*& carHolder) {
+    SceneObject* stage = scene.CreateObject("GarageStage");
+    Transform& root = stage->GetTransform();
+
+    SceneObject* sun = SceneObject::Create("Sun", &root);
+    sun->GetTransform().SetEulerAngles(Vec3(45, -35, 0));
+    auto* light = sun->AddComponent<DirectionalLight>();
+    light->ambient = Color::Hex(0x9aa3c8);
+    RenderSettings::SetFogEnabled(true);
+    RenderSettings::SetFogColor(kBackdrop);
+    RenderSettings::SetFogRange(9, 26);
+
+    SceneObject* floor = SceneObject::Create("GarageFloor", &root);
+    floor->AddComponent<MeshHolder>(MeshBuilder::Shared("Garage/Floor", [] {
+        return MeshBuilder().Cylinder(40, 0.1f, kFloor, Placement(Vec3(0, -0.06f, 0)), 48);
+    }));
+    floor->AddComponent<MeshRenderer>();
+    SceneObject* stand = SceneObject::Create("GarageStand", &root);
+    stand->AddComponent<MeshHolder>(MeshBuilder::Shared("Garage/Stand", [] {
+        MeshBuilder m;
+        m.Cylinder(2.05f, 0.12f, kStandEdge, Placement(Vec3(0, 0.0f, 0)), 48);
+        m.Cylinder(1.9f, 0.16f, kStand, Placement(Vec3(0, 0.02f, 0)), 48);
+        return m;
+    }));
+    stand->AddComponent<MeshRenderer>();
+    carHolder = SceneObject::Create("GarageTurntable", &root);
+    carHolder->GetTransform().SetLocalPosition(Vec3(0, 0.1f, 0));
+    carHolder->GetTransform().SetLocalEulerAngles(Vec3(0, 210, 0));
+    carHolder->AddComponent<Turntable>();
+
+    // The car sits above the list on a tall screen and left of it on a wide one: the camera
+    // looks past it, down or sideways, by the share of the view the list covers.
+    SceneObject* eye = SceneObject::Create("Main Camera", &root);
+    eye->SetTag("MainCamera");
+    Camera* camera = eye->AddComponent<Camera>();
+    camera->clear = CameraClear::GradientSky;
+    camera->skyTop = Color::Hex(0x1d1e2c);
+    camera->skyHorizon = kBackdrop;
+    camera->SetClipPlanes(0.3f, 80);
+    const float aspect = Screen::Height() > 0 ? float(Screen::Width()) / float(Screen::Height()) : 0.5625f;
+    const float halfV = camera->FieldOfView() * 0.5f * math::kDeg2Rad;
+    const float halfH = std::atan(std::tan(halfV) * aspect);
+    const Vec3 target(0, 0.55f, 0);
+    float pitchExtra = 0, yawExtra = 0, distance = 0;
+    if (Wide()) {
+        // The car stands in the middle of the part the list leaves free, on the left.
+        distance = 2.4f / std::tan(halfV);
+        yawExtra = std::atan(0.36f * std::tan(halfH)) / math::kDeg2Rad;
+    } else {
+        // The car fills the top half's width; the list takes the bottom half.
+        distance = std::max(2.0f / std::tan(halfH), 2.0f / std::tan(halfV));
+        pitchExtra = std::atan(0.42f * std::tan(halfV)) / math::kDeg2Rad;
+    }
+    const float lookDown = 16.0f;
+    const Vec3 back = math::Euler(lookDown, 0, 0) * Vec3(0, 0, -distance);
+    eye->GetTransform().SetPosition(target + back);
+    eye->GetTransform().SetEulerAngles(Vec3(lookDown + pitchExtra, yawExtra, 0));
+}
+
+// The text of a button's caption, to change it later.
+TextLabel* CaptionOf(Button& button) {
+    auto labels = button.Owner().GetComponentsInChildren<TextLabel>();
+    return labels.empty() ? nullptr : labels.back();
+}
+
+RectTransform* ItemsCard(RectTransform& safe, Vec2& size) {
+    if (Wide()) {
+        size = {1000, 900};
+        return Place("GarageCard", &safe, {-560, -60}, size, {1, 0.5f});
+    }
+    size = {1000, 900};
+    return Place("GarageCard", &safe, {0, 490}, size, {0.5f, 0});
+}
+
+void BuildItemRow(GarageMenu& menu, RectTransform& card, const GarageCatalogue& catalogue, GarageItemKind kind, float y,
+                  const std::string& caption) {
+    RectTransform* title = Place(caption + "Caption", &card, {0, y + 105}, {800, 70});
+    AddLabel(*title, caption + "CaptionText", caption == "Paint" ? "PAINT" : "WHEELS", 56, pal::Ink, false);
+    std::vector<const GarageItem*> items = catalogue.OfKind(kind);
+    const bool paint = kind == GarageItemKind::Paint;
+    const float step = paint ? 128 : 300;
+    const float first = -step * (static_cast<float>(items.size()) - 1) * 0.5f;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const GarageItem& item = *items[i];
+        const float x = first + step * static_cast<float>(i);
+        const Vec2 size = paint ? Vec2(116, 116) : Vec2(276, 116);
+        RectTransform* rect = Place("Item " + item.id, &card, {x, y}, size);
+        Image* ring = AddPanel(*rect, pal::White, paint ? 58 : 58, pal::White, 0);
+        ring->SetShape(paint ? ImageShape::Circle : ImageShape::RoundedRect);
+        Button* button = rect->Owner().AddComponent<Button>();
+        button->SetTargetGraphic(ring);
+        const std::string id = item.id;
+        button->OnClick().AddListener(&menu, [&menu, id] { menu.Preview(id); });
+        RectTransform* face = Place("Item " + item.id + " Face", rect, {0, 0}, size - Vec2(18, 18));
+        Image* faceImage = nullptr;
+        if (paint) {
+            faceImage = AddPanel(*face, item.body, 50, item.stripe, 8);
+            faceImage->SetShape(ImageShape::Circle);
+        } else {
+            faceImage = AddPanel(*face, item.tyre, 49, item.rim, 10);
+            AddLabel(*face, "Item " + item.id + " Name", item.name, 50, pal::White, false)->SetRaycastTarget(false);
+        }
+        faceImage->SetRaycastTarget(false);
+        RectTransform* noteRect = Place("Item " + item.id + " Note", &card, {x, y - 88}, {paint ? 124.0f : 270.0f, 50});
+        TextLabel* note = AddLabel(*noteRect, "Item " + item.id + " Note Text", "", 38, Color::Hex(0x6c6f86), false);
+        note->SetShrinksToFit(true);
+        note->SetRaycastTarget(false);
+        menu.AddItemButton({item.id, ring, note});
+    }
+}
+
+void BuildCanvas(GarageMenu& menu) {
+    RectTransform* canvasRect = RectTransform::Create("GarageCanvas");
+    Canvas* canvas = canvasRect->Owner().AddComponent<Canvas>();
+    RectTransform* safe = &canvas->SafeArea();
+
+    const Vec2 topLeft{0, 1}, topRight{1, 1};
+    Button* back = AddIconButton("GarageBackButton", safe, {110, -110}, 130, ImageShape::Arrow, pal::Sky, pal::SkyDark, &menu,
+                                 [&menu] { menu.Back(); }, topLeft);
+    // The arrow points right: turned, it points back.
+    for (Transform* child : back->Owner().GetTransform().Children()) child->SetLocalEulerAngles({0, 0, 180});
+    RectTransform* title = Place("GarageTitle", safe, {0, -110}, {420, 150}, {0.5f, 1});
+    AddLabel(*title, "GarageTitleText", "GARAGE", 88, pal::White);
+    AddDiamondBalance("GarageBalance", safe, {-165, -110}, topRight, 100);
+
+    Vec2 size;
+    RectTransform* card = ItemsCard(*safe, size);
+    AddPanel(*card, pal::Cream, 80, pal::Ink, 10);
+    GarageCatalogue catalogue = GarageCatalogue::Current();
+    const float top = size.y * 0.5f;
+    BuildItemRow(menu, *card, catalogue, GarageItemKind::Paint, top - 190, "Paint");
+    BuildItemRow(menu, *card, catalogue, GarageItemKind::Wheels, top - 450, "Wheels");
+
+    RectTransform* name = Place("GarageItemName", card, {0, top - 640}, {800, 100});
+    menu.SetItemName(AddLabel(*name, "GarageItemNameText", "", 80, pal::Tangerine));
+    ButtonStyle buy;
+    buy.fontSize = 64;
+    Button* action = AddButton("GarageActionButton", card, {0, top - 790}, {640, 150}, "BUY", buy, &menu, [&menu] { menu.Act(); });
+    menu.SetAction(action, CaptionOf(*action));
+}
+}  // namespace
+
+void RegisterGarageScene() {
+    Scenes::Register(kGarageSceneName, [](Scene& scene) {
+        scene.CreateObject("SetTargetFrameRate")->AddComponent<SetTargetFrameRate>();
+        SceneObject* carHolder = nullptr;
+        BuildStage(scene, carHolder);
+        GarageMenu* menu = scene.CreateObject("GarageMenu")->AddComponent<GarageMenu>();
+        Ref<SceneObject> holder(carHolder);
+        Ref<SceneObject> shown;
+        menu->SetShowLook([holder, shown](const CarLook& look) mutable {
+            SceneObject* parent = holder.Get();
+            if (!parent) return;
+            if (shown) Destroy(shown.Get());
+            SceneObject* car = SceneObject::Create("ShowCar", &parent->GetTransform());
+            BuildShowCar(*car, look);
+            shown = car;
+        });
+        BuildCanvas(*menu);
+    });
+}
