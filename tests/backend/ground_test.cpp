@@ -8,11 +8,16 @@
 #include "content/content.h"
 #include "content/level_file.h"
 #include "content/level_scene.h"
+#include "storage/temp_data_folder.h"
 #include "window_fixture.h"
 
 namespace {
 
-class GroundLook : public WindowTest, public ::testing::WithParamInterface<SceneryTheme> {};
+// The car reads the player's garage from the stored settings: they live in a folder of the test's own.
+class GroundLook : public WindowTest, public ::testing::WithParamInterface<SceneryTheme> {
+protected:
+    TempDataFolder folder_;
+};
 
 TEST_P(GroundLook, FacetsCatchTheLightUnevenlyAndAreNeverBannerWhite) {
     RegisterContent();

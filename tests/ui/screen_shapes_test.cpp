@@ -127,8 +127,8 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsWholeAndReachableAboveTheBanner)
     Tap("AllowButton");
     engine.RunFrames(2);
 
-    // PLAY, the three level buttons, PRIVACY and the sound and vibration switches.
-    ExpectReachable("Canvas", 7);
+    // PLAY, GARAGE, the three level buttons, PRIVACY and the sound and vibration switches.
+    ExpectReachable("Canvas", 8);
     Tap("PlayButton");
     engine.RunSeconds(1.0);
     ExpectReachable("InGameUI", 2);
