@@ -1,5 +1,7 @@
 #include "content/content.h"
 
+#include <algorithm>
+
 #include "content/audio_content.h"
 #include "content/car_templates.h"
 #include "content/character_templates.h"
@@ -11,6 +13,7 @@
 #include "content/privacy_ui_template.h"
 #include "content/start_menu_scene.h"
 #include "content/track_templates.h"
+#include "flow/RSceneManager.h"
 #include "platform/scenes.h"
 
 void RegisterContent() {
@@ -25,9 +28,20 @@ void RegisterContent() {
     RegisterAudioContent();
     RegisterLevelScenes(DefaultLevelsFolder());
     // Last: a stand-in level only for the level names that no real level scene has taken.
-    std::vector<std::string> levelNames{"Level1", "Level2", "Level3", "Level4", "Level5"};
-    for (const std::string& name : LevelGroupSceneNames()) levelNames.push_back(name);
-    RegisterPlaceholderLevels(levelNames);
+    RegisterPlaceholderLevels(LevelSceneNames());
+}
+
+std::vector<std::string> LevelSceneNames() {
+    std::vector<std::string> names{"Level1", "Level2", "Level3", "Level4", "Level5"};
+    for (const std::string& name : LevelGroupSceneNames()) names.push_back(name);
+    return names;
+}
+
+std::string SceneToStartIn(const std::string& asked) {
+    std::vector<std::string> levels = LevelSceneNames();
+    if (std::find(levels.begin(), levels.end(), asked) == levels.end()) return asked;
+    RSceneManager::PlayFirst(asked);
+    return "Main";
 }
 
 std::string StartSceneName() {

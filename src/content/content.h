@@ -2,7 +2,14 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 void RegisterContent();
 // The scene a player starts in.
 std::string StartSceneName();
+// The scenes the scene manager plays as levels: the five fixed ones and those the level groups name.
+std::vector<std::string> LevelSceneNames();
+// The scene to load for a run asked to start in `asked`. A level scene is played as a player
+// plays it, in the main scene that runs the game around it (the monitor, the menus, the next
+// level), as that scene's first level; any other scene starts as itself.
+std::string SceneToStartIn(const std::string& asked);

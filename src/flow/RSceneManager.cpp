@@ -1,5 +1,7 @@
 #include "flow/RSceneManager.h"
 
+#include <utility>
+
 #include "flow/GameMonitor.h"
 #include "flow/LevelSystem.h"
 #include "platform/analytics.h"
@@ -37,6 +39,10 @@ std::string RSceneManager::ChooseScene(std::string& overlayText) {
     if (_reloading) {
         overlayText = "reloading, next scene name: ";
         return *_previousSceneName;
+    }
+    if (!_firstLevel.empty()) {
+        overlayText = "Level asked for, nextscenename: ";
+        return std::exchange(_firstLevel, std::string());
     }
     ShowFPS::AddOrReplaceValue("If not reloading in cor", "", kOverlaySeconds);
     if (REnum::IsDefined<Scenes>(_levelEnumIndex)) {

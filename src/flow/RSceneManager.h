@@ -20,6 +20,9 @@ public:
     }
 
     static RSceneManager* Instance() { return _instance.Get(); }
+    // The next manager's first level load plays this level scene instead of the stored level's,
+    // once: a level started by name. The stored level is not set to it.
+    static void PlayFirst(std::string sceneName) { _firstLevel = std::move(sceneName); }
 
     // The level scene loaded last; none before the first.
     const std::optional<std::string>& LoadedLevel() const { return _loadedLevel; }
@@ -49,6 +52,7 @@ protected:
 
 private:
     static inline Ref<RSceneManager> _instance;
+    static inline std::string _firstLevel;
     std::string ChooseScene(std::string& overlayText);
 
     Ref<LevelSystem> _randomLevelSelector;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "content/level_file.h"
+#include "content/content.h"
 #include "content/level_scene.h"
 #include "platform/files.h"
 #include "platform/scenes.h"
@@ -116,7 +117,7 @@ void ReplaySession::RegisterScenes() {
 
 void ReplaySession::BeforeFrame(Engine& engine) {
     if (!Replaying() || replay_->start.leadInFrames <= 0) return;
-    if (engine.GetClock().frame == replay_->start.leadInFrames) engine.LoadSceneNow(startScene_);
+    if (engine.GetClock().frame == replay_->start.leadInFrames) engine.LoadSceneNow(SceneToStartIn(startScene_));
 }
 
 void ReplaySession::Begin(Engine& engine, const std::string& scene, bool headless) {
@@ -143,7 +144,7 @@ void ReplaySession::Begin(Engine& engine, const std::string& scene, bool headles
         StartRecording(engine, std::move(start));
     }
     bool leadIn = Replaying() && replay_->start.leadInFrames > 0;
-    engine.LoadSceneNow(leadIn ? replay_->start.leadInScene : scene);
+    engine.LoadSceneNow(leadIn ? replay_->start.leadInScene : SceneToStartIn(scene));
 }
 
 void ReplaySession::StartRecording(Engine& engine, RunStart start) {
