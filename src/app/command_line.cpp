@@ -53,7 +53,10 @@ const CLI::Validator kSeedNumber(
 ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     CLI::App app{"Convoy: steer your car, grow a convoy, bring the passengers home.", "convoy"};
     app.set_version_flag("--version", std::string("convoy ") + CONVOY_VERSION);
-    app.add_flag("--headless", o.headless, "No window; simulated clock");
+    auto* headlessOpt = app.add_flag("--headless", o.headless, "No window; simulated clock");
+    app.add_flag("--extract-frames", o.extractFrames,
+                 "With --headless: still build each frame's canvas and 3D view, then drop them")
+        ->needs(headlessOpt);
     long long frames = 0;
     double seconds = 0;
     int levels = 0;

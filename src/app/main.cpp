@@ -55,7 +55,8 @@ double ScriptedFrameTime(const ScriptedInput* script, Engine& engine, double oth
 }
 
 int RunHeadless(const RunOptions& options, Engine& engine, ReplaySession& session, const ScriptedInput* script) {
-    HeadlessBackend backend(options.width, options.height);
+    HeadlessBackend backend(options.width, options.height, 1.0 / 60.0,
+                            options.extractFrames ? HeadlessFrames::Extract : HeadlessFrames::Skip);
     engine.SetPresenter(session.Present(&backend));
     long long frame = 0;
     double elapsed = 0;

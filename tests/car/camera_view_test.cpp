@@ -74,7 +74,7 @@ TEST_F(GameFixture, TheStartPlacementShowsTheRoadAheadAndTheConvoyAboveTheBanner
         SCOPED_TRACE(c.shape);
         TearDown();
         SetUp();
-        engine_->SetScreenSize(c.width, c.height);
+        SetScreenSize(c.width, c.height);
         LoadLevel(EmptyLevel(400));
         ShowBanner();
         Frames(2);

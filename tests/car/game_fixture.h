@@ -1,5 +1,6 @@
 // A running engine with the game's real content: level scenes built from level data made in
 // the test, or the shipped levels, on the simulated clock, with stored settings in a fresh folder.
+// Each frame builds what a window would draw and drops it, so faults in building it show here.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "assembly/CarDecompositor.h"
 #include "content/content.h"
 #include "content/level_file.h"
+#include "backend/headless/headless_backend.h"
 #include "content/level_scene.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
@@ -36,6 +38,8 @@ protected:
         settings.screenWidth = 540;
         settings.screenHeight = 960;
         engine_ = std::make_unique<Engine>(settings);
+        headless_.SetSize(settings.screenWidth, settings.screenHeight);
+        engine_->SetPresenter(&headless_);
         // The tests add and knock off parts with the developer's keys.
         engine_->SetDebugControls(true);
         Random::Seed(7);
@@ -81,6 +85,11 @@ protected:
     CarDecompositor* Decompositor() const { return Car() ? Car()->Decompositor() : nullptr; }
     Transform& CarTransform() const { return Car()->GetTransform(); }
 
+    // The screen as the engine and the headless presenter both see it.
+    void SetScreenSize(int width, int height) {
+        engine_->SetScreenSize(width, height);
+        headless_.SetSize(width, height);
+    }
     void Frames(int n) { engine_->RunFrames(n); }
     void Seconds(double s) { engine_->RunSeconds(s); }
 
@@ -120,6 +129,7 @@ protected:
         Frames(1);
     }
 
+    HeadlessBackend headless_{540, 960, 1.0 / 60.0, HeadlessFrames::Extract};
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Pointer> pointer_;
     std::filesystem::path dataDir_;

@@ -65,7 +65,7 @@ TEST_F(GameFixture, TheFieldOfViewFitsTheScreen) {
     for (const FovCase& c : kFov) {
         TearDown();
         SetUp();
-        engine_->SetScreenSize(c.width, c.height);
+        SetScreenSize(c.width, c.height);
         LoadLevel(EmptyLevel(60));
         Frames(1);
         ASSERT_NE(Camera::Main(), nullptr);
@@ -81,17 +81,17 @@ TEST_F(GameFixture, TheFieldOfViewFollowsAScreenThatChangesShape) {
     Camera* camera = Camera::Main();
     ASSERT_NE(camera, nullptr);
     EXPECT_NEAR(camera->FieldOfView(), 42.96f, 0.02f);
-    engine_->SetScreenSize(1000, 2000);
+    SetScreenSize(1000, 2000);
     Frames(1);
     EXPECT_NEAR(camera->FieldOfView(), 39.43f, 0.02f) << "portrait, taller";
-    engine_->SetScreenSize(1000, 1000);
+    SetScreenSize(1000, 1000);
     Frames(1);
     EXPECT_NEAR(camera->FieldOfView(), 55.3f, 0.02f) << "square";
 
     auto* rig = SceneObject::FindFirstObjectOfType<CameraController>();
     ASSERT_NE(rig, nullptr);
     rig->EndGame(&CarTransform());
-    engine_->SetScreenSize(1080, 1920);
+    SetScreenSize(1080, 1920);
     Frames(1);
     EXPECT_EQ(camera->FieldOfView(), 90.0f) << "the end-of-level view keeps its field of view";
 }
