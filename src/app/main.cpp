@@ -76,20 +76,24 @@ int RunHeadless(const RunOptions& options, Engine& engine, ReplaySession& sessio
     return 0;
 }
 
-// A replay takes its input from the recording; of the window it only hears that it was closed.
-class WindowCloseOnly : public InputSource {
+// What of the window a run no person plays hears. A replay takes its input from the recording
+// and only hears that the window was closed; the autopilot's run hears everything but the window
+// losing focus: its levels must end as they do headless, whoever looks away meanwhile.
+class WindowFiltered : public InputSource {
 public:
-    explicit WindowCloseOnly(SdlBackend& window) : window_(window) {}
+    WindowFiltered(SdlBackend& window, bool closeOnly) : window_(window), closeOnly_(closeOnly) {}
     void Poll(long long frame, std::vector<InputEvent>& out) override {
         scratch_.clear();
         window_.Poll(frame, scratch_);
         for (const InputEvent& e : scratch_) {
-            if (e.type == InputEvent::Type::Quit) out.push_back(e);
+            const bool focus = e.type == InputEvent::Type::FocusLost || e.type == InputEvent::Type::FocusGained;
+            if (closeOnly_ ? e.type == InputEvent::Type::Quit : !focus) out.push_back(e);
         }
     }
 
 private:
     SdlBackend& window_;
+    bool closeOnly_;
     std::vector<InputEvent> scratch_;
 };
 
@@ -104,8 +108,8 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
     ReplaySession& session = *run->session;
     const RunOptions& options = run->options;
     engine.SetPresenter(session.Present(&window));
-    auto closeOnly = std::make_shared<WindowCloseOnly>(window);
-    InputSource* windowInput = session.Replaying() ? static_cast<InputSource*>(closeOnly.get()) : &window;
+    auto filtered = std::make_shared<WindowFiltered>(window, session.Replaying());
+    InputSource* windowInput = session.Replaying() || options.autopilot ? static_cast<InputSource*>(filtered.get()) : &window;
     engine.AddInputSource(windowInput);
     SdlAudioOutput& audio = SdlAudioOutput::Start(engine);
     // Offscreen nobody holds the device, so nothing is asked of it.
@@ -138,7 +142,7 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
         if (target <= 0) target = 60;
         return session.Replaying() ? delta : 1.0 / target;
     };
-    steps.finish = [run, &audio, rumble, closeOnly, windowInput]() mutable {
+    steps.finish = [run, &audio, rumble, filtered, windowInput]() mutable {
         Engine& engine = *run->engine;
         const RunOptions& options = run->options;
         int code = 0;

@@ -16,6 +16,15 @@ void CarRotation::OnFrame() {
         _curretYangle = math::LerpAngle(150.0f, 210.0f, (a + 1.0f) / 2.0f);
     }
     if (Input::PointerPressed()) _curretYangle = 180;
+    // A held steering key leans the car as a drag at the keys' speed does ("Mouse X" about 0.7);
+    // let go, it straightens as under a finger held still.
+    if (int direction = Input::PointerHeld() ? 0 : _movement->KeySteeringDirection()) {
+        _curretYangle = math::LerpAngle(150.0f, 210.0f, (0.7f * direction + 1.0f) / 2.0f);
+        _turnedByKeys = true;
+    } else if (_turnedByKeys) {
+        _curretYangle = 180;
+        _turnedByKeys = false;
+    }
     float k = math::Clamp01(3.0f * Time::DeltaTime());
     Transform& t = GetTransform();
     Vec3 e = t.EulerAngles();

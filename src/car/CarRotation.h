@@ -13,5 +13,6 @@ protected:
 private:
     float _mosueAxis = 0;
     float _curretYangle = 180;
+    bool _turnedByKeys = false;
     Ref<CarMovement> _movement;
 };

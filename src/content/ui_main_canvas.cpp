@@ -1,6 +1,7 @@
 #include "content/ui_main_canvas.h"
 
 #include "content/ui_widgets.h"
+#include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/effects.h"
 #include "platform/rendering.h"
@@ -90,11 +91,21 @@ void BuildPauseMenu(Transform* parent, PauseMenu*& menu) {
     menu = card->Owner().AddComponent<PauseMenu>();
     menu->SetLevelText(BuildLevelLine(*card, "PauseLevel", 200, pal::Sky));
     ButtonStyle resume;
-    AddButton("ResumeButton", card, {0, -150}, {660, 180}, "RESUME", resume, menu, [menu] { menu->Resume(); });
     ButtonStyle home;
     home.face = pal::Sun;
     home.edge = pal::Tangerine;
-    AddButton("MainMenuButton", card, {0, -390}, {660, 180}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
+    // A page is closed with its tab, so only a program that can end itself offers to quit.
+    if (!Application::CanQuit()) {
+        AddButton("ResumeButton", card, {0, -150}, {660, 180}, "RESUME", resume, menu, [menu] { menu->Resume(); });
+        AddButton("MainMenuButton", card, {0, -390}, {660, 180}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
+        return;
+    }
+    AddButton("ResumeButton", card, {0, -40}, {660, 160}, "RESUME", resume, menu, [menu] { menu->Resume(); });
+    AddButton("MainMenuButton", card, {0, -240}, {660, 160}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
+    ButtonStyle quit;
+    quit.face = pal::Berry;
+    quit.edge = pal::BerryDark;
+    AddButton("QuitButton", card, {0, -440}, {660, 160}, "QUIT", quit, menu, [menu] { menu->Quit(); });
 }
 
 // A level number inside a ring: it keeps clear of the ring however many digits it has.
@@ -166,10 +177,14 @@ void BuildHud(RectTransform& parent, InGameUI*& hud, SceneObject*& root) {
     slider->SetTints(pal::White, pal::White, pal::White);
     hud->SetProgressbar(slider);
 
+    // While a level is played the arrows and Space are the car's and Escape pauses: Tab never
+    // stops at these two.
     AddIconButton("PauseButton", hudRect, {110, -350}, 130, ImageShape::Pause, pal::Sky, pal::SkyDark, hud,
-                  [hud] { hud->Pause(); }, {0, 1});
+                  [hud] { hud->Pause(); }, {0, 1})
+        ->SetReachableByKeys(false);
     AddIconButton("RestartButton", hudRect, {-110, -350}, 130, ImageShape::Restart, pal::Tangerine, Color::Hex(0xc2410c),
-                  hud, [hud] { hud->Restart(); }, {1, 1});
+                  hud, [hud] { hud->Restart(); }, {1, 1})
+        ->SetReachableByKeys(false);
 
     RectTransform* perfectAnchor = Place("PerfectRect", hudRect, {0, 380}, {10, 10});
     hud->SetPerfectRect(perfectAnchor);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "engine/storage/stored_settings_access.h"
+#include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/log.h"
 #include "platform/random.h"
@@ -93,7 +94,7 @@ void Engine::RunFrame(double rawDelta) {
             if (inputRecorder_) inputRecorder_->EventApplied(c.frame, e);
         }
     });
-    if (input_.quitRequested) quitRequested_ = true;
+    if (input_.quitRequested || (input_.quitShortcut && Application::CanQuit())) quitRequested_ = true;
     ForEachSystem([](EngineSystem& s) { s.AfterInput(); });
 
     // 3. First frame of behaviours that became active.

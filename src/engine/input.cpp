@@ -7,7 +7,7 @@ namespace {
 const char* const kKeyNames[] = {
     "Unknown", "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M", "N", "O", "P", "Q", "R",
     "S", "T", "U", "V", "W", "X", "Y", "Z", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "Space", "Escape", "Return", "Backspace", "Tab", "Left", "Right", "Up", "Down", "F1", "F12"};
+    "Space", "Escape", "Return", "Backspace", "Tab", "Left", "Right", "Up", "Down", "F1", "F12", "Ctrl", "Shift"};
 static_assert(sizeof(kKeyNames) / sizeof(kKeyNames[0]) == static_cast<size_t>(Key::Count));
 
 const InputState& State() { return Engine::Current().GetInput(); }
@@ -42,6 +42,9 @@ float Input::GetAxis(const std::string& name) {
 bool Input::KeyPressed(Key key) { return Index(key) < State().keyPressed.size() && State().keyPressed[Index(key)]; }
 bool Input::KeyHeld(Key key) { return Index(key) < State().keyDown.size() && State().keyDown[Index(key)]; }
 bool Input::KeyReleased(Key key) { return Index(key) < State().keyReleased.size() && State().keyReleased[Index(key)]; }
+
+bool Input::FocusLost() { return State().focusLost; }
+bool Input::HasFocus() { return State().hasFocus; }
 
 int Screen::Width() { return Engine::Current().ScreenWidth(); }
 int Screen::Height() { return Engine::Current().ScreenHeight(); }

@@ -7,6 +7,8 @@ void InputState::BeginFrame() {
     pointerReleased = false;
     pointerDelta = {0, 0};
     wheel = 0;
+    quitShortcut = false;
+    focusLost = false;
     keyPressed.fill(false);
     keyReleased.fill(false);
 }
@@ -36,6 +38,7 @@ void InputState::Apply(const InputEvent& e) {
             if (i >= keyDown.size()) break;
             if (!keyDown[i]) keyPressed[i] = true;
             keyDown[i] = true;
+            if (e.key == Key::Q && keyDown[static_cast<size_t>(Key::Ctrl)]) quitShortcut = true;
             break;
         }
         case InputEvent::Type::KeyUp: {
@@ -50,6 +53,17 @@ void InputState::Apply(const InputEvent& e) {
             break;
         case InputEvent::Type::Wheel:
             wheel += e.position.y;
+            break;
+        case InputEvent::Type::FocusLost:
+            if (hasFocus) focusLost = true;
+            hasFocus = false;
+            for (size_t i = 0; i < keyDown.size(); ++i) {
+                if (keyDown[i]) keyReleased[i] = true;
+                keyDown[i] = false;
+            }
+            break;
+        case InputEvent::Type::FocusGained:
+            hasFocus = true;
             break;
     }
 }

@@ -9,7 +9,9 @@
 
 struct InputEvent {
     // Wheel: position.y holds the notches turned, positive away from the user (scrolls up).
-    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Quit, Wheel };
+    // FocusLost / FocusGained: the window lost or regained the player's attention (another window
+    // focused, minimised, hidden; in the page a hidden tab or a blurred window).
+    enum class Type { PointerDown, PointerMove, PointerUp, KeyDown, KeyUp, Quit, Wheel, FocusLost, FocusGained };
     Type type;
     Vec2 position{0, 0};  // pixels, origin bottom left
     Key key = Key::Unknown;
@@ -42,6 +44,10 @@ public:
     Vec2 pointerPosition{0, 0};
     Vec2 pointerDelta{0, 0};
     bool quitRequested = false;
+    // Ctrl+Q went down this frame: the program's own quit shortcut, where it can quit.
+    bool quitShortcut = false;
+    bool hasFocus = true;
+    bool focusLost = false;  // this frame
     float wheel = 0;  // notches this frame; canvas scroll areas under the pointer follow it
     std::array<bool, static_cast<size_t>(Key::Count)> keyDown{};
     std::array<bool, static_cast<size_t>(Key::Count)> keyPressed{};

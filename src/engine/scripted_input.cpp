@@ -109,9 +109,12 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
             screens[frame] = {width, height};
         } else if (event == "quit") {
             parsed.emplace(frame, Scripted{InputEvent{InputEvent::Type::Quit}});
+        } else if (event == "unfocus" || event == "focus") {
+            auto type = event == "focus" ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost;
+            parsed.emplace(frame, Scripted{InputEvent{type}});
         } else {
             return fail("unknown event " + QuoteForLine(event, 40) +
-                        " (down, move, up, click, key, keydown, keyup, wheel, time, screen, quit)");
+                        " (down, move, up, click, key, keydown, keyup, wheel, time, screen, unfocus, focus, quit)");
         }
         if (offScreen) return fail("x and y are pixels from -1000000 to 1000000");
         std::string extra;
@@ -169,6 +172,8 @@ std::string ScriptedInput::EventLine(long long frame, const InputEvent& e) {
         case InputEvent::Type::KeyUp: line += std::string(" keyup ") + KeyName(e.key); break;
         case InputEvent::Type::Wheel: line += " wheel " + FloatToText(e.position.y); break;
         case InputEvent::Type::Quit: line += " quit"; break;
+        case InputEvent::Type::FocusLost: line += " unfocus"; break;
+        case InputEvent::Type::FocusGained: line += " focus"; break;
     }
     return line;
 }

@@ -8,6 +8,8 @@
 //   160 wheel 1          the wheel turned one notch away from the user (negative: towards)
 //   170 time 0.05        this frame lasts 0.05 s instead of the loop's own frame time
 //   180 screen 600 800   the screen is 600x800 pixels from this frame on
+//   190 unfocus          the window lost the player's attention (focus elsewhere, minimised, hidden)
+//   200 focus            and has it again
 //   900 quit
 // Blank lines and lines starting with # are skipped. A recorded run is written in this format,
 // so what LoadText reads, EventLine and the other writers below give back unchanged.

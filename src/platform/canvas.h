@@ -298,6 +298,11 @@ public:
     // While pressed the element and everything on it are drawn this much smaller (1: not at all).
     float PressedScale() const { return pressedScale_; }
     void SetPressedScale(float k) { pressedScale_ = math::Clamp(k, 0.5f, 1.5f); }
+    // Whether Tab and the arrow keys stop at it (buttons and switches only). Off for controls
+    // that have keys of their own, such as the HUD's pause button, so the arrows stay the car's
+    // while a level is played.
+    bool ReachableByKeys() const { return reachableByKeys_; }
+    void SetReachableByKeys(bool v) { reachableByKeys_ = v; }
     RectTransform* GetRectTransform() const { return RectTransform::Of(Owner()); }
 
 protected:
@@ -320,6 +325,7 @@ private:
     Color pressedTint_{0.78f, 0.78f, 0.78f, 1};
     Color disabledTint_{0.78f, 0.78f, 0.78f, 0.5f};
     float pressedScale_ = 0.94f;
+    bool reachableByKeys_ = true;
 };
 
 class Button : public Selectable {

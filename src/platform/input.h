@@ -11,6 +11,7 @@ enum class Key {
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
     Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
     Space, Escape, Return, Backspace, Tab, Left, Right, Up, Down, F1, F12,
+    Ctrl, Shift,  // either of the two
     Count
 };
 
@@ -30,6 +31,12 @@ public:
     static bool KeyPressed(Key key);
     static bool KeyHeld(Key key);
     static bool KeyReleased(Key key);
+    // The window lost the player's attention this frame: another window took the focus, or it was
+    // minimised or hidden (in the page: the tab hidden, the page left or the window blurred).
+    // Keys held then count as released, since their release may never reach the window.
+    static bool FocusLost();
+    // The window has the player's attention (true until told otherwise).
+    static bool HasFocus();
 };
 
 class Screen {

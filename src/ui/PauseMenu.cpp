@@ -5,6 +5,7 @@
 #include "flow/GameMonitor.h"
 #include "flow/InGameButtons.h"
 #include "flow/Level.h"
+#include "platform/application.h"
 #include "platform/time.h"
 #include "storage/PlayerPrefsWrapper.h"
 
@@ -28,6 +29,10 @@ void PauseMenu::Close() {
 }
 
 void PauseMenu::Resume() { Close(); }
+
+void PauseMenu::Quit() {
+    if (Application::CanQuit()) Application::Quit();
+}
 
 void PauseMenu::MainMenu() {
     Level::SetCurrentLevel(nullptr);

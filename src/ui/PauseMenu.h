@@ -11,6 +11,8 @@ public:
     void Close() override;
     void Resume();
     void MainMenu();
+    // Ends the program (where a program can end itself: not in a page).
+    void Quit();
 
     void SetLevelText(TextLabel* label) { _levelText = label; }
 

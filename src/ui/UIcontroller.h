@@ -1,5 +1,7 @@
 // Owns the main scene's canvas: opens one menu by type while closing the others, shows the HUD
-// or the backdrop for them, and resets the whole UI for a restart or the next level.
+// or the backdrop for them, and resets the whole UI for a restart or the next level. It also
+// pauses for the keyboard (Escape or P, again to resume) and when the window loses the player's
+// attention, through the pause menu as the HUD's pause button does.
 #pragma once
 
 #include <vector>
@@ -10,6 +12,7 @@
 class WinMenu;
 class FailMenu;
 class InGameUI;
+class PauseMenu;
 
 class UIcontroller : public Behaviour {
 public:
@@ -43,8 +46,13 @@ public:
 protected:
     void OnCreate() override;
     void OnStart() override;
+    void OnFrame() override;
 
 private:
+    ::PauseMenu* FindPauseMenu() const;
+    // Only while a level is played: a won or lost level keeps its own menu.
+    bool CanPause() const;
+    void TogglePause();
     static inline Ref<UIcontroller> _instance;
     Ref<SceneObject> _inGameUiGO;
     Ref<SceneObject> _backGround;

@@ -94,24 +94,45 @@ TEST_F(WindowTest, TheFirstFingerIsThePointerUntilItLifts) {
 TEST_F(WindowTest, KeysMapByNameRepeatsAndUnknownKeysAreDropped) {
     auto events = PollAfter(*window_, {KeyEvent(SDL_KEYDOWN, SDLK_a), KeyEvent(SDL_KEYDOWN, SDLK_a, true),
                                        KeyEvent(SDL_KEYUP, SDLK_a), KeyEvent(SDL_KEYDOWN, SDLK_9),
-                                       KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE), KeyEvent(SDL_KEYDOWN, SDLK_F5)});
-    ASSERT_EQ(events.size(), 4u);
+                                       KeyEvent(SDL_KEYDOWN, SDLK_ESCAPE), KeyEvent(SDL_KEYDOWN, SDLK_F5),
+                                       KeyEvent(SDL_KEYDOWN, SDLK_RCTRL), KeyEvent(SDL_KEYDOWN, SDLK_KP_ENTER)});
+    ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0].type, T::KeyDown);
     EXPECT_EQ(events[0].key, Key::A);
     EXPECT_EQ(events[1].type, T::KeyUp);
     EXPECT_EQ(events[2].key, Key::Num9);
     EXPECT_EQ(events[3].key, Key::Escape);
+    EXPECT_EQ(events[4].key, Key::Ctrl) << "either Ctrl key";
+    EXPECT_EQ(events[5].key, Key::Return) << "either Enter key";
 }
 
-TEST_F(WindowTest, LosingFocusMidDragReleasesThePointerWhereItWas) {
-    SDL_Event focus{};
-    focus.type = SDL_WINDOWEVENT;
-    focus.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-    auto events = PollAfter(*window_, {Mouse(SDL_MOUSEBUTTONDOWN, 30, 40), Mouse(SDL_MOUSEMOTION, 60, 40), focus});
-    ASSERT_EQ(events.size(), 3u);
+SDL_Event WindowEvent(SDL_WindowEventID id) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = static_cast<Uint8>(id);
+    return e;
+}
+
+TEST_F(WindowTest, LosingFocusMidDragReleasesThePointerWhereItWasAndTellsTheGame) {
+    auto events = PollAfter(*window_, {Mouse(SDL_MOUSEBUTTONDOWN, 30, 40), Mouse(SDL_MOUSEMOTION, 60, 40),
+                                       WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST)});
+    ASSERT_EQ(events.size(), 4u);
     EXPECT_EQ(events[2].type, T::PointerUp);
     EXPECT_EQ(events[2].position, Vec2(60, kHeight - 40));
-    EXPECT_TRUE(PollAfter(*window_, {focus}).empty()) << "nothing held, nothing to release";
+    EXPECT_EQ(events[3].type, T::FocusLost);
+    EXPECT_TRUE(PollAfter(*window_, {WindowEvent(SDL_WINDOWEVENT_MINIMIZED)}).empty()) << "told once, however it went";
+    events = PollAfter(*window_, {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), WindowEvent(SDL_WINDOWEVENT_SHOWN)});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].type, T::FocusGained);
+}
+
+TEST_F(WindowTest, MinimisedOrHiddenIsAFocusLossToo) {
+    for (SDL_WindowEventID away : {SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN}) {
+        PollAfter(*window_, {WindowEvent(SDL_WINDOWEVENT_RESTORED)});
+        auto events = PollAfter(*window_, {WindowEvent(away)});
+        ASSERT_EQ(events.size(), 1u) << int(away);
+        EXPECT_EQ(events[0].type, T::FocusLost);
+    }
 }
 
 TEST_F(WindowTest, ClosingTheWindowQuitsTheEngine) {

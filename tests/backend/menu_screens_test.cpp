@@ -177,9 +177,10 @@ TEST_F(MenuScreens, HudPauseWinAndFailMenus) {
     engine_->RunFrames(30);
     ExpectSpots({
         {"PauseMenu Ribbon", {0.06f, 0.5f}, Hex(0x3a86ff)},
-        {"PauseMenu", {0.5f, 0.5f}, Hex(0xfff8ec)},
+        {"PauseMenu", {0.04f, 0.5f}, Hex(0xfff8ec)},
         {"ResumeButton Face", {0.08f, 0.5f}, Hex(0x43c463)},
         {"MainMenuButton Face", {0.08f, 0.5f}, Hex(0xffb703)},
+        {"QuitButton Face", {0.08f, 0.5f}, Hex(0xef476f)},
     });
     Tap("ResumeButton");
     engine_->RunFrames(30);

@@ -105,3 +105,55 @@ TEST_F(CarMovementTest, LeansIntoTheDragAndStraightensOnANewPress) {
 }
 
 }  // namespace
+
+// The arrows (and, for players, A and D) steer as a drag at a steady speed, within the same borders.
+TEST_F(CarMovementTest, SteeringKeysMoveTheCarLikeADragWithinTheBorders) {
+    struct Case {
+        Key key;
+        bool debug;       // with the developer's keys D knocks parts off and A and D do not steer
+        float direction;  // -1 left, +1 right, 0 none
+    } cases[] = {{Key::Right, false, 1}, {Key::Left, false, -1}, {Key::D, false, 1},
+                 {Key::A, false, -1},    {Key::Right, true, 1},  {Key::A, true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(KeyName(c.key)) + (c.debug ? " with --debug" : ""));
+        TearDown();
+        SetUp();
+        engine_->SetDebugControls(c.debug);
+        LoadLevel(EmptyLevel());
+        Frames(1);
+        Input().Key(c.key, true);
+        Frames(12);
+        const float early = CarTransform().Position().x;
+        float widest = 0;
+        for (int i = 0; i < 120; ++i) {
+            Frames(1);
+            widest = std::max(widest, std::abs(CarTransform().Position().x));
+        }
+        if (c.direction == 0) {
+            EXPECT_EQ(CarTransform().Position().x, 0.0f);
+            continue;
+        }
+        EXPECT_GT(early * c.direction, 0.2f) << "a fifth of a second already moves it";
+        EXPECT_LT(early * c.direction, 1.85f) << "not at once";
+        EXPECT_NEAR(CarTransform().Position().x, 1.85f * c.direction, 0.02f) << "held, it reaches the border";
+        EXPECT_LE(widest, 1.85f + 1e-4f) << "and goes no further";
+        const float yaw = CarTransform().EulerAngles().y;
+        EXPECT_GT((yaw - 180.0f) * c.direction, 5.0f) << "leaning into the turn as under a drag";
+        Input().Key(c.key, false);
+        Frames(1);
+        const float held = CarTransform().Position().x;
+        Frames(60);
+        EXPECT_FLOAT_EQ(CarTransform().Position().x, held) << "let go, the car stays where it is";
+        EXPECT_NEAR(CarTransform().EulerAngles().y, 180.0f, 1.0f) << "and straightens";
+    }
+}
+
+TEST_F(CarMovementTest, SteeringKeysMoveNothingWhilePaused) {
+    LoadLevel(EmptyLevel());
+    Frames(1);
+    Time::SetTimeScale(0);
+    Input().Key(Key::Right, true);
+    Frames(60);
+    EXPECT_EQ(CarTransform().Position().x, 0.0f);
+    Time::SetTimeScale(1);
+}

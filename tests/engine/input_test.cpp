@@ -59,8 +59,8 @@ TEST(ScriptedInput, ABadLineIsNamedWithItsLineNumber) {
     struct Case { const char* text; const char* error; };
     const Case cases[] = {
         {"1 down 10 10\nx down 1 2\n", "t.txt:2: expected a frame number (1 or more) first"},
-        {"3 jump\n", "t.txt:1: unknown event \"jump\" (down, move, up, click, key, keydown, keyup, wheel, time, screen, quit)"},
-        {"3 j\x1b[2Jump\n", "t.txt:1: unknown event \"j\\u001b[2Jump\" (down, move, up, click, key, keydown, keyup, wheel, time, screen, quit)"},
+        {"3 jump\n", "t.txt:1: unknown event \"jump\" (down, move, up, click, key, keydown, keyup, wheel, time, screen, unfocus, focus, quit)"},
+        {"3 j\x1b[2Jump\n", "t.txt:1: unknown event \"j\\u001b[2Jump\" (down, move, up, click, key, keydown, keyup, wheel, time, screen, unfocus, focus, quit)"},
         {"9223372036854775807 click 1 2\n", "t.txt:1: frame 9223372036854775807 is past the last frame a run can reach"},
         {"9223372036854775808 click 1 2\n", "t.txt:1: expected a frame number (1 or more) first"},
         {"5 move 1e300 2\n", "t.txt:1: x and y are pixels from -1000000 to 1000000"},

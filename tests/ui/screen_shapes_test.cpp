@@ -141,7 +141,7 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsWholeAndReachableAboveTheBanner)
 
     Tap("PauseButton");
     engine.RunFrames(30);
-    ExpectReachable("PauseMenu", 2);
+    ExpectReachable("PauseMenu", 3);  // RESUME, MAIN MENU and, on the desktop, QUIT
     Tap("ResumeButton");
     engine.RunFrames(30);
 

@@ -41,7 +41,12 @@ Key KeyFromSdl(SDL_Keycode k) {
     switch (k) {
         case SDLK_SPACE: return Key::Space;
         case SDLK_ESCAPE: return Key::Escape;
-        case SDLK_RETURN: return Key::Return;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return Key::Return;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return Key::Ctrl;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return Key::Shift;
         case SDLK_BACKSPACE: return Key::Backspace;
         case SDLK_TAB: return Key::Tab;
         case SDLK_LEFT: return Key::Left;
@@ -223,19 +228,28 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
                 if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     ev.type = InputEvent::Type::Quit;
                     out.push_back(ev);
-                } else if (e.window.event == SDL_WINDOWEVENT_HIDDEN || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
-                    // A hidden game may never be shown again: what it stored reaches the disk.
-                    stored_settings::Sync();
                 } else if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESIZED) {
                     RefreshSize();
-                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && (pointerDown_ || activeFinger_ >= 0)) {
-                    // The release may happen where this window never hears of it: end the drag
-                    // here rather than leave the pointer held for good.
-                    ev.type = InputEvent::Type::PointerUp;
-                    ev.position = lastPointer_;
-                    pointerDown_ = false;
-                    activeFinger_ = -1;
-                    out.push_back(ev);
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                           e.window.event == SDL_WINDOWEVENT_HIDDEN) {
+                    // A hidden game may never be shown again: what it stored reaches the disk.
+                    if (e.window.event != SDL_WINDOWEVENT_FOCUS_LOST) stored_settings::Sync();
+                    if (pointerDown_ || activeFinger_ >= 0) {
+                        // The release may happen where this window never hears of it: end the drag
+                        // here rather than leave the pointer held for good.
+                        ev.type = InputEvent::Type::PointerUp;
+                        ev.position = lastPointer_;
+                        pointerDown_ = false;
+                        activeFinger_ = -1;
+                        out.push_back(ev);
+                    }
+                    // In the page SDL reports a hidden tab and a blurred window the same way.
+                    if (focused_) out.push_back({InputEvent::Type::FocusLost});
+                    focused_ = false;
+                } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                           e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                    if (!focused_) out.push_back({InputEvent::Type::FocusGained});
+                    focused_ = true;
                 }
                 break;
             case SDL_MOUSEBUTTONDOWN:

@@ -89,6 +89,7 @@ private:
     int windowWidth_ = 0, windowHeight_ = 0;
     bool capture_ = false;
     bool pointerDown_ = false;
+    bool focused_ = true;   // as the engine was last told
     Vec2 lastPointer_{0, 0};
     long long activeFinger_ = -1;
     FrameImage lastFrame_;

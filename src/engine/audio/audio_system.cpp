@@ -82,6 +82,7 @@ void AudioSource::Advance(float dt) {
 
 void AudioSystem::LateFrame(float /*scaledDelta*/, float unscaledDelta) {
     std::erase_if(sources_, [](const Ref<AudioSource>& r) { return !r; });
+    away = !Engine::Current().GetInput().hasFocus;
     for (const auto& ref : sources_) {
         AudioSource* s = ref.Get();
         if (s && !s->IsPendingRemoval()) s->Advance(unscaledDelta);
@@ -97,7 +98,7 @@ void AudioMixer::Mix(const AudioSystem& system, float* stereo, int frames) {
     std::fill(stereo, stereo + static_cast<size_t>(frames) * 2, 0.0f);
     for (auto& [id, voice] : voices_) voice.seen = false;
 
-    const float master = system.muted ? 0.0f : std::clamp(system.masterVolume, 0.0f, 1.0f);
+    const float master = system.muted || system.away ? 0.0f : std::clamp(system.masterVolume, 0.0f, 1.0f);
     system.ForEachAudible([&](const AudioSource& source) {
         Voice& voice = voices_[source.InstanceId()];
         voice.seen = true;

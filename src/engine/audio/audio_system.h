@@ -26,6 +26,9 @@ public:
 
     float masterVolume = 1.0f;
     bool muted = false;
+    // The window lost the player's attention: nothing is heard until it has it again, whatever
+    // the game's own sound switch says.
+    bool away = false;
 
 private:
     std::vector<Ref<AudioSource>> sources_;

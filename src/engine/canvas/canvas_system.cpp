@@ -261,6 +261,90 @@ Selectable* CanvasSystem::SelectableAt(Vec2 point) {
 void CanvasSystem::AfterInput() {
     Layout();
     RoutePointer();
+    RouteKeys();
+}
+
+const std::vector<Selectable*>& CanvasSystem::KeyReachable() {
+    keyReachable_.clear();
+    const Engine& engine = Engine::Current();
+    const Rect screen{0, 0, static_cast<float>(engine.ScreenWidth()), static_cast<float>(engine.ScreenHeight())};
+    for (const auto& ref : selectables_) {
+        Selectable* s = ref.Get();
+        if (!Usable(s) || !s->ReachableByKeys() || !s->Interactable() || !s->Owner().ActiveInHierarchy()) continue;
+        if (!component_detail::Cast<Button>(s) && !component_detail::Cast<Toggle>(s)) continue;
+        RectTransform* rt = s->GetRectTransform();
+        // A menu resting off the screen is out of reach, though nothing covers it there.
+        const Vec2 centre = rt ? rt->ScreenRect().Center() : Vec2(-1, -1);
+        if (!screen.Contains(centre)) continue;
+        if (SelectableAt(centre) == s) keyReachable_.push_back(s);
+    }
+    auto place = [](const Selectable* s) {
+        Vec2 c = s->GetRectTransform()->ScreenRect().Center();
+        return std::pair(-std::round(c.y), c.x);
+    };
+    std::stable_sort(keyReachable_.begin(), keyReachable_.end(),
+                     [&](const Selectable* a, const Selectable* b) { return place(a) < place(b); });
+    return keyReachable_;
+}
+
+void CanvasSystem::RouteKeys() {
+    const InputState& input = Engine::Current().GetInput();
+    auto pressed = [&](Key k) { return input.keyPressed[static_cast<size_t>(k)]; };
+    if (input.pointerPressed) ringShown_ = false;
+    int step = 0;
+    if (pressed(Key::Tab)) step = input.keyDown[static_cast<size_t>(Key::Shift)] ? -1 : 1;
+    if (pressed(Key::Down) || pressed(Key::Right)) step = 1;
+    if (pressed(Key::Up) || pressed(Key::Left)) step = -1;
+    const bool press = pressed(Key::Return) || pressed(Key::Space);
+    // While the ring shows it follows what is on screen: a menu that closed takes its focus along.
+    if (!ringShown_ && step == 0 && !press) return;
+    const std::vector<Selectable*>& controls = KeyReachable();
+    auto at = std::find(controls.begin(), controls.end(), focus_.Get());
+    if (at == controls.end()) {
+        focus_ = controls.empty() ? nullptr : controls.front();
+        at = controls.begin();
+    }
+    if (controls.empty() || (step == 0 && !press)) return;
+    if (!ringShown_) {
+        ringShown_ = true;
+        return;
+    }
+    if (press) {
+        (*at)->Click();
+        return;
+    }
+    const long n = static_cast<long>(controls.size());
+    focus_ = controls[static_cast<size_t>(((at - controls.begin()) + step + n) % n)];
+}
+
+void CanvasSystem::EmitFocusRing() {
+    Selectable* s = KeyFocus();
+    RectTransform* rt = s ? s->GetRectTransform() : nullptr;
+    if (!rt) return;
+    const Canvas* canvas = DrawingCanvasOf(*rt);
+    const float unit = canvas ? canvas->ScaleFactor() : 1.0f;
+    const Image* face = component_detail::Cast<Image>(s->TargetGraphic());
+    const float radius = face ? face->CornerRadius() * unit : 0.0f;
+    // A dark ring with a light one inside it shows on the sky, the road and the cream cards alike.
+    const float width = std::max(3.0f, 14.0f * unit), gap = std::max(2.0f, 10.0f * unit);
+    DrawRect around = ToDrawRect(rt->ScreenRect(), list_.screenHeight);
+    struct Ring {
+        float outset, width;
+        Color color;
+    } rings[] = {{gap + width, width, Color(0.08f, 0.09f, 0.2f, 1)}, {gap + width * 0.45f, width * 0.45f, Color::White()}};
+    for (const Ring& ring : rings) {
+        CanvasDrawItem item;
+        item.rect = {around.x - ring.outset, around.y - ring.outset, around.width + 2 * ring.outset,
+                     around.height + 2 * ring.outset};
+        item.color = Color(1, 1, 1, 0);
+        item.shape = face && face->Shape() == ImageShape::Circle ? ImageShape::Circle : ImageShape::RoundedRect;
+        item.cornerRadius = std::min(radius + ring.outset, 0.5f * std::min(item.rect.width, item.rect.height));
+        item.outlineWidth = ring.width;
+        item.outlineColor = ring.color;
+        item.element = s->InstanceId();
+        item.canvasSortOrder = canvas ? canvas->SortOrder() : 0;
+        list_.items.push_back(std::move(item));
+    }
 }
 
 void CanvasSystem::RoutePointer() {
@@ -357,6 +441,7 @@ void CanvasSystem::BuildDrawList() {
         CollectFrom(c->Owner().GetTransform(), std::nullopt, {}, visible);
         for (const Visible& v : visible) Emit(v, c->SortOrder());
     }
+    EmitFocusRing();
     // Labels not drawn this frame (removed, hidden) give their cached lines back.
     std::erase_if(textCache_, [&](const auto& entry) { return entry.second.used != list_.frame; });
 }

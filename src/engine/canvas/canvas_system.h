@@ -1,5 +1,10 @@
-// The canvas subsystem: fits canvases to the screen, routes pointer presses to elements after
-// input (AfterInput) and builds the frame's draw list before rendering (BeforeRender).
+// The canvas subsystem: fits canvases to the screen, routes pointer presses and the menu keys to
+// elements after input (AfterInput) and builds the frame's draw list before rendering (BeforeRender).
+//
+// Menu keys: Tab (Shift+Tab back) and the arrows move a focus between the buttons and switches a
+// tap could reach now, in reading order; Enter and Space press the focused one. The first of
+// these keys only shows where the focus is (a ring around it), so nothing is pressed unseen; a
+// pointer press hides the ring again. With no such control on screen the keys are the game's.
 #pragma once
 
 #include <functional>
@@ -43,6 +48,8 @@ public:
     // topmost catching graphic's selectable, or none when nothing interactive is there.
     Selectable* SelectableAt(Vec2 point);
     Graphic* GraphicAt(Vec2 point);
+    // The control the menu keys act on, while its ring shows; none otherwise.
+    Selectable* KeyFocus() const { return ringShown_ ? focus_.Get() : nullptr; }
 
     const CanvasDrawList& DrawList() const { return list_; }
     // Builds the draw list now (BeforeRender does it every frame).
@@ -66,6 +73,10 @@ private:
     void RefreshSelectableState();
     void Emit(const Visible& v, int sortOrder);
     void RoutePointer();
+    void RouteKeys();
+    // The buttons and switches a key may stop at, in reading order (top to bottom, then left to right).
+    const std::vector<Selectable*>& KeyReachable();
+    void EmitFocusRing();
     bool HitBy(const Visible& v, Vec2 point) const;
 
     // Lines of each label as last laid out at the origin, reused while nothing that shapes them
@@ -110,6 +121,11 @@ private:
     bool scrolling_ = false;
     Vec2 pressPosition_{0, 0};
     Vec2 lastPosition_{0, 0};
+
+    // The menu keys' focus.
+    Ref<Selectable> focus_;
+    bool ringShown_ = false;
+    std::vector<Selectable*> keyReachable_;
 };
 
 // Screen pixels (origin bottom left) to draw-list pixels (origin top left), and back.
