@@ -60,6 +60,11 @@ public:
     // Off: events are no longer written. Kept across runs.
     static void SetEnabledEventSubmission(bool enabled);
     static bool IsEventSubmissionEnabled();
+    // Until the player answers (the next SetEnabledEventSubmission), every event and call is kept
+    // in memory instead of sent: on, they are sent after the switch in the order raised (each
+    // line marked "held", with the time it was raised); off, they are dropped. Nothing is kept
+    // on disk, so a run that ends before the answer sends nothing at all.
+    static void HoldEventsUntilAnswered();
 
     // From now on every ad revenue report of the ad-mediation service is written as an
     // "adImpression" event. Subscribing twice changes nothing.

@@ -22,10 +22,14 @@ void QuenfallPrivacyManager::OnCreate() { ClaimSingleton(Registered(), *this); }
 
 // Each answer grants or revokes both consents, and the ad service keeps its flag across runs, so
 // a flag that was never set means the player has not answered yet.
+bool QuenfallPrivacyManager::IsAnswered() { return AdMediation::IsUserConsentSet(); }
+
+bool QuenfallPrivacyManager::IsAnswerOwed() {
+    return AdMediation::ConsentDialogStateAtStart() == ConsentDialogState::Applies && !IsAnswered();
+}
+
 void QuenfallPrivacyManager::HoldAnalyticsUntilAnswered() {
-    if (AdMediation::ConsentDialogStateAtStart() != ConsentDialogState::Applies) return;
-    if (AdMediation::IsUserConsentSet()) return;
-    Analytics::SetEnabledEventSubmission(false);
+    if (IsAnswerOwed()) Analytics::HoldEventsUntilAnswered();
 }
 
 void QuenfallPrivacyManager::OnStart() {
@@ -118,7 +122,9 @@ void QuenfallPrivacyManager::ShowPrivacySettings() {
 void QuenfallPrivacyManager::CheckConsent(const SdkConfiguration& configuration) {
     if (configuration.consentDialogState != ConsentDialogState::Applies) return;
     if (AdMediation::HasUserConsent()) return;
-    if (StoredSettings::GetInt(advertisingTrackingKey, 1) == 0) return;
+    // A stored refusal counts once it was part of an answer: advertising switched off in the
+    // settings and the form left before DONE is asked again.
+    if (StoredSettings::GetInt(advertisingTrackingKey, 1) == 0 && IsAnswered()) return;
     QuenfallPrivacyUIManager* ui = QuenfallPrivacyUIManager::Instance();
     if (!ui) {
         Log::Error("The consent form cannot be shown: the privacy screens could not be created");

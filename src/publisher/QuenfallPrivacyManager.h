@@ -17,10 +17,16 @@ public:
     static QuenfallPrivacyManager* Instance();
 
     // Where the consent rules apply, no analytics event leaves before the player has answered the
-    // consent form: until then event submission is switched off, at the start of every run, and
-    // the answer switches it. Runs after an answer, and players the rules do not cover, keep the
-    // services as they stand. Called once a run, before any scene can send an event.
+    // consent form: until then every event waits in memory, at the start of every run, and the
+    // answer sends them (consent) or drops them (refusal). Runs after an answer, and players the
+    // rules do not cover, keep the services as they stand. Called once a run, before any scene
+    // can send an event.
     static void HoldAnalyticsUntilAnswered();
+    // Whether the player has answered: every answer sets the ad service's consent flag, kept
+    // across runs, one way or the other. A form left half done is no answer.
+    static bool IsAnswered();
+    // The consent rules apply to this player and no answer was given yet.
+    static bool IsAnswerOwed();
 
     // Read the stored choice (absent counts as allowed) into the flag and return it.
     bool GetAdvertisingTracking();

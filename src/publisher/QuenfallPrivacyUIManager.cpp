@@ -63,6 +63,14 @@ void QuenfallPrivacyUIManager::ShowConsent() {
 }
 
 void QuenfallPrivacyUIManager::ShowPrivacySettings() {
+    // Before the first answer nothing is chosen, so nothing shows ticked: both switches off, and
+    // stored so, so DONE with them untouched refuses both.
+    if (auto* privacy = QuenfallPrivacyManager::Instance(); privacy && QuenfallPrivacyManager::IsAnswerOwed()) {
+        privacy->SetAdvertisingTrackingOn(false);
+        privacy->SetAnalyticsTrackingOn(false);
+        SetAdvertisingTrackingSettings();
+        SetAnalyticsTrackingSettings();
+    }
     TurnOffPrivacyUI();
     SetActive(BG, true);
     SetActive(ManageDataSettings, true);
@@ -71,6 +79,9 @@ void QuenfallPrivacyUIManager::ShowPrivacySettings() {
 void QuenfallPrivacyUIManager::AcceptInitialConsent() {
     TurnOffPrivacyUI();
     if (auto* privacy = Privacy()) {
+        // Accepting all is a choice: the settings show it as such from now on.
+        privacy->SetAdvertisingTrackingOn(true);
+        privacy->SetAnalyticsTrackingOn(true);
         privacy->GrantAllConsent();
     }
 }
@@ -84,6 +95,10 @@ void QuenfallPrivacyUIManager::OnCloseSettings() {
     if (privacy->GetAnalyticsTracking() && privacy->GetAdvertisingTracking()) {
         privacy->GrantAllConsent();
     } else {
+        // DONE is the answer: the refusal holds from here, whether or not the player then allows
+        // all on the panel that follows or leaves it.
+        privacy->GetAdvertisingTracking();
+        privacy->UpdateTracking();
         SetActive(BG, true);
         SetActive(FixSettings, true);
     }

@@ -137,10 +137,19 @@ TEST_F(MenuScreens, ConsentFormDataSettingsAndStartMenu) {
 
     Tap("ChooseButton");
     engine_->RunFrames(2);
+    // Nothing is ticked before the player has chosen: both switches show off.
     ExpectSpots({
         {"ManageDataSettings", {0.03f, 0.5f}, Hex(0xfff8ec)},
         {"DoneButton Face", {0.08f, 0.5f}, Hex(0x43c463)},
+        {"AnalyticsRow Switch", {0.8f, 0.5f}, Hex(0xc9ccd6)},
+        {"AdvertisingRow Switch", {0.8f, 0.5f}, Hex(0xc9ccd6)},
+    });
+    Tap("AnalyticsRow Switch");
+    Tap("AdvertisingRow Switch");
+    engine_->RunSeconds(0.5);
+    ExpectSpots({
         {"AnalyticsRow Switch On", {0.2f, 0.5f}, Hex(0x43c463)},
+        {"AdvertisingRow Switch On", {0.2f, 0.5f}, Hex(0x43c463)},
     });
     Tap("DoneButton");
     engine_->RunFrames(2);

@@ -112,8 +112,8 @@ TEST_F(PrivacyScreens, FirstRunShowsTheConsentFormAndAcceptingGrantsBoth) {
     EXPECT_TRUE(AdMediation::HasUserConsent());
     EXPECT_TRUE(Analytics::IsEventSubmissionEnabled());
     EXPECT_EQ(Calls("analytics.jsonl", "setEnabledEventSubmission").back()["args"]["enabled"], true);
-    EXPECT_FALSE(StoredSettings::HasKey("AdvertisingTracking")) << "the stored choices stay untouched";
-    EXPECT_FALSE(StoredSettings::HasKey("AnalyticsTracking"));
+    EXPECT_EQ(StoredSettings::GetInt("AdvertisingTracking", -1), 1) << "accepting all is stored as the choice it is";
+    EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", -1), 1);
 
     EndRun();
     LogCapture second;
@@ -164,21 +164,20 @@ protected:
         return run;
     }
     void Accept() { Tap("AcceptButton"); }
+    // Nothing is ticked before the first answer: DONE with the switches untouched refuses both.
     void RefuseBoth() {
         Tap("ChooseButton");
-        Tap("AnalyticsRow Switch");
-        Tap("AdvertisingRow Switch");
         Tap("DoneButton");
-        Tap("KeepButton");
     }
 };
 
 TEST_F(ConsentFirst, AcceptingSendsFromTheAnswerOnAndCollectsIdsFromTheNextStart) {
     Run first = PlayARun("applies", [this] { Accept(); });
     EXPECT_TRUE(first.prompted);
-    EXPECT_EQ(first.submissionSwitches, (std::vector<bool>{false, true})) << "off at the start, on with the answer";
-    EXPECT_EQ(first.events, (std::vector<std::string>{"progression 2"}))
-        << "nothing from before the answer, the banner's first impression included";
+    EXPECT_EQ(first.submissionSwitches, (std::vector<bool>{true})) << "switched once, by the answer";
+    EXPECT_EQ(first.events,
+              (std::vector<std::string>{"progression 1", "adImpression", "design before the answer", "progression 2"}))
+        << "what waited for the answer goes after it, in the order raised: Level1's start counts";
     EXPECT_EQ(first.idCollection, (std::vector<bool>{false, false})) << "no consent when attribution started";
 
     Run second = PlayARun("applies", nullptr);
@@ -191,7 +190,7 @@ TEST_F(ConsentFirst, AcceptingSendsFromTheAnswerOnAndCollectsIdsFromTheNextStart
 
 TEST_F(ConsentFirst, RefusingSendsNothingAndCollectsNoIdsInThisRunOrTheNext) {
     Run first = PlayARun("applies", [this] { RefuseBoth(); });
-    EXPECT_EQ(first.submissionSwitches, (std::vector<bool>{false, false}));
+    EXPECT_EQ(first.submissionSwitches, (std::vector<bool>{false})) << "DONE answered";
     EXPECT_TRUE(first.events.empty());
     EXPECT_EQ(first.idCollection, (std::vector<bool>{false, false}));
 
@@ -201,15 +200,57 @@ TEST_F(ConsentFirst, RefusingSendsNothingAndCollectsNoIdsInThisRunOrTheNext) {
     EXPECT_EQ(second.idCollection, (std::vector<bool>{false, false}));
 }
 
-TEST_F(ConsentFirst, AFormLeftUnansweredHoldsEverythingAgainAtTheNextStart) {
-    Run first = PlayARun("applies", nullptr);
+// A run ended before the answer (closed, or killed: nothing waits on the disk) sends nothing,
+// and the next start asks again; its answer sends that run's events only.
+TEST_F(ConsentFirst, ARunEndedBeforeTheAnswerSendsNothingAndTheNextStartAsksAgain) {
+    Run first = PlayARun("applies", [this] {
+        EXPECT_TRUE(Records("analytics.jsonl").empty()) << "nothing on the disk while the answer is owed";
+    });
+    EXPECT_TRUE(first.prompted);
+    EXPECT_TRUE(first.events.empty());
+    EXPECT_TRUE(first.submissionSwitches.empty());
+    EXPECT_TRUE(Records("analytics.jsonl").empty()) << "not even the service's initialisation";
+    Run second = PlayARun("applies", [this] { Accept(); });
+    EXPECT_TRUE(second.prompted) << "asked again";
+    EXPECT_EQ(second.events,
+              (std::vector<std::string>{"progression 1", "adImpression", "design before the answer", "progression 2"}));
+    EXPECT_EQ(second.idCollection, (std::vector<bool>{false, false}));
+}
+
+// The records the answer releases: the service's own calls too, each as it was raised.
+TEST_F(ConsentFirst, HeldRecordsKeepTheirOrderAndTheTimeTheyWereRaised) {
+    Engine& engine = Start();
+    QuenfallAnalyticsManager::StartLevel(1);
+    engine.RunSeconds(0.3);
+    Accept();
+    auto records = Records("analytics.jsonl");
+    ASSERT_FALSE(records.empty());
+    EXPECT_EQ(records.front()["call"], "setEnabledEventSubmission") << "the answer first";
+    std::vector<std::string> held;
+    double last = 0;
+    for (const auto& r : records) {
+        if (!r.value("held", false)) continue;
+        held.push_back(r["call"]);
+        EXPECT_GE(r["time"].get<double>(), last) << "in the order raised";
+        last = r["time"].get<double>();
+    }
+    ASSERT_GE(held.size(), 3u);
+    EXPECT_EQ(held.front(), "initialize");
+    EXPECT_NE(std::find(held.begin(), held.end(), "subscribeToAdImpressions"), held.end());
+    EXPECT_NE(std::find(held.begin(), held.end(), "progressionEvent"), held.end());
+    EXPECT_LT(last, records.front()["time"].get<double>()) << "stamped when raised, before the answer";
+}
+
+// Advertising switched off in the settings and the form left before DONE is no answer.
+TEST_F(ConsentFirst, AnIncompleteAnswerIsAskedAgainAtTheNextStart) {
+    Run first = PlayARun("applies", [this] {
+        Tap("ChooseButton");
+        EXPECT_EQ(StoredSettings::GetInt("AdvertisingTracking", -1), 0);
+    });
     EXPECT_TRUE(first.prompted);
     EXPECT_TRUE(first.events.empty());
     Run second = PlayARun("applies", nullptr);
-    EXPECT_TRUE(second.prompted) << "asked again";
-    EXPECT_EQ(second.submissionSwitches, (std::vector<bool>{false}));
-    EXPECT_TRUE(second.events.empty());
-    EXPECT_EQ(second.idCollection, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(second.prompted) << "asked again, though advertising is stored as off";
 }
 
 TEST_F(ConsentFirst, WhereTheRulesDoNotApplyEventsAndIdsGoAsBefore) {
@@ -224,13 +265,45 @@ TEST_F(ConsentFirst, WhereTheRulesDoNotApplyEventsAndIdsGoAsBefore) {
     }
 }
 
-TEST_F(PrivacyScreens, AnalyticsRefusedAndConfirmedStopsEveryAnalyticsRecord) {
+TEST_F(PrivacyScreens, NothingIsTickedBeforeTheFirstAnswerAndDoneUntouchedRefusesBoth) {
     Engine& engine = Start();
     engine.RunSeconds(0.3);
     Tap("ChooseButton");
     EXPECT_EQ(Panels(), (std::vector<std::string>{"BG", "ManageDataSettings"}));
+    auto* ui = QuenfallPrivacyUIManager::Instance();
+    EXPECT_FALSE(ui->analyticsToggle->IsOn());
+    EXPECT_FALSE(ui->advertisingToggle->IsOn());
+    EXPECT_FALSE(AdMediation::IsUserConsentSet()) << "opening the settings answers nothing";
+    Tap("DoneButton");
+    EXPECT_TRUE(AdMediation::IsUserConsentSet());
+    EXPECT_FALSE(AdMediation::HasUserConsent());
+    EXPECT_FALSE(Analytics::IsEventSubmissionEnabled());
+    EXPECT_EQ(Panels(), (std::vector<std::string>{"BG", "FixSettings"}));
+
+    // After the answer the switches show what was chosen.
+    Tap("KeepButton");
+    Tap("PrivacyButton");
+    EXPECT_FALSE(ui->analyticsToggle->IsOn());
+    EXPECT_FALSE(ui->advertisingToggle->IsOn());
+    Tap("AdvertisingRow Switch");
+    Tap("DoneButton");
+    Tap("KeepButton");
+    EndRun();
+    Engine& next = Start();
+    next.RunSeconds(0.5);
+    Tap("PrivacyButton");
+    ui = QuenfallPrivacyUIManager::Instance();
+    EXPECT_FALSE(ui->analyticsToggle->IsOn());
+    EXPECT_TRUE(ui->advertisingToggle->IsOn()) << "the stored choice, not a fresh start";
+}
+
+TEST_F(PrivacyScreens, AnalyticsRefusedAndConfirmedStopsEveryAnalyticsRecord) {
+    Engine& engine = Start();
+    engine.RunSeconds(0.3);
+    Tap("ChooseButton");
     size_t before = Records("analytics.jsonl").size();
-    Tap("AnalyticsRow Switch");
+    Tap("AdvertisingRow Switch");
+    EXPECT_EQ(StoredSettings::GetInt("AdvertisingTracking", -1), 1);
     EXPECT_EQ(StoredSettings::GetInt("AnalyticsTracking", -1), 0);
     EXPECT_TRUE(AnalyticsCallsAfter(before).empty()) << "a switch alone tells the services nothing";
     Tap("DoneButton");
@@ -259,7 +332,7 @@ TEST_F(PrivacyScreens, AdvertisingRefusedAndConfirmedHoldsNoConsentIntoTheNextRu
     Engine& engine = Start();
     engine.RunSeconds(0.3);
     Tap("ChooseButton");
-    Tap("AdvertisingRow Switch");
+    Tap("AnalyticsRow Switch");
     EXPECT_EQ(StoredSettings::GetInt("AdvertisingTracking", -1), 0);
     Tap("DoneButton");
     Tap("KeepButton");
@@ -290,7 +363,7 @@ TEST_F(PrivacyScreens, AllowAllInTheFixPanelGrantsBothButKeepsTheStoredRefusal) 
     Engine& engine = Start();
     engine.RunSeconds(0.3);
     Tap("ChooseButton");
-    Tap("AnalyticsRow Switch");
+    Tap("AdvertisingRow Switch");
     Tap("DoneButton");
     Tap("AllowButton");
     EXPECT_TRUE(Panels().empty());

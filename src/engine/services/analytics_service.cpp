@@ -54,8 +54,14 @@ void AnalyticsService::Initialize(const std::string* gameKey, const std::string*
 }
 
 void AnalyticsService::Record(const std::string& call, nlohmann::json args) {
+    const bool theSwitch = call == "setEnabledEventSubmission";
     // With submission off the player has said no: only the switch itself still leaves a trace.
-    if (!services::ConsentFlags::AnalyticsSubmission() && call != "setEnabledEventSubmission") return;
+    if (!services::ConsentFlags::AnalyticsSubmission() && !theSwitch) return;
+    // Not yet answered: nothing leaves, and nothing waits on the disk either.
+    if (holding_ && !theSwitch) {
+        held_.push_back(services::RecordLine(call, std::move(args)));
+        return;
+    }
     services::WriteRecord(kRecordFile, call, std::move(args));
 }
 
@@ -68,6 +74,15 @@ void AnalyticsService::Event(const std::string& call, nlohmann::json args) {
 void AnalyticsService::SetSubmission(bool enabled) {
     services::ConsentFlags::SetAnalyticsSubmission(enabled);
     Record("setEnabledEventSubmission", {{"enabled", enabled}});
+    // The answer: what waited goes after it, as raised and stamped when raised, or nowhere.
+    holding_ = false;
+    std::vector<nlohmann::json> waited;
+    waited.swap(held_);
+    if (!enabled) return;
+    for (nlohmann::json& line : waited) {
+        line["held"] = true;
+        services::AppendRecord(kRecordFile, line);
+    }
 }
 
 void AnalyticsService::ArriveRemoteConfigs(const nlohmann::json& values) {
@@ -148,6 +163,8 @@ bool Analytics::IsEventSubmissionEnabled() {
     AnalyticsService::Get();
     return services::ConsentFlags::AnalyticsSubmission();
 }
+
+void Analytics::HoldEventsUntilAnswered() { AnalyticsService::Get().HoldUntilAnswered(); }
 
 void Analytics::SubscribeToAdImpressions() { AnalyticsService::Get().SubscribeToAdImpressions(); }
 

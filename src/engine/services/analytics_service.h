@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -29,6 +30,9 @@ public:
     void Record(const std::string& call, nlohmann::json args);
     void SetSubmission(bool enabled);
     void SubscribeToAdImpressions();
+    // From now until the next submission switch, records wait in memory (see platform/analytics.h).
+    void HoldUntilAnswered() { holding_ = true; }
+    bool Holding() const { return holding_; }
 
     bool RemoteConfigsReady() const { return remoteReady_; }
     const nlohmann::json& RemoteConfigs() const { return remoteConfigs_; }
@@ -45,6 +49,8 @@ private:
     services::DeliveryQueue queue_;
     bool initialized_ = false;
     bool adImpressions_ = false;
+    bool holding_ = false;
+    std::vector<nlohmann::json> held_;  // stamped lines, in the order raised
     double remoteDelay_ = 1.0;
     nlohmann::json configuredRemote_;
     std::string trackingAnswer_;

@@ -188,14 +188,21 @@ long long FrameNow() {
     return e ? e->GetClock().frame : 0;
 }
 
-void WriteRecord(const std::string& fileName, const std::string& call, nlohmann::json args) {
-    static std::set<std::string> reported;
-    nlohmann::json line = {
+nlohmann::json RecordLine(const std::string& call, nlohmann::json args) {
+    return {
         {"time", std::round(UnscaledNow() * 1000.0) / 1000.0},
         {"frame", FrameNow()},
         {"call", call},
         {"args", args.is_null() ? nlohmann::json::object() : std::move(args)},
     };
+}
+
+void WriteRecord(const std::string& fileName, const std::string& call, nlohmann::json args) {
+    AppendRecord(fileName, RecordLine(call, std::move(args)));
+}
+
+void AppendRecord(const std::string& fileName, const nlohmann::json& line) {
+    static std::set<std::string> reported;
     std::string path = DataFolder::File(fileName);
     std::string error;
     if (!Files::Append(path, line.dump() + "\n", &error)) {

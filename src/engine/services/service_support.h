@@ -55,6 +55,9 @@ std::string AssetsSettingsPath();
 // Appends {"time": unscaled seconds, "frame": n, "call": call, "args": args} to `fileName` in the
 // data folder. A failed write is one error line per file and run, not one per record.
 void WriteRecord(const std::string& fileName, const std::string& call, nlohmann::json args);
+// The same in two steps, for a record stamped now and written later.
+nlohmann::json RecordLine(const std::string& call, nlohmann::json args);
+void AppendRecord(const std::string& fileName, const nlohmann::json& line);
 
 // Consent flags of the stand-ins, as a real SDK keeps them on the device.
 class ConsentFlags {
