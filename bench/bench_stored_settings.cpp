@@ -1,7 +1,7 @@
-// Stored settings against raw SQLite with the same durability (WAL, synchronous FULL, one upsert
-// per set, busy timeout): 10,000 sets and 10,000 gets each. The disk's sync dominates a set, so
-// our layer must add next to nothing around it. Batches alternate between the two so that a
-// change in the disk's pace over the run weighs on both alike.
+// Stored settings against raw SQLite with the same durability (WAL, synchronous NORMAL, one upsert
+// per set, busy timeout): 10,000 sets and 10,000 gets each. A set waits for no sync of the disk,
+// so our layer must add next to nothing around SQLite's own work. Batches alternate between the
+// two so that a change in the disk's pace over the run weighs on both alike.
 #include <time.h>
 
 #include <chrono>
@@ -36,7 +36,7 @@ public:
         sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         sqlite3_busy_timeout(db_, 5000);
         sqlite3_exec(db_,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
                      "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value);",
                      nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db_,

@@ -293,13 +293,16 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
                         "CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value);";
     Refill(db_);
     rc = sqlite3_exec(db_, setup.c_str(), nullptr, nullptr, nullptr);
+    logged_ = !wholeFiles;
     if (rc != SQLITE_OK) return fail(rc);
     // Every commit, one statement's or a whole transaction's, asks for the folder to be saved. The
     // hook runs just before the commit lands; the save it asks for starts after the frame.
     sqlite3_commit_hook(
         db_,
         [](void* self) {
-            static_cast<SettingsDatabase*>(self)->unsynced_ = true;
+            // Only the log's commits wait for a sync; without one, each commit is synced itself.
+            auto* database = static_cast<SettingsDatabase*>(self);
+            database->unsynced_ = database->logged_;
             lasting_storage::Written();
             return 0;
         },
@@ -668,18 +671,19 @@ void SettingsDatabase::EndBatch() {
 bool SettingsDatabase::Sync() {
     if (!db_) return false;
     if (!unsynced_) return true;
-    // The log's commits reach the database file and both reach the disk: a checkpoint syncs the
-    // log before it copies it and the file after.
-    Refill(db_);
-    int logged = 0, copied = 0;
-    int rc = sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+    // Every commit since the last sync is in the log; one sync of the log makes them all last, as
+    // a commit with synchronous=FULL would have. (A checkpoint would sync the log and then the
+    // database file as well: twice the wait for nothing more.)
+    sqlite3_file* log = nullptr;
+    int rc = sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+    if (rc == SQLITE_OK && log && log->pMethods) rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
     if (rc != SQLITE_OK) {
         TellOnce("sync: " + Describe(db_, rc), "Stored settings: cannot bring '" + path_ + "' to the disk (" +
                                                     Describe(db_, rc) + "); what is saved survives the program, not a power cut");
         return false;
     }
-    unsynced_ = logged > copied;   // a reader still holds part of the log
-    return !unsynced_;
+    unsynced_ = false;
+    return true;
 }
 
 void SettingsDatabase::LimitPages(int pages) {

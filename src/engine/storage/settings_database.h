@@ -98,5 +98,6 @@ private:
     int batchDepth_ = 0;
     std::string openFailure_;   // why there is no database, while there is none
     std::set<std::string> toldCauses_;
+    bool logged_ = false;     // commits go to a write-ahead log, synced by Sync
     bool unsynced_ = false;   // a commit since the last Sync
 };
