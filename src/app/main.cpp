@@ -189,6 +189,18 @@ int main(int argc, char** argv) {
         return parsed.exitCode;
     }
     if (options.verbose) Log::SetStderrLevel(LogLevel::Info);
+    // Every file the run is told to write is checked before any work: a long run must not end in
+    // an output it cannot write, and nothing but an ordinary file or a new name is replaced.
+    for (const auto& [option, path] : {std::pair<const char*, const std::string&>{"--record", options.recordFile},
+                                       {"--screenshot", options.screenshot},
+                                       {"--plot", options.plot},
+                                       {"--make-level", options.makeLevelFile}}) {
+        std::string error;
+        if (!path.empty() && !Files::IsOrdinaryFilePath(path, &error)) {
+            std::cerr << "convoy: " << option << ": " << error << "\n";
+            return 2;
+        }
+    }
     if (!options.logFile.empty()) {
         std::string error;
         if (!Log::OpenFile(options.logFile, &error)) {

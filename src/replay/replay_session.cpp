@@ -1,5 +1,7 @@
 #include "replay/replay_session.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <unistd.h>
@@ -46,23 +48,18 @@ ReplaySession::~ReplaySession() {
 
 bool ReplaySession::Prepare(std::ostream& err) {
     std::string error;
-    // A long run must not end in a recording that cannot be written: say so before it starts.
-    if (!options_.recordFile.empty()) {
-        std::error_code ec;
-        std::string folder = Files::FolderOf(options_.recordFile);
-        if (std::filesystem::is_directory(options_.recordFile, ec)) {
-            err << "convoy: --record: '" << options_.recordFile << "' is a folder; name the file to write\n";
+    // A long run must not end in loss files that cannot be written: say so before it starts. (The
+    // program checks its output files, --record among them, before this.)
+    if (!options_.recordLosses.empty()) {
+        if (!Files::CreateFolders(options_.recordLosses, &error)) {
+            err << "convoy: --record-losses: " << error << "\n";
             return false;
         }
-        if (::access(folder.c_str(), W_OK) != 0) {
-            err << "convoy: --record: cannot write '" << options_.recordFile << "': the folder '" << folder
-                << "' is missing or not writable\n";
+        if (::access(options_.recordLosses.c_str(), W_OK) != 0) {
+            err << "convoy: --record-losses: cannot write in '" << options_.recordLosses << "': " << std::strerror(errno)
+                << "\n";
             return false;
         }
-    }
-    if (!options_.recordLosses.empty() && !Files::CreateFolders(options_.recordLosses, &error)) {
-        err << "convoy: --record-losses: " << error << "\n";
-        return false;
     }
     if (options_.replayFile.empty()) return true;
 

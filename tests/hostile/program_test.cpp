@@ -3,7 +3,15 @@
 // once; never a signal.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -95,6 +103,136 @@ TEST_F(Program, TheDataInspectorShowsLargeFilesAndRefusesBlowUpsInOneLine) {
     Write(data_ + "/data.dt", hostile_files::ManyKeysData(80000));
     EXPECT_EQ(Run("--show-data").code, 0);
     EXPECT_EQ(Run("--set-local gold=5").code, 0);
+}
+
+
+// Every option that writes a file, pointed at what is no ordinary file: one line and exit 2
+// before any work, and the thing named is as it was. The device node is made here, never a real
+// one, and only where the test may make one.
+TEST_F(Program, NoOutputOptionReplacesWhatIsNoOrdinaryFile) {
+    const std::string target = folder_ + "/precious.txt";
+    Write(target, "keep me");
+    fs::create_symlink(target, folder_ + "/link");
+    fs::create_directory(folder_ + "/folder");
+    ASSERT_EQ(::mkfifo((folder_ + "/fifo").c_str(), 0644), 0);
+    const bool device = ::mknod((folder_ + "/null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    if (!device) std::printf("[ skipped ] the device node: mknod is not allowed here\n");
+    const struct {
+        const char* option;
+        const char* rest;
+    } options[] = {
+        {"--record", "--headless --frames 5"},
+        {"--screenshot", "--frames 5 --size 64x64"},
+        {"--make-level", "--seed 3"},
+        {"--plot", "--rate-levels --seeds 1"},
+        {"--log", "--headless --frames 5"},
+    };
+    for (const auto& o : options) {
+        for (const char* name : {"link", "folder", "fifo", "null"}) {
+            if (std::string(name) == "null" && !device) continue;
+            const std::string path = folder_ + "/" + name;
+            Outcome run = Run(std::string(o.rest) + " " + o.option + " '" + path + "'");
+            EXPECT_EQ(run.code, 2) << o.option << " " << name;
+            ASSERT_EQ(run.errLines.size(), 1u) << o.option << " " << name;
+            EXPECT_EQ(run.errLines[0].rfind(std::string("convoy: ") + o.option + ": ", 0), 0u) << run.errLines[0];
+            EXPECT_NE(run.errLines[0].find(path), std::string::npos) << run.errLines[0];
+        }
+    }
+    std::string kept;
+    EXPECT_TRUE(Files::ReadAll(target, kept) && kept == "keep me");
+    EXPECT_TRUE(fs::is_symlink(folder_ + "/link"));
+    EXPECT_TRUE(fs::is_fifo(folder_ + "/fifo"));
+    if (device) {
+        EXPECT_TRUE(fs::is_character_file(folder_ + "/null"));
+    }
+}
+
+// Files of the data folder that are no files, or never end: each is one line, the game starts
+// with what it would have without them, and nothing waits for a pipe's writer.
+TEST_F(Program, DataFolderFilesThatAreNoFilesStartTheGameWithTheDefaultsInOneLineEach) {
+    // The consent file is written again when the form is answered, and cannot be: that is a
+    // second fact, said in a second line.
+    struct Case {
+        const char* file;
+        std::function<void(const std::string&)> make;
+        int lines;
+    } cases[] = {
+        {"device_id", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, 1},
+        {"services_consent.json", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 2},
+        {"services_consent.json", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, 2},
+        {"services.json", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 1},
+        {"settings.db", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 1},
+        {"settings.db", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, 1},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(data_);
+        fs::create_directories(data_);
+        c.make(data_ + "/" + c.file);
+        Outcome o = Run("--headless --autopilot --levels 1 --seed 1");
+        EXPECT_EQ(o.code, 0) << c.file;
+        EXPECT_EQ(LinesNaming(o, c.file), c.lines) << c.file;
+    }
+    // The data inspector on a 64 GiB file that takes no room.
+    fs::remove_all(data_);
+    fs::create_directories(data_);
+    Write(data_ + "/data.dt", "");
+    ASSERT_EQ(::truncate((data_ + "/data.dt").c_str(), off_t{64} << 30), 0);
+    Outcome shown = Run("--show-data");
+    EXPECT_EQ(shown.code, 2);
+    ASSERT_EQ(shown.errLines.size(), 1u);
+    EXPECT_NE(shown.errLines[0].find("is larger than"), std::string::npos) << shown.errLines[0];
+}
+
+// A settings file of someone else's making: a trigger or a view that never ends, a header no
+// SQLite writes. The run ends, the file goes aside in one line, and what it held is kept.
+TEST_F(Program, ASettingsFileThatRunsCodeOfItsOwnIsPutAsideAndTheRunEnds) {
+    const fs::path fixtures = fs::path(CONVOY_TESTS_DIR) / "fixtures" / "hostile" / "settings_database";
+    for (const char* name : {"trigger_with_an_endless_query.db", "settings_a_view_that_never_ends.db",
+                             "header_with_schema_format_5.db"}) {
+        fs::remove_all(data_);
+        fs::create_directories(data_);
+        fs::copy_file(fixtures / name, data_ + "/settings.db");
+        Outcome o = Run("--headless --frames 30");
+        EXPECT_EQ(o.code, 0) << name;
+        EXPECT_EQ(LinesNaming(o, "settings.db"), 1) << name;
+        int aside = 0;
+        for (const auto& e : fs::directory_iterator(data_)) aside += e.path().filename().string().rfind("settings.db.corrupt-", 0) == 0;
+        EXPECT_EQ(aside, 1) << name;
+        // The two files with a settings table of ours had the player at level 7.
+        if (std::string(name) != "settings_a_view_that_never_ends.db") {
+            ProgramOutcome shown = RunConvoy(folder_, "--data-dir '" + data_ + "' --show-data");
+            EXPECT_NE(shown.out.find("\"Level\": 7"), std::string::npos) << name << ": " << shown.out;
+        }
+    }
+}
+
+// On a full disk the old picture stays whole, nothing claims it was saved, and the run fails.
+TEST_F(Program, AScreenshotOrALogOnAFullDiskFailsAndLeavesTheOldFileWhole) {
+    const std::string small = folder_ + "/small";
+    fs::create_directories(small);
+    if (::mount("convoy-test", small.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+    }
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    Write(small + "/shot.png", "the old picture");
+    {
+        std::string block(4096, 'f');
+        std::ofstream filler(small + "/filler", std::ios::binary);
+        for (int i = 0; i < 64 && filler; ++i) filler << block;
+    }
+    Outcome shot = Run("--frames 5 --size 270x480 --verbose --screenshot '" + small + "/shot.png'");
+    EXPECT_EQ(shot.code, 2);
+    EXPECT_EQ(LinesNaming(shot, "Screenshot saved"), 0);
+    EXPECT_EQ(LinesNaming(shot, "No space left on device"), 1);
+    std::string kept;
+    EXPECT_TRUE(Files::ReadAll(small + "/shot.png", kept) && kept == "the old picture");
+
+    Outcome logged = Run("--headless --autopilot --levels 1 --seed 1 --log '" + small + "/run.jsonl'");
+    EXPECT_NE(logged.code, 0);
+    EXPECT_EQ(LinesNaming(logged, "convoy: --log: cannot write"), 1);
 }
 
 }  // namespace

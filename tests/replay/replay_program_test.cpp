@@ -2,6 +2,12 @@
 // played again from the file, and compared line for line and byte for byte.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -82,6 +88,52 @@ protected:
 
     TempDataFolder folder_;
 };
+
+// A replay ended from outside while it plays: an interrupt or a termination takes its scratch
+// folder (and the recorded device id in it) with it; a kill that nothing can catch leaves it until
+// the next replay starts.
+TEST_F(Replays, AReplayEndedFromOutsideLeavesNoScratchFolderPastTheNextStart) {
+    ASSERT_EQ(RecordAutopilot("long.replay", 3, 1).code, 0);
+    const std::string tmp = File("tmp");
+    auto scratchFolders = [&] {
+        int n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(tmp)) n += e.path().filename().string().rfind("convoy-replay-", 0) == 0;
+        return n;
+    };
+    int killedMidRun = 0;
+    for (int signal : {SIGINT, SIGTERM, SIGKILL}) {
+        pid_t replay = ::fork();
+        ASSERT_GE(replay, 0);
+        if (replay == 0) {
+            ::setenv("HOME", File("home").c_str(), 1);
+            ::setenv("XDG_DATA_HOME", File("home").c_str(), 1);
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(ConvoyProgram().c_str(), "convoy", "--headless", "--replay", File("long.replay").c_str(), nullptr);
+            ::_exit(127);
+        }
+        // Ended as soon as its scratch folder is there, while it plays.
+        int status = 0;
+        bool ended = false;
+        for (long spins = 0; spins < 2000000 && !ended; ++spins) {
+            if (scratchFolders() > 0) break;
+            ended = ::waitpid(replay, &status, WNOHANG) == replay;
+        }
+        if (!ended) {
+            ::kill(replay, signal);
+            ::waitpid(replay, &status, 0);
+            killedMidRun += WIFSIGNALED(status) ? 1 : 0;
+        }
+        EXPECT_EQ(scratchFolders(), signal == SIGKILL && !ended ? 1 : 0) << strsignal(signal);
+    }
+    // The next start of a replay finds the killed one's folder ownerless and removes it.
+    ProgramOutcome next = Convoy("--headless --replay '" + File("long.replay") + "'");
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_TRUE(NothingLeftBehind());
+    EXPECT_EQ(killedMidRun, 3) << "each signal reached a replay that was still playing";
+}
 
 TEST_F(Replays, AScriptedWinReplaysToTheSameLinesAndTheSameLogByteForByte) {
     ProgramOutcome autopilot = RecordAutopilot("auto.replay", 1, 3);
@@ -189,9 +241,9 @@ TEST_F(Replays, BadReplaysAndBadFoldersGiveOneLineAndTouchNothing) {
              "' is not empty: a replay plays in an empty data folder, never in one with saved data"},
         {"--replay '" + File("auto.replay") + "' --seed 4", "convoy: --seed excludes --replay (see convoy --help)"},
         {"--record '" + File("no/such/folder/run.replay") + "' --frames 10",
-         "convoy: --record: cannot write '" + File("no/such/folder/run.replay") + "': the folder '" +
-             File("no/such/folder") + "' is missing or not writable"},
-        {"--record '" + File("saved") + "' --frames 10", "convoy: --record: '" + File("saved") + "' is a folder; name the file to write"},
+         "convoy: --record: cannot open '" + File("no/such/folder/run.replay") + "': its folder '" +
+             File("no/such/folder") + "' does not exist"},
+        {"--record '" + File("saved") + "' --frames 10", "convoy: --record: '" + File("saved") + "' is a folder, not a file"},
     };
     for (const Case& c : cases) {
         ProgramOutcome run = Convoy("--headless " + c.args);

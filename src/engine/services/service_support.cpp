@@ -230,7 +230,9 @@ ConsentState& Consent() {
         if (!Files::Exists(path)) return state;
         std::string text, error;
         if (!Files::ReadAll(path, text, &error, {kConsentMaxBytes})) {
-            Log::Error("Service consent flags: " + error + "; using the defaults");
+            // Every stand-in rereads the flags at its start; one line per file and cause is enough.
+            static std::set<std::string> told;
+            if (told.insert(error).second) Log::Error("Service consent flags: " + error + "; using the defaults");
             return state;
         }
         try {

@@ -1,6 +1,7 @@
 #include "platform/device.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <random>
 
@@ -62,7 +63,8 @@ std::string Device::UniqueIdentifier() {
     s.generation = DataFolder::Generation();
     std::string path = DataFolder::File(kDeviceIdFile);
     std::string text;
-    if (Files::Exists(path)) {
+    std::string unread;   // why what is there is no id, said with what comes of the new one
+    if (Files::Exists(path) || std::filesystem::is_symlink(path)) {
         std::string error;
         // An id is 33 bytes; a file of ours never comes near this.
         if (Files::ReadAll(path, text, &error, {4096})) {
@@ -71,15 +73,18 @@ std::string Device::UniqueIdentifier() {
                 s.id = text;
                 return s.id;
             }
-            Log::Error("Device id: '" + path + "' holds no device id; a new one replaces it");
+            unread = "'" + path + "' holds no device id";
         } else {
-            Log::Error("Device id: " + error + "; a new one replaces it");
+            unread = error;
         }
     }
     s.id = NewDeviceId();
     std::string error;
     if (!Files::WriteAtomic(path, s.id + "\n", &error)) {
-        Log::Error("Device id: " + error + "; the id holds for this run only");
+        Log::Error("Device id: " + (unread.empty() ? error : unread + ", and it cannot be replaced") +
+                   "; the id holds for this run only");
+    } else if (!unread.empty()) {
+        Log::Error("Device id: " + unread + "; a new one replaces it");
     }
     return s.id;
 }
