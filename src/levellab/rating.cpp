@@ -1,6 +1,7 @@
 #include "levellab/rating.h"
 
 #include <poll.h>
+#include <sys/prctl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -104,7 +106,10 @@ RatedPlay Play(const LevelDescription& level, const std::string& profile, unsign
             play.endZ = r.endZ;
         }
         std::string error;
-        if (recording && !recording->Finish(error)) std::fprintf(stderr, "convoy: --record-losses: %s\n", error.c_str());
+        if (recording && !recording->Finish(error)) {
+            std::fprintf(stderr, "convoy: --record-losses: %s\n", error.c_str());
+            play.lossUnwritten = true;
+        }
         recording.reset();
         engine.RemoveInputSource(&autopilot);
         engine.SetPresenter(nullptr);
@@ -499,18 +504,19 @@ struct Job {
 
 std::string Encode(const RatedPlay& p) {
     char text[256];
-    std::snprintf(text, sizeof text, "%d %d %.17g %d %d %d %d %d %.9g\n", p.finished, p.won, p.seconds, p.diamonds,
-                  p.gemsTaken, p.gemsPlaced, p.parts, p.knockOffs, static_cast<double>(p.endZ));
+    std::snprintf(text, sizeof text, "%d %d %.17g %d %d %d %d %d %.9g %d\n", p.finished, p.won, p.seconds, p.diamonds,
+                  p.gemsTaken, p.gemsPlaced, p.parts, p.knockOffs, static_cast<double>(p.endZ), p.lossUnwritten);
     return text;
 }
 
 bool Decode(const std::string& text, RatedPlay& p) {
-    int finished = 0, won = 0;
+    int finished = 0, won = 0, unwritten = 0;
     double endZ = 0;
-    if (std::sscanf(text.c_str(), "%d %d %lg %d %d %d %d %d %lg", &finished, &won, &p.seconds, &p.diamonds,
-                    &p.gemsTaken, &p.gemsPlaced, &p.parts, &p.knockOffs, &endZ) != 9) {
+    if (std::sscanf(text.c_str(), "%d %d %lg %d %d %d %d %d %lg %d", &finished, &won, &p.seconds, &p.diamonds,
+                    &p.gemsTaken, &p.gemsPlaced, &p.parts, &p.knockOffs, &endZ, &unwritten) != 10) {
         return false;
     }
+    p.lossUnwritten = unwritten != 0;
     p.finished = finished != 0;
     p.won = won != 0;
     p.endZ = static_cast<float>(endZ);
@@ -604,12 +610,16 @@ private:
             return false;
         }
         std::fflush(nullptr);
+        const pid_t parent = getpid();
         pid_t pid = fork();
         if (pid < 0) {
             error = std::string("cannot start a worker: ") + std::strerror(errno);
             return false;
         }
         if (pid == 0) {
+            // A worker ends with the rating: killed with it, not left to finish its play alone.
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent) _exit(1);
             close(down[1]);
             close(up[0]);
             for (const Worker& w : running_) {
@@ -701,9 +711,12 @@ private:
 };
 
 std::string ScratchFolder(std::string& error) {
-    // Stored settings are written through on every diamond; in memory that costs nothing.
+    // Shared memory unless the user names a temporary folder: the plays' many small writes cost
+    // nothing there.
+    const char* chosen = std::getenv("TMPDIR");
     std::error_code ec;
-    return Files::MakeScratchFolder("convoy-rating", &error, std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : "");
+    const bool shared = !(chosen && *chosen) && std::filesystem::is_directory("/dev/shm", ec);
+    return Files::MakeScratchFolder("convoy-rating", &error, shared ? "/dev/shm" : "");
 }
 
 }  // namespace
@@ -734,8 +747,7 @@ bool PlayAll(const std::vector<LevelDescription>& levels, const std::vector<std:
         PlayPool pool(std::min<int>(workers, static_cast<int>(all.size())), scratch, losses);
         ran = pool.Run(all, levels, profiles, results, [&](size_t) { progress.Advance(); }, error);
     }
-    std::error_code ec;
-    std::filesystem::remove_all(scratch, ec);
+    Files::RemoveScratchFolder(scratch);
     return ran;
 }
 
@@ -790,9 +802,17 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
         err << "convoy: --rate-levels: " << error << "\n";
         return 2;
     }
+    // The summary claims only files that were written; a loss that could not be kept fails the run.
+    long unwritten = 0;
     if (!losses.path.empty()) {
         long lost = std::count_if(results.begin(), results.end(), [](const RatedPlay& p) { return p.finished && !p.won; });
-        err << "convoy: --record-losses: " << lost << " lost plays, one replay file each in " << losses.path << "\n";
+        unwritten = std::count_if(results.begin(), results.end(), [](const RatedPlay& p) { return p.lossUnwritten; });
+        if (unwritten == 0) {
+            err << "convoy: --record-losses: " << lost << " lost plays, one replay file each in " << losses.path << "\n";
+        } else {
+            err << "convoy: --record-losses: " << lost << " lost plays, " << unwritten << " of their replay files not written in "
+                << losses.path << "\n";
+        }
     }
     std::vector<RatingRow> rows = SumUpAll(levels, profiles, request.seeds, results);
     std::vector<CurveCheck> curve = CheckCurve(rows);
@@ -807,7 +827,7 @@ int RateLevels(const RatingRequest& request, std::ostream& out, std::ostream& er
         err << "convoy: --plot: " << error << "\n";
         return 2;
     }
-    return 0;
+    return unwritten == 0 ? 0 : 2;
 }
 
 int CheckLevels(const std::vector<std::string>& files, int seeds, int jobs, std::ostream& out, std::ostream& err) {

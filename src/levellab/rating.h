@@ -21,6 +21,7 @@ struct RatedPlay {
     int parts = 0;           // across the chain at the finish
     int knockOffs = 0;
     float endZ = 0;          // where the car was when the level was decided
+    bool lossUnwritten = false;   // lost, and its loss file could not be written
 };
 
 // Where a lost play is kept for --replay: the file to write and the text of the level file played.

@@ -386,10 +386,7 @@ bool PrepareReplayFolder(const RunStart& start, std::string& folder, std::string
     return true;
 }
 
-void RemoveReplayFolder(const std::string& folder) {
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-}
+void RemoveReplayFolder(const std::string& folder) { Files::RemoveScratchFolder(folder); }
 
 std::string LossFileName(const std::string& scene, unsigned long long seed, int index, const std::string& profile) {
     std::string name = scene;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include "convoy_program.h"
 #include "hostile_files.h"
 #include "platform/files.h"
+#include "storage/temp_data_folder.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -233,6 +238,78 @@ TEST_F(Program, AScreenshotOrALogOnAFullDiskFailsAndLeavesTheOldFileWhole) {
     Outcome logged = Run("--headless --autopilot --levels 1 --seed 1 --log '" + small + "/run.jsonl'");
     EXPECT_NE(logged.code, 0);
     EXPECT_EQ(LinesNaming(logged, "convoy: --log: cannot write"), 1);
+}
+
+
+// Loss files asked for in a folder that takes no file: the summary claims none that was not
+// written, and the run fails.
+TEST_F(Program, LossFilesThatCannotBeWrittenAreNeverClaimed) {
+    const std::string losses = folder_ + "/losses";
+    fs::create_directories(losses);
+    ReadOnlyFolder readOnly(losses);
+    if (!readOnly.Active()) GTEST_SKIP() << "this file system cannot make a folder read-only";
+    Outcome o = Run("--rate-levels '" + std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json' --profile straight --seeds 2 "
+                    "--jobs 1 --record-losses '" + losses + "'");
+    EXPECT_NE(o.code, 0);
+    EXPECT_EQ(LinesNaming(o, "one replay file each"), 0);
+}
+
+// A rating killed outright: its workers die with it, not a play later, and the next rating's
+// start removes the scratch folder the killed one left.
+TEST_F(Program, ARatingKilledOutrightTakesItsWorkersWithItAndItsScratchGoesAtTheNextStart) {
+    const std::string tmp = folder_ + "/tmp";
+    fs::create_directories(tmp);
+    auto scratchFolders = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(tmp)) {
+            if (e.path().filename().string().rfind("convoy-rating-", 0) == 0) found.push_back(e.path().string());
+        }
+        return found;
+    };
+    std::vector<std::string> before;   // the folder a killed rating left, which is not the new one's
+    auto workersStarted = [&] {
+        for (const std::string& scratch : scratchFolders()) {
+            if (std::find(before.begin(), before.end(), scratch) != before.end()) continue;
+            for (const auto& e : fs::directory_iterator(scratch)) {
+                if (e.path().filename().string().rfind("worker-", 0) == 0) return true;
+            }
+        }
+        return false;
+    };
+    // Orphans come to this process, which can then tell how each of them ended.
+    ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const std::string level = std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json";
+    int workersKilled = 0, workersLeftToFinish = 0;
+    for (int round = 0; round < 3; ++round) {
+        pid_t rating = ::fork();
+        ASSERT_GE(rating, 0);
+        if (rating == 0) {
+            ::setenv("TMPDIR", tmp.c_str(), 1);
+            int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execl(ConvoyProgram().c_str(), "convoy", "--data-dir", data_.c_str(), "--rate-levels", level.c_str(),
+                    "--seeds", "40", "--jobs", "2", nullptr);
+            ::_exit(127);
+        }
+        for (long spins = 0; spins < 2000000 && !workersStarted(); ++spins) {}
+        ::kill(rating, SIGKILL);
+        ::waitpid(rating, nullptr, 0);
+        for (int status; ::waitpid(-1, &status, 0) > 0;) {
+            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++workersKilled;
+            else ++workersLeftToFinish;
+        }
+        EXPECT_EQ(scratchFolders().size(), 1u) << "round " << round << ": the killed rating's folder, and no older one";
+        before = scratchFolders();
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_GE(workersKilled, 3);
+    EXPECT_EQ(workersLeftToFinish, 0);
+    ProgramOutcome next = RunConvoy(
+        folder_, "--data-dir '" + data_ + "' --rate-levels '" + level + "' --profile straight --seeds 1 --jobs 1",
+        "TMPDIR='" + tmp + "'");
+    EXPECT_EQ(next.code, 0) << next.err;
+    EXPECT_TRUE(scratchFolders().empty());
 }
 
 }  // namespace

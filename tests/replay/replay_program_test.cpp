@@ -100,6 +100,15 @@ TEST_F(Replays, AReplayEndedFromOutsideLeavesNoScratchFolderPastTheNextStart) {
         for (const auto& e : std::filesystem::directory_iterator(tmp)) n += e.path().filename().string().rfind("convoy-replay-", 0) == 0;
         return n;
     };
+    // Its owner mark is made once the folder is known to the signals' handler.
+    auto scratchOwned = [&] {
+        for (const auto& e : std::filesystem::directory_iterator(tmp)) {
+            if (e.path().filename().string().rfind("convoy-replay-", 0) == 0 && Files::Exists((e.path() / ".owner").string())) {
+                return true;
+            }
+        }
+        return false;
+    };
     int killedMidRun = 0;
     for (int signal : {SIGINT, SIGTERM, SIGKILL}) {
         pid_t replay = ::fork();
@@ -118,7 +127,7 @@ TEST_F(Replays, AReplayEndedFromOutsideLeavesNoScratchFolderPastTheNextStart) {
         int status = 0;
         bool ended = false;
         for (long spins = 0; spins < 2000000 && !ended; ++spins) {
-            if (scratchFolders() > 0) break;
+            if (scratchOwned()) break;
             ended = ::waitpid(replay, &status, WNOHANG) == replay;
         }
         if (!ended) {

@@ -533,25 +533,41 @@ std::string Files::MakeScratchFolder(const std::string& prefix, std::string* err
     }
     RemoveAbandonedScratch(where, prefix);
     std::string pattern = Join(where, prefix + "-XXXXXX");
-    if (!::mkdtemp(pattern.data())) {
+    // The signals are caught, and the folder known to the handler, from the moment it exists to
+    // the moment it goes: made in its entry's own buffer, marked in use at once, and only then
+    // given its owner file.
+    CatchEndingSignals();
+    std::lock_guard<std::mutex> lock(gScratchMutex);
+    ScratchEntry* entry = nullptr;
+    for (ScratchEntry& e : gScratch) {
+        if (!e.used.load() && pattern.size() < sizeof e.path) {
+            entry = &e;
+            break;
+        }
+    }
+    char unregistered[4096];
+    char* made = entry ? entry->path : unregistered;
+    if (pattern.size() >= sizeof unregistered) {
+        SetError(error, "cannot make a scratch folder in '" + where + "': the path is too long");
+        return {};
+    }
+    std::memcpy(made, pattern.c_str(), pattern.size() + 1);
+    if (!::mkdtemp(made)) {
         SetError(error, Reason("cannot make a scratch folder in", where, errno));
         return {};
     }
-    std::lock_guard<std::mutex> lock(gScratchMutex);
-    for (ScratchEntry& entry : gScratch) {
-        if (entry.used.load() || pattern.size() >= sizeof entry.path) continue;
-        int fd = ::open(Join(pattern, kOwnerFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
-            ::close(fd);
-            fd = -1;
-        }
-        entry.lockFd = fd;
-        entry.owner = ::getpid();
-        std::memcpy(entry.path, pattern.c_str(), pattern.size() + 1);
-        entry.used.store(true);
-        CatchEndingSignals();
-        break;
+    pattern = made;
+    if (entry) {
+        entry->owner = ::getpid();
+        entry->used.store(true);
     }
+    int fd = ::open(Join(pattern, kOwnerFile).c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+        ::close(fd);
+        fd = -1;
+    }
+    // Past sixteen at once the lock is simply kept open for the run: the folder is still ours.
+    if (entry) entry->lockFd = fd;
     return pattern;
 }
 
