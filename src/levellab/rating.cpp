@@ -618,7 +618,9 @@ private:
         }
         if (pid == 0) {
             // A worker ends with the rating: killed with it, not left to finish its play alone.
+#ifdef __linux__
             prctl(PR_SET_PDEATHSIG, SIGKILL);
+#endif
             if (getppid() != parent) _exit(1);
             close(down[1]);
             close(up[0]);

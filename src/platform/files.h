@@ -19,6 +19,12 @@ public:
     static void SetPath(const std::string& folder);
     // Path() joined with a file name.
     static std::string File(const std::string& name);
+    // What a file of the folder may hold, by its name: far above what the game writes there
+    // (settings.db and its log 64 MiB, data.dt 16 MiB, services.json 1 MiB, the consent flags
+    // 64 KiB, device_id 4 KiB), so a sparse file or a link to a device is refused, not read.
+    static size_t MaxBytes(const std::string& name);
+    // A file of the folder, read as its kind allows: an ordinary file only, at most MaxBytes.
+    static bool Read(const std::string& name, std::string& contents, std::string* error = nullptr);
     // Changes each time the folder is set, so a holder of an open file can tell it moved.
     static unsigned long long Generation();
     // For the data inspector: while on, the folder is not created, and what lives in it is read

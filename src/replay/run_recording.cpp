@@ -98,8 +98,11 @@ const std::vector<std::string>& StartStateFileNames() {
 std::vector<std::pair<std::string, std::string>> ReadStartStateFiles() {
     std::vector<std::pair<std::string, std::string>> files;
     for (const std::string& name : StartStateFileNames()) {
-        std::string path = DataFolder::File(name), bytes;
-        if (Files::Exists(path) && Files::ReadAll(path, bytes)) files.emplace_back(name, std::move(bytes));
+        std::string path = DataFolder::File(name), bytes, error;
+        if (!Files::Exists(path) && !std::filesystem::is_symlink(path)) continue;
+        // The game itself reads it as it reads any file of its kind: what it refuses (a device, a
+        // file past its kind's size), the recording leaves out, as the run starts without it.
+        if (DataFolder::Read(name, bytes, &error)) files.emplace_back(name, std::move(bytes));
     }
     return files;
 }

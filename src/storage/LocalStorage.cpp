@@ -36,9 +36,7 @@ void LocalStorage::EnsureData() {
         return;
     }
     std::string bytes, error;
-    // The game's values take a few hundred bytes, and tools may put tens of thousands more; past
-    // this it is no file of ours.
-    if (!Files::ReadAll(path, bytes, &error, {size_t{16} << 20})) throw Error("Local data: " + error);
+    if (!Files::ReadAll(path, bytes, &error, {DataFolder::MaxBytes("data.dt")})) throw Error("Local data: " + error);
     binary_format::MapResult read = binary_format::ReadStringMap(bytes);
     if (!read.ok) throw Error("Local data: '" + path + "' cannot be read: " + read.error);
     _data = std::move(read.map);

@@ -166,6 +166,7 @@ TEST_F(Program, DataFolderFilesThatAreNoFilesStartTheGameWithTheDefaultsInOneLin
         {"services_consent.json", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 2},
         {"services_consent.json", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, 2},
         {"services.json", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 1},
+        {"analytics.jsonl", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 1},
         {"settings.db", [](const std::string& p) { ::mkfifo(p.c_str(), 0644); }, 1},
         {"settings.db", [](const std::string& p) { fs::create_symlink("/dev/zero", p); }, 1},
     };
@@ -295,9 +296,14 @@ TEST_F(Program, ARatingKilledOutrightTakesItsWorkersWithItAndItsScratchGoesAtThe
         for (long spins = 0; spins < 2000000 && !workersStarted(); ++spins) {}
         ::kill(rating, SIGKILL);
         ::waitpid(rating, nullptr, 0);
+        // Killed by the death signal, or (forked just as the rating died) ended at once on finding
+        // its parent gone; a worker that played on would end by itself, or by SIGPIPE on its result.
         for (int status; ::waitpid(-1, &status, 0) > 0;) {
-            if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) ++workersKilled;
-            else ++workersLeftToFinish;
+            if ((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 1)) {
+                ++workersKilled;
+            } else {
+                ++workersLeftToFinish;
+            }
         }
         EXPECT_EQ(scratchFolders().size(), 1u) << "round " << round << ": the killed rating's folder, and no older one";
         before = scratchFolders();

@@ -229,7 +229,7 @@ ConsentState& Consent() {
         std::string path = DataFolder::File(kConsentFileName);
         if (!Files::Exists(path)) return state;
         std::string text, error;
-        if (!Files::ReadAll(path, text, &error, {kConsentMaxBytes})) {
+        if (!DataFolder::Read(kConsentFileName, text, &error)) {
             // Every stand-in rereads the flags at its start; one line per file and cause is enough.
             static std::set<std::string> told;
             if (told.insert(error).second) Log::Error("Service consent flags: " + error + "; using the defaults");

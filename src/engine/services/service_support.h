@@ -15,8 +15,6 @@ namespace services {
 
 // The file in the data folder that keeps the consent flags across runs.
 inline constexpr const char* kConsentFileName = "services_consent.json";
-// The flags take a few dozen bytes; anything near this is no file of ours.
-inline constexpr size_t kConsentMaxBytes = 64 * 1024;
 inline constexpr const char* kSettingsFileName = "services.json";
 
 // One section ("ads", "attribution", "analytics") of the settings: the data folder's

@@ -66,8 +66,7 @@ std::string Device::UniqueIdentifier() {
     std::string unread;   // why what is there is no id, said with what comes of the new one
     if (Files::Exists(path) || std::filesystem::is_symlink(path)) {
         std::string error;
-        // An id is 33 bytes; a file of ours never comes near this.
-        if (Files::ReadAll(path, text, &error, {4096})) {
+        if (DataFolder::Read(kDeviceIdFile, text, &error)) {
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
             if (IsDeviceId(text)) {
                 s.id = text;

@@ -304,6 +304,22 @@ void DataFolder::SetPath(const std::string& folder) {
 
 std::string DataFolder::File(const std::string& name) { return Files::Join(Path(), name); }
 
+size_t DataFolder::MaxBytes(const std::string& name) {
+    static const std::pair<const char*, size_t> kinds[] = {
+        {"settings.db", size_t{64} << 20},          {"settings.db-wal", size_t{64} << 20},
+        {"data.dt", size_t{16} << 20},              {"services.json", size_t{1} << 20},
+        {"services_consent.json", size_t{64} << 10}, {"device_id", size_t{4} << 10},
+    };
+    for (const auto& [kind, bytes] : kinds) {
+        if (name == kind) return bytes;
+    }
+    return ReadLimit{}.maxBytes;
+}
+
+bool DataFolder::Read(const std::string& name, std::string& contents, std::string* error) {
+    return Files::ReadAll(File(name), contents, error, {MaxBytes(name)});
+}
+
 void DataFolder::SetReadOnly(bool readOnly) {
     auto& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -494,9 +510,17 @@ bool Files::WriteAtomic(const std::string& path, std::string_view contents, std:
 }
 
 bool Files::Append(const std::string& path, std::string_view contents, std::string* error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    // Without blocking: a FIFO with no reader would hold the open for ever. Only an ordinary file
+    // is added to.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
     if (fd < 0) {
         SetError(error, Reason("cannot open", path, errno));
+        return false;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        SetError(error, "cannot write '" + path + "': it is not an ordinary file");
         return false;
     }
     bool ok = WriteFully(fd, contents);

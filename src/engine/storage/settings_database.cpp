@@ -25,8 +25,6 @@ constexpr int kBusyTimeoutMs = 5000;
 // check), and is stopped: a count of steps, not a time, so it ends alike on every machine.
 constexpr int kStepsPerCheck = 1000;
 constexpr int kMaxChecks = 20000;
-// A settings file of ours is a few kilobytes; past this it is not read to carry its values over.
-constexpr size_t kMaxCarriedBytes = size_t{64} << 20;
 
 // The steps left to the statement under way. Statements of ours never run side by side (the
 // stored settings are used under one lock), and each starts with a full allowance.
@@ -330,7 +328,7 @@ void SettingsDatabase::LoadDespiteHeader(std::map<std::string, StoredValue>& loa
     // A copy in memory with the header's fields set to what SQLite writes; whatever its settings
     // table still gives is what the fresh file starts with.
     std::string bytes;
-    if (!Files::ReadAll(path_, bytes, nullptr, {kMaxCarriedBytes}) || bytes.size() < 100 ||
+    if (!Files::ReadAll(path_, bytes, nullptr, {DataFolder::MaxBytes(SettingsDatabase::kFileName)}) || bytes.size() < 100 ||
         bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) {
         return;
     }
@@ -496,7 +494,7 @@ void SettingsDatabase::OpenToRead() {
             std::string bytes;
             bool copied = true;
             for (const char* suffix : {"", "-wal"}) {
-                copied = copied && Files::ReadAll(path_ + suffix, bytes, nullptr, {kMaxCarriedBytes}) &&
+                copied = copied && Files::ReadAll(path_ + suffix, bytes, nullptr, {DataFolder::MaxBytes(kFileName + std::string(suffix))}) &&
                          Files::WriteAtomic(copy + suffix, bytes);
             }
             if (copied) {
