@@ -339,4 +339,15 @@ TEST_F(Replays, ARatedPlayThatLosesIsKeptAndReplaysToTheSameLoss) {
     EXPECT_NE(replayed.out.find(" lost "), std::string::npos);
 }
 
+// A run recorded once and kept with the tests: every build plays it again to the lines kept
+// beside it, so a change that moves play shows here (the fixture's README says how to record it
+// anew when play is meant to change).
+TEST_F(Replays, TheKeptRecordingPlaysToItsKeptLines) {
+    const std::string kept = std::string(CONVOY_TESTS_DIR) + "/fixtures/replays/rated-novice-loss";
+    ProgramOutcome replayed = Convoy("--headless --replay '" + kept + ".replay'");
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.out, Read(kept + ".lines"));
+    EXPECT_TRUE(NothingLeftBehind());
+}
+
 }  // namespace
