@@ -12,13 +12,16 @@ using namespace hazard_motion;
 
 namespace {
 
+// A hazard where its cycle has it; anything else where it stands.
+void StandingBoxesAt(const LevelObstacle& o, float seconds, std::vector<Footprint>& out) {
+    if (IsHazardKind(o.kind)) HazardBoxesAt(o, seconds, out);
+    else out.push_back(ObstacleFootprint(o));
+}
+
 constexpr float kSliderDepth = 0.4f;  // half
 constexpr float kGateDepth = 0.2f;
 // The room a car needs beside a wall: its width and a little to spare.
 constexpr float kLaneRoom = 2 * kLevelCarHalfWidth + 0.3f;
-// How quickly a player can move the car across the road, in units a second: the steering closes
-// on its target at kLevelCarSteerRate, and a swerve of two units takes about half a second.
-constexpr float kSwerveSpeed = 3.2f;
 
 std::string Text(float v) { return FloatToText(std::round(v * 100.0f) / 100.0f); }
 
@@ -137,10 +140,10 @@ constexpr float kCell = 0.05f;
 constexpr int kCells = static_cast<int>(2 * kLevelRoadHalfWidth / kCell + 1.5f);
 float CellX(int i) { return -kLevelRoadHalfWidth + kCell * static_cast<float>(i); }
 
-// Walks the stretch [z0, z1] arriving `start` seconds into the level at z0, keeping the centres
-// the car can be at without a touch; returns the z where none is left, or a negative number.
-float FirstDeadEnd(const LevelDescription& level, const std::vector<const LevelObstacle*>& near, float z0, float z1,
-                   float start, const LevelObstacle*& culprit) {
+}  // namespace
+
+float FirstDeadEnd(const std::vector<const LevelObstacle*>& near, float z0, float z1, float start,
+                   const ObstacleBoxesAt& boxesAt, const LevelObstacle*& culprit) {
     constexpr float kStep = 0.25f;
     const int spread = std::max(1, static_cast<int>(kSwerveSpeed * kStep / kLevelCarSpeed / kCell + 0.5f));
     std::vector<char> can(kCells, 1), next(kCells, 0);
@@ -152,8 +155,7 @@ float FirstDeadEnd(const LevelDescription& level, const std::vector<const LevelO
         const LevelObstacle* last = nullptr;
         for (const LevelObstacle* o : near) {
             boxes.clear();
-            if (IsHazardKind(o->kind)) HazardBoxesAt(*o, t, boxes);
-            else boxes.push_back(ObstacleFootprint(*o));
+            boxesAt(*o, t, boxes);
             for (const Footprint& b : boxes) {
                 if (z + kLevelCarHalfLength <= b.z0 || z - kLevelCarHalfLength >= b.z1) continue;
                 for (int i = 0; i < kCells; ++i) {
@@ -178,11 +180,8 @@ float FirstDeadEnd(const LevelDescription& level, const std::vector<const LevelO
         }
         can.swap(next);
     }
-    (void)level;
     return -1;
 }
-
-}  // namespace
 
 std::optional<std::string> FindHazardLineProblem(const LevelDescription& level) {
     for (const LevelObstacle& h : level.obstacles) {
@@ -203,7 +202,7 @@ std::optional<std::string> FindHazardLineProblem(const LevelDescription& level) 
         for (int m = 0; m < moments; ++m) {
             float start = 2.0f * longest * static_cast<float>(m) / static_cast<float>(moments);
             const LevelObstacle* culprit = nullptr;
-            float dead = FirstDeadEnd(level, near, z0, z1, start, culprit);
+            float dead = FirstDeadEnd(near, z0, z1, start, StandingBoxesAt, culprit);
             if (dead < 0) continue;
             const LevelObstacle& who = culprit ? *culprit : h;
             std::string when = longest > 0 ? " when the car reaches z = " + Text(z0) + " " + Text(start) + " s into the level" : "";

@@ -11,8 +11,12 @@ namespace {
 
 constexpr float kRoadPartHalf = 0.5f;
 // A gap narrower than this between two obstacles' reach is no gap: the car would have to be
-// placed to a hair.
-constexpr float kNarrowestGap = 0.02f;
+// placed to a hair, and a car still turning from its swerve is wider than it is straight (by 0.1
+// either side at 5 degrees). With it a gap is the car's width and 0.1 either side.
+constexpr float kNarrowestGap = 0.2f;
+// A swing's pace is drawn when the level starts, between these (radians a second).
+constexpr float kSwingPaces[] = {1.0f, 1.5f};
+constexpr int kSwingPhases = 12;
 
 float HalfDepth(ObstacleKind kind) {
     switch (kind) {
@@ -158,6 +162,83 @@ std::optional<std::string> Blocking(const LevelDescription& level) {
     return std::nullopt;
 }
 
+// Rows too close together for the swerve between them: the car clears one row and must be across
+// the road at the next before it can steer there.
+std::optional<std::string> TooQuickASwerve(const LevelDescription& level) {
+    std::vector<const LevelObstacle*> standing;
+    float z0 = 0, z1 = 0;
+    for (const LevelObstacle& o : level.obstacles) {
+        if (o.sideMover || IsHazardKind(o.kind)) continue;
+        Footprint f = ObstacleFootprint(o);
+        z0 = standing.empty() ? f.z0 : std::min(z0, f.z0);
+        z1 = std::max(z1, f.z1);
+        standing.push_back(&o);
+    }
+    if (standing.empty()) return std::nullopt;
+    auto where = [](const LevelObstacle& o, float, std::vector<Footprint>& out) { out.push_back(ObstacleFootprint(o)); };
+    const LevelObstacle* culprit = nullptr;
+    float dead = FirstDeadEnd(standing, std::max(0.5f, z0 - 6.0f), z1 + 3.0f, 0, where, culprit);
+    if (dead < 0 || !culprit) return std::nullopt;
+    return ObstaclePath(*culprit) + ": no line the car can steer passes near z = " + Text(dead) +
+           ": the rows before it leave no time for the swerve (a car swerves at most " + Text(kSwerveSpeed) +
+           " units a second)";
+}
+
+// A swing, at whatever moment of its swing the car arrives, with whatever pace the level draws
+// for it, must leave a line past it and what stands near it. Swings near one another swing apart
+// (each draws its pace), so every pairing of their moments is tried.
+std::optional<std::string> SwingsThatClose(const LevelDescription& level) {
+    for (const LevelObstacle& swing : level.obstacles) {
+        if (!swing.sideMover) continue;
+        Footprint f = ObstacleFootprint(swing);
+        const float z0 = std::max(0.5f, f.z0 - 6.0f), z1 = f.z1 + 3.0f;
+        std::vector<const LevelObstacle*> near, swings;
+        for (const LevelObstacle& o : level.obstacles) {
+            if (IsHazardKind(o.kind)) continue;
+            Footprint g = ObstacleFootprint(o);
+            if (g.z1 < z0 - kLevelCarHalfLength || g.z0 > z1 + kLevelCarHalfLength) continue;
+            near.push_back(&o);
+            if (o.sideMover) swings.push_back(&o);
+        }
+        // Each swing's moment: a phase and a pace; two swings try every pairing, more try fewer.
+        const int phases = swings.size() <= 2 ? kSwingPhases : 4;
+        const int perSwing = phases * static_cast<int>(std::size(kSwingPaces));
+        long long pairings = 1;
+        for (size_t k = 0; k < swings.size() && pairings < 100000; ++k) pairings *= perSwing;
+        std::vector<float> phase(swings.size()), pace(swings.size());
+        for (long long m = 0; m < pairings; ++m) {
+            long long rest = m;
+            for (size_t k = 0; k < swings.size(); ++k) {
+                int pick = static_cast<int>(rest % perSwing);
+                rest /= perSwing;
+                phase[k] = 6.2831853f * static_cast<float>(pick % phases) / static_cast<float>(phases);
+                pace[k] = kSwingPaces[pick / phases];
+            }
+            auto where = [&](const LevelObstacle& o, float t, std::vector<Footprint>& out) {
+                Footprint b = ObstacleFootprint(o);
+                for (size_t k = 0; k < swings.size(); ++k) {
+                    if (swings[k] != &o) continue;
+                    float x = kLevelSwingReach * std::sin(phase[k] + pace[k] * t), hw = 0.5f * (b.x1 - b.x0);
+                    b.x0 = x - hw;
+                    b.x1 = x + hw;
+                }
+                out.push_back(b);
+            };
+            const LevelObstacle* culprit = nullptr;
+            float dead = FirstDeadEnd(near, z0, z1, 0, where, culprit);
+            if (dead < 0) continue;
+            const LevelObstacle& who = culprit ? *culprit : swing;
+            std::string at;
+            for (size_t k = 0; k < swings.size(); ++k) {
+                float x = kLevelSwingReach * std::sin(phase[k] + pace[k] * (dead - z0) / kLevelCarSpeed);
+                at += (at.empty() ? " when " : " and ") + ObstaclePath(*swings[k]) + " swings at x = " + Text(x);
+            }
+            return ObstaclePath(who) + ": closes the road near z = " + Text(dead) + at + ": no line the car can steer passes";
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 Footprint ObstacleFootprint(const LevelObstacle& o) {
@@ -178,7 +259,7 @@ std::string DiamondPath(const LevelItemPlacement& p) { return "$.diamonds[" + st
 std::optional<std::string> FindPlayabilityProblem(const LevelDescription& level) {
     using Check = std::optional<std::string> (*)(const LevelDescription&);
     for (Check check : {FindHazardFitProblem, OutsideTheRoad, Overlapping, ItemsInside, BeforeTheFirstPart, Blocking,
-                        FindHazardLineProblem}) {
+                        TooQuickASwerve, SwingsThatClose, FindHazardLineProblem}) {
         if (auto problem = check(level)) return problem;
     }
     return std::nullopt;

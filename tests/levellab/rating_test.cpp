@@ -251,15 +251,15 @@ TEST(SteeringPolicies, EveryNameMakesOneAndUnknownNamesNone) {
 
 namespace {
 
-// Two kerbs a car's length apart with their gaps on opposite sides: each passes the check on its
-// own, and no car crosses the road between them in time.
+// Kerbs that leave a narrow lane at the road's edge, on alternate sides: the car has time to swerve
+// from one lane to the next, so the level passes its checks, but only a practised player does it.
 const char* kZigZagTooTight = R"({
-  "trackLength": 90,
+  "trackLength": 110,
   "scenery": {"fog": false, "trees": 0},
   "roadParts": [{"x": 0, "z": 6, "count": 2, "step": 3}],
-  "obstacles": [{"kind": "Porebrik", "x": -1.0, "z": 30, "width": 3.0}, {"kind": "Porebrik", "x": 1.0, "z": 33, "width": 3.0},
-                {"kind": "Porebrik", "x": -1.0, "z": 50, "width": 3.0}, {"kind": "Porebrik", "x": 1.0, "z": 53, "width": 3.0},
-                {"kind": "Porebrik", "x": -1.0, "z": 70, "width": 3.0}, {"kind": "Porebrik", "x": 1.0, "z": 73, "width": 3.0}]
+  "obstacles": [{"kind": "Porebrik", "x": -0.875, "z": 30, "width": 3.65}, {"kind": "Porebrik", "x": 0.875, "z": 44, "width": 3.65},
+                {"kind": "Porebrik", "x": -0.875, "z": 58, "width": 3.65}, {"kind": "Porebrik", "x": 0.875, "z": 72, "width": 3.65},
+                {"kind": "Porebrik", "x": -0.875, "z": 86, "width": 3.65}, {"kind": "Porebrik", "x": 0.875, "z": 100, "width": 3.65}]
 })";
 
 const char* kOpenRoad = R"({"trackLength": 50, "scenery": {"fog": false, "trees": 0}, "roadParts": [{"z": 10, "count": 3}]})";
