@@ -24,6 +24,7 @@
 #include "track/ObstacleCylinder.h"
 #include "track/ObstacleSideMover.h"
 #include "track/TrackHazard.h"
+#include "shop/InterstitialBreaks.h"
 #include "ui/FailMenu.h"
 #include "ui/WinMenu.h"
 
@@ -84,7 +85,10 @@ CarCompositor* FindMainCar() {
 }
 
 Autopilot::Autopilot(int levels, std::unique_ptr<SteeringPolicy> policy)
-    : levelsToPlay_(levels), policy_(policy ? std::move(policy) : MakeSteeringPolicy("oracle")) {}
+    : levelsToPlay_(levels), policy_(policy ? std::move(policy) : MakeSteeringPolicy("oracle")) {
+    // A bot sits through no ads: the breaks between its levels end at once, as they always did.
+    InterstitialBreaks::SetSkipped(true);
+}
 
 void Autopilot::SurveyRoad() {
     road_.clear();

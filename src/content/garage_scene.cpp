@@ -5,6 +5,7 @@
 
 #include "content/car_templates.h"
 #include "content/ui_diamond_balance.h"
+#include "content/ui_offers.h"
 #include "content/ui_widgets.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
@@ -98,12 +99,6 @@ void BuildStage(Scene& scene, SceneObject*& carHolder) {
     eye->GetTransform().SetEulerAngles(Vec3(lookDown + pitchExtra, yawExtra, 0));
 }
 
-// The text of a button's caption, to change it later.
-TextLabel* CaptionOf(Button& button) {
-    auto labels = button.Owner().GetComponentsInChildren<TextLabel>();
-    return labels.empty() ? nullptr : labels.back();
-}
-
 RectTransform* ItemsCard(RectTransform& safe, Vec2& size) {
     if (Wide()) {
         size = {1000, 900};
@@ -163,6 +158,16 @@ void BuildCanvas(GarageMenu& menu) {
     RectTransform* title = Place("GarageTitle", safe, {0, -110}, {420, 150}, {0.5f, 1});
     AddLabel(*title, "GarageTitleText", "GARAGE", 88, pal::White);
     AddDiamondBalance("GarageBalance", safe, {-165, -110}, topRight, 100);
+    // Diamonds for an ad, under the balance.
+    RectTransform* coinsSpot = Place("GarageShopCoins", safe, {-165, -230}, {250, 100}, topRight);
+    ButtonStyle coins;
+    coins.fontSize = 52;
+    coins.cornerRadius = 50;
+    coins.face = pal::Sky;
+    coins.edge = pal::SkyDark;
+    AddRewardedOffer("GarageShopCoinsButton", coinsSpot, {0, 0}, {250, 100},
+                     "+" + std::to_string(GarageCatalogue::Current().ShopCoinsReward()), coins, menu.Owner(),
+                     {QuenfallSDK::RewardedVideoAdType::ShopCoins, {}, [&menu] { menu.AddShopCoins(); }, {}});
 
     Vec2 size;
     RectTransform* card = ItemsCard(*safe, size);
@@ -177,7 +182,22 @@ void BuildCanvas(GarageMenu& menu) {
     ButtonStyle buy;
     buy.fontSize = 64;
     Button* action = AddButton("GarageActionButton", card, {0, top - 790}, {640, 150}, "BUY", buy, &menu, [&menu] { menu.Act(); });
-    menu.SetAction(action, CaptionOf(*action));
+    menu.SetAction(action, ButtonCaption(*action));
+    // The item an ad gives: while it is looked at, the offer stands beside the buy button.
+    ButtonStyle gift;
+    gift.fontSize = 48;
+    gift.face = pal::Sun;
+    gift.edge = pal::Tangerine;
+    Ref<RectTransform> actionRect(RectTransform::Of(action->Owner()));
+    AddRewardedOffer("GarageGiftButton", card, {225, top - 790}, {440, 150}, "FREE WITH AN AD", gift, menu.Owner(),
+                     {QuenfallSDK::RewardedVideoAdType::CustomizationDiscount, [&menu] { return menu.CanGiftPreviewed(); },
+                      [&menu] { menu.GiftPreviewed(); },
+                      [actionRect](bool shown) {
+                          if (RectTransform* rect = actionRect.Get()) {
+                              rect->SetAnchoredPosition({shown ? -225.0f : 0.0f, rect->AnchoredPosition().y});
+                              rect->SetSizeDelta({shown ? 420.0f : 640.0f, 150});
+                          }
+                      }});
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "content/ui_main_canvas.h"
 
+#include "content/ui_diamond_balance.h"
+#include "content/ui_offers.h"
 #include "content/ui_widgets.h"
 #include "platform/application.h"
 #include "platform/canvas.h"
@@ -57,7 +59,28 @@ void BuildWinMenu(Transform* parent, WinMenu*& menu) {
     countText->SetShrinksToFit(true);
     menu->SetDiamondsText(countText);
     ButtonStyle next;
-    AddButton("NextLevelButton", card, {0, -410}, {660, 180}, "NEXT LEVEL", next, menu, [menu] { menu->NextLevel(); });
+    Button* nextButton =
+        AddButton("NextLevelButton", card, {0, -410}, {660, 180}, "NEXT LEVEL", next, menu, [menu] { menu->NextLevel(); });
+
+    // While an ad is ready the diamonds can be tripled for it: the offer takes the left of the
+    // button row and the next-level button, now the refusal, the right.
+    ButtonStyle triple;
+    triple.face = pal::Sun;
+    triple.edge = pal::Tangerine;
+    triple.fontSize = 58;
+    Ref<RectTransform> nextRect(RectTransform::Of(nextButton->Owner()));
+    Ref<TextLabel> nextCaption(ButtonCaption(*nextButton));
+    if (nextCaption) nextCaption->SetShrinksToFit(true);
+    AddRewardedOffer("TripleDiamondsButton", card, {-205, -410}, {450, 180}, "\u00d73 DIAMONDS", triple, card->Owner(),
+                     {QuenfallSDK::RewardedVideoAdType::ExtraCoins, [menu] { return menu->CanTriple(); },
+                      [menu] { menu->TripleDiamonds(); },
+                      [nextRect, nextCaption](bool shown) {
+                          if (RectTransform* rect = nextRect.Get()) {
+                              rect->SetAnchoredPosition({shown ? 235.0f : 0.0f, -410});
+                              rect->SetSizeDelta({shown ? 350.0f : 660.0f, 180});
+                          }
+                          if (TextLabel* caption = nextCaption.Get()) caption->SetText(shown ? "NO THANKS" : "NEXT LEVEL");
+                      }});
 }
 
 void BuildFailMenu(Transform* parent, FailMenu*& menu) {
@@ -84,6 +107,15 @@ void BuildFailMenu(Transform* parent, FailMenu*& menu) {
     retry.face = pal::Berry;
     retry.edge = pal::BerryDark;
     AddButton("TryAgainButton", card, {0, -410}, {660, 180}, "TRY AGAIN", retry, menu, [menu] { menu->Restart(); });
+
+    // A level lost twice in a row may be skipped for an ad.
+    ButtonStyle skip;
+    skip.face = pal::Sky;
+    skip.edge = pal::SkyDark;
+    skip.fontSize = 56;
+    AddRewardedOffer("SkipLevelButton", card, {0, -240}, {520, 120}, "SKIP LEVEL", skip, card->Owner(),
+                     {QuenfallSDK::RewardedVideoAdType::SkipLevel, [menu] { return menu->CanSkip(); },
+                      [menu] { menu->SkipLevel(); }, {}});
 }
 
 void BuildPauseMenu(Transform* parent, PauseMenu*& menu) {
@@ -176,6 +208,7 @@ void BuildHud(RectTransform& parent, InGameUI*& hud, SceneObject*& root) {
     // road show through its track.
     slider->SetTints(pal::White, pal::White, pal::White);
     hud->SetProgressbar(slider);
+    AddDiamondBalance("HudBalance", hudRect, {0, -265}, top, 90);
 
     // While a level is played the arrows and Space are the car's and Escape pauses: Tab never
     // stops at these two.
@@ -237,6 +270,8 @@ MainCanvas BuildMainCanvas(Scene& scene) {
     RectTransform* backdrop = Fill("BackGround", uiRect);
     backdrop->SetSizeDelta({4000, 4000});
     backdrop->Owner().AddComponent<Image>()->SetColor(Color(0.06f, 0.07f, 0.14f, 0.45f));
+    // Over an open menu the total stays in view: the win menu's offer changes it.
+    AddDiamondBalance("MenuBalance", backdrop, {0, 810}, {0.5f, 0.5f}, 100);
 
     WinMenu* win = nullptr;
     FailMenu* fail = nullptr;

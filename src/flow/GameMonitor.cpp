@@ -45,16 +45,18 @@ void GameMonitor::Win() {
     _isGameEnded = true;
     _isGameWinned = true;
     QuenfallSDK::QuenfallAnalyticsManager::FinishLevel(PlayerPrefsWrapper::Level(), 0);
-    {
-        // Both keys or neither: a kill between them would leave the level and its ceiling apart.
-        StoredSettings::Batch progress;
-        PlayerPrefsWrapper::SetMaxLevelReached(PlayerPrefsWrapper::MaxLevelReached() + 1);
-        PlayerPrefsWrapper::SetLevel(PlayerPrefsWrapper::Level() + 1);
-    }
+    AdvanceStoredLevel();
     // The level won is kept through a power cut before the menu says so.
     StoredSettings::Save();
     if (UIeffects* effects = _uiEffects.Get()) effects->FireConfeti();
     if (UIcontroller* ui = Ui()) ui->ShowMenu<WinMenu>();
+}
+
+void GameMonitor::AdvanceStoredLevel() {
+    // Both keys or neither: a kill between them would leave the level and its ceiling apart.
+    StoredSettings::Batch progress;
+    PlayerPrefsWrapper::SetMaxLevelReached(PlayerPrefsWrapper::MaxLevelReached() + 1);
+    PlayerPrefsWrapper::SetLevel(PlayerPrefsWrapper::Level() + 1);
 }
 
 void GameMonitor::Fail() {

@@ -21,6 +21,8 @@ public:
 
     // Runs in full on every call, also after a win: the stored level rises each time.
     void Win();
+    // The stored level and its ceiling one up together, as a win leaves them.
+    static void AdvanceStoredLevel();
     // Only from a level that has not ended.
     void Fail();
     void Pause();

@@ -18,6 +18,11 @@
 //   autoClose                    "headless" (the default): once the countdown ends the ad
 //                                closes by itself in headless runs, so tests and demos need no
 //                                person; "always" or "never"
+//   headlessOutcome              how a headless run goes through an ad, at once: "reward" (the
+//                                default: watched to the end, a rewarded ad pays), "closedEarly"
+//                                (closed before its reward), "noFill" (loads never fill),
+//                                "displayFails" (showing fails); "countdown" sits through the
+//                                countdown as the window does
 //   bannerRefresh                seconds between the revenue reports of a shown banner
 //   revenuePerImpression, network, countryCode   what the revenue and configuration records say
 // The has-user-consent flag is kept across runs in the data folder (services_consent.json), as

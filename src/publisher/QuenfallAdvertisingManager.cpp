@@ -90,6 +90,17 @@ void QuenfallAdvertisingManager::OnPhysicsStep() {
 
 void QuenfallAdvertisingManager::OnDestroy() { Unsubscribe(); }
 
+void QuenfallAdvertisingManager::ResetInterstitialSpacing() {
+    timeSinceLastInterstitialAd = 0;
+    if (QuenfallAdvertisingManager* manager = Instance()) manager->_shouldShowInterstitialAd = false;
+}
+
+void QuenfallAdvertisingManager::ForgetPendingReward(RewardedVideoAdType type) {
+    for (auto& [purpose, pending] : rewards) {
+        if (purpose == type) pending = false;
+    }
+}
+
 void QuenfallAdvertisingManager::Unsubscribe() {
     auto& callbacks = AdMediation::Callbacks();
     if (_initializedSubscription) callbacks.OnSdkInitializedEvent.Unsubscribe(_initializedSubscription);

@@ -85,10 +85,17 @@ public:
     // The reward table in its search order: a true flag is a purpose whose reward is pending.
     const std::vector<std::pair<RewardedVideoAdType, bool>>& Rewards() const { return rewards; }
 
-    // The spacing rule's pieces; nothing consults them yet.
+    // The spacing rule's pieces, which the game's breaks between levels consult.
     static float TimeSinceLastInterstitialAd() { return timeSinceLastInterstitialAd; }
     static float MinTimeBetweenInterstitialAds() { return minTimeBetweenInterstitialAds; }
-    static void ResetInterstitialSpacing() { timeSinceLastInterstitialAd = 0; }
+    static void SetMinTimeBetweenInterstitialAds(float seconds) { minTimeBetweenInterstitialAds = seconds; }
+    // The spacing starts again now, as after any full-screen ad; the flag says so at once.
+    static void ResetInterstitialSpacing();
+    // The spacing since the last interstitial has passed (as of the last physics step).
+    bool ShouldShowInterstitialAd() const { return _shouldShowInterstitialAd; }
+    // A purpose whose ad ended without its reward waits for none: a later reward is not
+    // reported for it.
+    void ForgetPendingReward(RewardedVideoAdType type);
 
 protected:
     void OnCreate() override;
@@ -115,7 +122,6 @@ private:
     void OnRewardedAdReceivedRewardEvent(const std::string& adUnitId, const Reward& reward, const AdInfo& adInfo);
     void OnAdRevenuePaidEvent(const std::string& adUnitId, const AdInfo& adInfo);
     void SendILRDToQuenfallDB(const std::string& adUnitId, const AdInfo& adInfo);
-    bool ShouldShowInterstitialAd() const { return _shouldShowInterstitialAd; }
     void Unsubscribe();
 
     std::optional<std::string> interstitialAdUnit;

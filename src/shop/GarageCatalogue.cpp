@@ -1,6 +1,7 @@
 #include "shop/GarageCatalogue.h"
 
 #include <map>
+#include <set>
 #include <optional>
 
 #include "platform/files.h"
@@ -87,6 +88,12 @@ struct Reader {
         return true;
     }
 };
+
+// The list is read anew for every screen and car: a bad remote value is said once a run.
+void WarnOnce(const std::string& text) {
+    static std::set<std::string> said;
+    if (said.insert(text).second) Log::Warning(text);
+}
 
 bool KnownOfKind(const GarageCatalogue& catalogue, const std::string& id, GarageItemKind kind) {
     const GarageItem* item = catalogue.Find(id);
@@ -188,9 +195,9 @@ void GarageCatalogue::ApplyRemoteConfiguration() {
         nlohmann::json table;
         std::string error;
         if (!JsonFile::Parse(*prices, std::string("remote configuration ") + kPricesKey, table, error)) {
-            Log::Warning(error + "; the garage keeps its own prices");
+            WarnOnce(error + "; the garage keeps its own prices");
         } else if (!table.is_object()) {
-            Log::Warning(std::string("remote configuration ") + kPricesKey + ": wants an object of item -> price; the garage keeps its own prices");
+            WarnOnce(std::string("remote configuration ") + kPricesKey + ": wants an object of item -> price; the garage keeps its own prices");
         } else {
             for (auto it = table.begin(); it != table.end(); ++it) {
                 GarageItem* item = nullptr;
@@ -199,7 +206,7 @@ void GarageCatalogue::ApplyRemoteConfiguration() {
                 }
                 auto price = ParsePrice(*it);
                 if (!item || !price) {
-                    Log::Warning(std::string("remote configuration ") + kPricesKey + ": " + JsonPathKey("$", it.key()) +
+                    WarnOnce(std::string("remote configuration ") + kPricesKey + ": " + JsonPathKey("$", it.key()) +
                                  ": no such item or not a price from 0 to 1000000; ignored");
                     continue;
                 }
@@ -213,7 +220,8 @@ void GarageCatalogue::ApplyRemoteConfiguration() {
         if (KnownOfKind(*this, *id, kind)) {
             out = *id;
         } else {
-            Log::Warning(std::string("remote configuration ") + key + ": \"" + *id + "\" is not in the garage; ignored");
+            WarnOnce(std::string("remote configuration ") + key + ": \"" + *id + "\" names no " +
+                         (kind == GarageItemKind::Paint ? "paint" : "wheel set") + " of the garage; ignored");
         }
     };
     pick(kDefaultPaintKey, GarageItemKind::Paint, defaultPaint_);
@@ -225,7 +233,7 @@ void GarageCatalogue::ApplyRemoteConfiguration() {
         if (parsed && *parsed > 0) {
             shopCoinsReward_ = *parsed;
         } else {
-            Log::Warning(std::string("remote configuration ") + kShopCoinsKey + ": wants a whole number of diamonds above 0; ignored");
+            WarnOnce(std::string("remote configuration ") + kShopCoinsKey + ": wants a whole number of diamonds above 0; ignored");
         }
     }
 }

@@ -49,6 +49,23 @@ void GarageMenu::Act() {
     Refresh();
 }
 
+bool GarageMenu::CanGiftPreviewed() const {
+    return !_previewed.empty() && Garage::AdOffer(_catalogue) == _previewed;
+}
+
+void GarageMenu::GiftPreviewed() {
+    _catalogue = GarageCatalogue::Current();
+    if (!CanGiftPreviewed()) return;
+    Garage::Grant(_catalogue, _previewed);
+    Refresh();
+}
+
+void GarageMenu::AddShopCoins() {
+    _catalogue = GarageCatalogue::Current();
+    PlayerPrefsWrapper::SetDiamonds(PlayerPrefsWrapper::Diamonds() + _catalogue.ShopCoinsReward());
+    Refresh();
+}
+
 void GarageMenu::Back() { Scenes::Load(REnum::Name(Utils::Scenes::StartMenuScene), LoadSceneMode::Single); }
 
 void GarageMenu::Refresh() {

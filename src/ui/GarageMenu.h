@@ -3,6 +3,7 @@
 // from the start menu; its back button returns there.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,13 @@ public:
     void Act();
     // Back to the start menu.
     void Back();
+    // The item an ad would give is the one looked at.
+    bool CanGiftPreviewed() const;
+    // The reward of the item ad: the item looked at, for nothing, put on the car.
+    void GiftPreviewed();
+    // The reward of the diamonds ad.
+    void AddShopCoins();
+    int32_t ShopCoinsReward() const { return _catalogue.ShopCoinsReward(); }
 
     const std::string& Previewed() const { return _previewed; }
     // The car on the stand: the chosen car with the item looked at put on.

@@ -6,6 +6,9 @@
 #include "flow/GameMonitor.h"
 #include "flow/RSceneManager.h"
 #include "platform/log.h"
+#include "platform/tween.h"
+#include "shop/InterstitialBreaks.h"
+#include "storage/LossStreak.h"
 #include "storage/PlayerPrefsWrapper.h"
 #include "ui/InGameUI.h"
 #include "ui/UIcontroller.h"
@@ -16,7 +19,9 @@ void WinMenu::Open() {
     ShowIngameUI(false);
     // The monitor has already advanced the stored level: the label shows the level just won.
     if (_levelText) _levelText->SetText(std::to_string(PlayerPrefsWrapper::Level() - 1));
-    if (_diamondsText) _diamondsText->SetText("+" + std::to_string(EarnedThisLevel()));
+    _tripled = false;
+    LossStreak::RecordWin();
+    ShowEarned();
     SlideOpen(false);
 }
 
@@ -27,14 +32,33 @@ void WinMenu::Close() {
     ShowBackGround(false);
 }
 
-void WinMenu::NextLevel() {
-    if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Reload();
-    RSceneManager* manager = RSceneManager::Instance();
-    if (!manager) {
-        Log::Error("Next level: there is no scene manager to load it");
-        return;
+void WinMenu::ShowEarned() {
+    if (_diamondsText) _diamondsText->SetText("+" + std::to_string(EarnedThisLevel()));
+}
+
+bool WinMenu::CanTriple() const { return _isOpened && !_tripled && EarnedThisLevel() > 0; }
+
+void WinMenu::TripleDiamonds() {
+    if (!CanTriple()) return;
+    _tripled = true;
+    PlayerPrefsWrapper::SetDiamonds(PlayerPrefsWrapper::Diamonds() + 2 * EarnedThisLevel());
+    ShowEarned();
+    if (TextLabel* label = _diamondsText.Get()) {
+        Tween::PunchScale(label->GetTransform(), Vec3(0.4f, 0.4f, 0.4f), 0.35f, 8, 1);
     }
-    manager->StartRoutine(manager->LoadAppropriateScene());
+}
+
+void WinMenu::NextLevel() {
+    // The level just won is the one below the stored level, which the win has advanced.
+    InterstitialBreaks::BeforeNextLevel(PlayerPrefsWrapper::Level() - 1, this, [] {
+        if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Reload();
+        RSceneManager* manager = RSceneManager::Instance();
+        if (!manager) {
+            Log::Error("Next level: there is no scene manager to load it");
+            return;
+        }
+        manager->StartRoutine(manager->LoadAppropriateScene());
+    });
 }
 
 int32_t WinMenu::EarnedThisLevel() {

@@ -20,7 +20,7 @@ protected:
 
     // A new run with quick service delays, in an empty scene.
     Engine& StartScene(nlohmann::json ads = nlohmann::json::object(), nlohmann::json analytics = nlohmann::json::object()) {
-        nlohmann::json settings = {{"initializeDelay", 0.1}, {"loadDelay", 0.1}, {"adDuration", 1.0}};
+        nlohmann::json settings = {{"initializeDelay", 0.1}, {"loadDelay", 0.1}, {"adDuration", 1.0}, {"headlessOutcome", "countdown"}};
         if (ads.is_object()) settings.update(ads);
         nlohmann::json analyticsSettings = {{"remoteConfigsDelay", 0.2}};
         if (analytics.is_object()) analyticsSettings.update(analytics);

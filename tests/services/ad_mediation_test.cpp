@@ -23,7 +23,7 @@ class AdMediationStandIn : public ServiceTest {
 protected:
     // Initialises and runs until the initialised notification has come.
     Engine& Ready(const nlohmann::json& ads = nlohmann::json::object()) {
-        nlohmann::json settings = {{"initializeDelay", 0.1}, {"loadDelay", 0.2}, {"adDuration", 1.0}};
+        nlohmann::json settings = {{"initializeDelay", 0.1}, {"loadDelay", 0.2}, {"adDuration", 1.0}, {"headlessOutcome", "countdown"}};
         settings.update(ads);
         WriteSettings({{"ads", settings}});
         Engine& engine = StartRun();
@@ -313,7 +313,7 @@ SceneObject* FindObject(const std::string& name) {
 class AdOverlay : public ServiceTest {};
 
 TEST_F(AdOverlay, ShownAdCountsDownAndItsCloseButtonEndsItWithoutReward) {
-    WriteSettings({{"ads", {{"initializeDelay", 0.0}, {"loadDelay", 0.0}, {"adDuration", 3.0}, {"autoClose", "never"}}}});
+    WriteSettings({{"ads", {{"initializeDelay", 0.0}, {"loadDelay", 0.0}, {"adDuration", 3.0}, {"autoClose", "never"}, {"headlessOutcome", "countdown"}}}});
     Engine& engine = StartRun();
     Scenes::Register("Empty", [](Scene&) {});
     engine.LoadSceneNow("Empty");

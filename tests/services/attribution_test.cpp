@@ -73,7 +73,7 @@ TEST_F(AttributionStandIn, StartWithoutInitialisationIsRefused) {
 }
 
 TEST_F(AttributionStandIn, AnalyticsForwardsAdRevenueOnceSubscribed) {
-    WriteSettings({{"ads", {{"initializeDelay", 0.0}, {"loadDelay", 0.0}, {"adDuration", 0.1}}}});
+    WriteSettings({{"ads", {{"initializeDelay", 0.0}, {"loadDelay", 0.0}, {"adDuration", 0.1}, {"headlessOutcome", "countdown"}}}});
     Engine& engine = StartRun();
     AdMediation::SetSdkKey(std::string(86, 'x'));
     AdMediation::InitializeSdk();

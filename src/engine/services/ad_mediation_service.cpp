@@ -62,6 +62,7 @@ AdMediationService::AdMediationService() {
     }
     adDuration_ = s.Number("adDuration", 5.0, 0, 3600);
     autoClose_ = s.Choice("autoClose", {"headless", "always", "never"}, "headless");
+    headlessOutcome_ = s.Choice("headlessOutcome", {"reward", "closedEarly", "noFill", "displayFails", "countdown"}, "reward");
     revenue_ = s.Number("revenuePerImpression", 0.01, 0, 1000);
     network_ = s.String("network", "Stand-in Network");
     countryCode_ = s.String("countryCode", "DE");
@@ -196,6 +197,7 @@ void AdMediationService::FinishLoad(const std::string& format, const std::string
     if (u.state != UnitState::Loading) return;
     auto& callbacks = FullscreenCallbacks(format);
     bool filled = Random::Value() < FillRate(unit) || FillRate(unit) >= 1.0;
+    if (Application::IsHeadless() && headlessOutcome_ == "noFill") filled = false;
     if (filled) {
         u.state = UnitState::Loaded;
         Notify("OnAdLoadedEvent", unit, {{"format", format}});
@@ -228,7 +230,8 @@ void AdMediationService::Show(const std::string& format, const std::string& unit
     if (showing_) return fail(ErrorCode::FullscreenAdAlreadyShowing, "Another ad is already showing");
     if (!IsReady(format, unit)) return fail(ErrorCode::FullscreenAdNotReady, "The ad is not ready");
     Unit& u = units_[{format, unit}];
-    if (displayFailRate_ > 0 && Random::Value() < displayFailRate_) {
+    if ((displayFailRate_ > 0 && Random::Value() < displayFailRate_) ||
+        (Application::IsHeadless() && headlessOutcome_ == "displayFails")) {
         u.state = UnitState::Idle;
         return fail(ErrorCode::AdDisplayFailed, "The ad could not be displayed");
     }
@@ -249,6 +252,16 @@ void AdMediationService::TickShowing(float unscaledDelta) {
         Notify("OnAdRevenuePaidEvent", s.unit, {{"format", s.format}, {"revenue", revenue_}});
         callbacks.OnAdRevenuePaidEvent.Raise(s.unit, info);
         if (!showing_) return;
+        if (SkipsAds()) {
+            // Through the ad at once, the way the settings say a person went through it.
+            const bool watched = headlessOutcome_ == "reward";
+            Record("headlessOutcome", {{"unit", UnitLabel(s.unit)}, {"outcome", headlessOutcome_}});
+            if (watched) s.elapsed = adDuration_;
+            if (!watched || s.format != kRewarded) {
+                Close();
+                return;
+            }
+        }
     } else if (!s.closing) {
         s.elapsed += unscaledDelta;
     }
@@ -260,7 +273,7 @@ void AdMediationService::TickShowing(float unscaledDelta) {
             callbacks_.Rewarded.OnAdReceivedRewardEvent.Raise(s.unit, reward, InfoFor(s.format, s.unit, s.placement));
             if (!showing_) return;
         }
-        bool autoClose = autoClose_ == "always" || (autoClose_ == "headless" && Application::IsHeadless());
+        bool autoClose = autoClose_ == "always" || (autoClose_ == "headless" && Application::IsHeadless()) || SkipsAds();
         if (autoClose) Close();
         if (!showing_) return;
     }
@@ -269,6 +282,8 @@ void AdMediationService::TickShowing(float unscaledDelta) {
         presentation_->ShowFullscreen(showing_->format, left);
     }
 }
+
+bool AdMediationService::SkipsAds() const { return Application::IsHeadless() && headlessOutcome_ != "countdown"; }
 
 void AdMediationService::CloseShownAd() {
     if (!showing_ || showing_->closing) return;

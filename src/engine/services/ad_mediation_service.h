@@ -92,6 +92,8 @@ public:
     void SetPresentation(std::unique_ptr<AdPresentation> presentation) { presentation_ = std::move(presentation); }
     // As if the network's fill changed while the game runs.
     void SetFillRate(double rate) { fillRate_ = rate; unitFillRates_.clear(); }
+    // As if the person before a headless run went through the next ads another way.
+    void SetHeadlessOutcome(const std::string& outcome) { headlessOutcome_ = outcome; }
 
 private:
     struct Unit {
@@ -125,6 +127,8 @@ private:
     void LoadView(const std::string& unit);
     void PaintViews();
     void TickShowing(float unscaledDelta);
+    // A headless run does not sit through ads: each ends the frame it is up, as the settings say.
+    bool SkipsAds() const;
     void Close();
 
     services::DeliveryQueue queue_;
@@ -140,6 +144,7 @@ private:
     std::map<std::string, double> unitFillRates_;
     double adDuration_ = 5.0;
     std::string autoClose_ = "headless";
+    std::string headlessOutcome_ = "reward";
     double revenue_ = 0.01;
     std::string network_ = "Stand-in Network", countryCode_ = "DE";
     double bannerRefresh_ = 30.0;
