@@ -1,16 +1,14 @@
 #include "shop/InterstitialBreaks.h"
 
-#include <charconv>
 #include <optional>
 #include <string>
 
 #include "platform/ad_mediation.h"
+#include "platform/analytics.h"
 #include "publisher/QuenfallAdvertisingManager.h"
-#include "publisher/QuenfallAnalyticsManager.h"
 
 namespace {
 using QuenfallSDK::QuenfallAdvertisingManager;
-using QuenfallSDK::QuenfallAnalyticsManager;
 
 bool gSkipped = false;
 
@@ -25,21 +23,15 @@ std::optional<Break>& Current() {
     return current;
 }
 
-template <class T> std::optional<T> RemoteNumber(const char* key) {
-    auto text = QuenfallAnalyticsManager::GetRemoteConfigsValueAsString(key);
-    if (!text) return std::nullopt;
-    T value{};
-    auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), value);
-    if (error != std::errc() || end != text->data() + text->size()) return std::nullopt;
-    return value;
+int32_t FirstLevel() {
+    return Analytics::GetRemoteConfigsValueAsInt(InterstitialBreaks::kFirstLevelKey, InterstitialBreaks::kDefaultFirstLevel);
 }
-
-int32_t FirstLevel() { return RemoteNumber<int32_t>(InterstitialBreaks::kFirstLevelKey).value_or(InterstitialBreaks::kDefaultFirstLevel); }
 
 // The manager's spacing follows remote configuration; a missing or unreadable value keeps 30 s.
 float Spacing() {
-    auto seconds = RemoteNumber<float>(QuenfallAdvertisingManager::MinTimeBetweenInterstitialAdsABTestKey);
-    return seconds && *seconds >= 0 && *seconds < 86400 ? *seconds : InterstitialBreaks::kDefaultSpacing;
+    const float seconds = Analytics::GetRemoteConfigsValueAsFloat(QuenfallAdvertisingManager::MinTimeBetweenInterstitialAdsABTestKey,
+                                                                  InterstitialBreaks::kDefaultSpacing);
+    return seconds >= 0 && seconds < 86400 ? seconds : InterstitialBreaks::kDefaultSpacing;
 }
 
 void Finish() {

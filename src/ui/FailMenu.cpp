@@ -42,11 +42,5 @@ void FailMenu::SkipLevel() {
     QuenfallSDK::QuenfallAnalyticsManager::CustomTrackingEvent("level:skip:" + std::to_string(skipped), 1);
     GameMonitor::AdvanceStoredLevel();
     LossStreak::RecordWin();
-    if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Reload();
-    RSceneManager* manager = RSceneManager::Instance();
-    if (!manager) {
-        Log::Error("Skip level: there is no scene manager to load the next level");
-        return;
-    }
-    manager->StartRoutine(manager->LoadAppropriateScene());
+    LoadStoredLevel("Skip level");
 }

@@ -1,5 +1,8 @@
 #include "ui/MenuPanel.h"
 
+#include "flow/GameMonitor.h"
+#include "flow/RSceneManager.h"
+#include "platform/log.h"
 #include "platform/tween.h"
 #include "ui/UIcontroller.h"
 
@@ -28,6 +31,16 @@ void MenuPanel::ShowBackGround(bool shown) {
     } else {
         ui->HideBackGround();
     }
+}
+
+void MenuPanel::LoadStoredLevel(const char* what) {
+    if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Reload();
+    RSceneManager* manager = RSceneManager::Instance();
+    if (!manager) {
+        Log::Error(std::string(what) + ": there is no scene manager to load the next level");
+        return;
+    }
+    manager->StartRoutine(manager->LoadAppropriateScene());
 }
 
 void MenuPanel::ShowIngameUI(bool shown) {

@@ -26,6 +26,9 @@ protected:
     // Through the UI controller; without one (a scene set up without it) nothing changes.
     static void ShowBackGround(bool shown);
     static void ShowIngameUI(bool shown);
+    // On to the level the stored progress names: the monitor resets (closing the menus), then
+    // the scene manager loads it. `what` names the button in the error line when there is none.
+    static void LoadStoredLevel(const char* what);
 
     Ref<RectTransform> _rect;
     Vec2 _startPos{0, 0};

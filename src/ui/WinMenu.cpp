@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "flow/GameMonitor.h"
-#include "flow/RSceneManager.h"
-#include "platform/log.h"
 #include "platform/tween.h"
 #include "shop/InterstitialBreaks.h"
 #include "storage/LossStreak.h"
@@ -50,15 +47,7 @@ void WinMenu::TripleDiamonds() {
 
 void WinMenu::NextLevel() {
     // The level just won is the one below the stored level, which the win has advanced.
-    InterstitialBreaks::BeforeNextLevel(PlayerPrefsWrapper::Level() - 1, this, [] {
-        if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Reload();
-        RSceneManager* manager = RSceneManager::Instance();
-        if (!manager) {
-            Log::Error("Next level: there is no scene manager to load it");
-            return;
-        }
-        manager->StartRoutine(manager->LoadAppropriateScene());
-    });
+    InterstitialBreaks::BeforeNextLevel(PlayerPrefsWrapper::Level() - 1, this, [] { LoadStoredLevel("Next level"); });
 }
 
 int32_t WinMenu::EarnedThisLevel() {

@@ -53,22 +53,6 @@ TEST_F(GameMonitorFlow, AWinRaisesTheCeilingBeforeTheLevelReadsThroughIt) {
     EXPECT_EQ(PlayerPrefsWrapper::Level(), 4);
 }
 
-// The transactions that reached the settings file's write-ahead log since it was emptied: each
-// commit ends with one frame whose header holds the file's size in pages (0 in other frames).
-int CommitsInLog(const std::string& db) {
-    std::ifstream in(db + "-wal", std::ios::binary);
-    std::string wal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    auto word = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(wal[at])) << 24 | static_cast<uint8_t>(wal[at + 1]) << 16 |
-               static_cast<uint8_t>(wal[at + 2]) << 8 | static_cast<uint8_t>(wal[at + 3]);
-    };
-    if (wal.size() < 32) return 0;
-    const size_t frame = 24 + word(8);
-    int commits = 0;
-    for (size_t at = 32; at + frame <= wal.size(); at += frame) commits += word(at + 4) != 0 ? 1 : 0;
-    return commits;
-}
-
 TEST_F(GameMonitorFlow, AWinStoresBothProgressKeysInOneTransaction) {
     StoreProgress(3, 3);
     StartMain();

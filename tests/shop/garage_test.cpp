@@ -149,20 +149,6 @@ TEST_F(GarageTest, BuyingPaysAndPutsTheItemOnAndEveryRefusalChangesNothing) {
     EXPECT_EQ(Garage::ChosenLook().paint.id, "paint.cherry");
 }
 
-// The transactions in the settings file's write-ahead log: each commit's last frame carries the
-// database size (0 in other frames).
-int CommitsIn(const std::string& wal) {
-    auto word = [&](size_t at) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(wal[at])) << 24 | static_cast<uint8_t>(wal[at + 1]) << 16 |
-               static_cast<uint8_t>(wal[at + 2]) << 8 | static_cast<uint8_t>(wal[at + 3]);
-    };
-    if (wal.size() < 32) return 0;
-    const size_t frame = 24 + word(8);
-    int commits = 0;
-    for (size_t at = 32; at + frame <= wal.size(); at += frame) commits += word(at + 4) != 0 ? 1 : 0;
-    return commits;
-}
-
 std::string ReadBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -179,7 +165,7 @@ TEST_F(GarageTest, AKillAnywhereInAPurchaseLeavesThePriceAndTheItemTogether) {
     const std::string before = ReadBytes(db);
     ASSERT_EQ(Garage::Buy(catalogue, "paint.grape"), Garage::Outcome::Done);
     const std::string wal = ReadBytes(db + "-wal");
-    ASSERT_EQ(CommitsIn(wal), 1) << "the price and the item in one transaction";
+    ASSERT_EQ(CommitsInLog(db), 1) << "the price and the item in one transaction";
     StoredSettings::Reopen();
 
     const std::string cutFolder = Files::Join(folder_, "after-kill");

@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <linux/fs.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -82,6 +85,22 @@ private:
     bool active_ = false;
     bool immutable_ = false;
 };
+
+// The transactions that reached a settings file's write-ahead log since it was emptied: each
+// commit ends with one frame whose header holds the file's size in pages (0 in other frames).
+inline int CommitsInLog(const std::string& db) {
+    std::ifstream in(db + "-wal", std::ios::binary);
+    std::string wal((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto word = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(wal[at])) << 24 | static_cast<uint8_t>(wal[at + 1]) << 16 |
+               static_cast<uint8_t>(wal[at + 2]) << 8 | static_cast<uint8_t>(wal[at + 3]);
+    };
+    if (wal.size() < 32) return 0;
+    const size_t frame = 24 + word(8);
+    int commits = 0;
+    for (size_t at = 32; at + frame <= wal.size(); at += frame) commits += word(at + 4) != 0 ? 1 : 0;
+    return commits;
+}
 
 // Runs a shell command and gives back what it printed, without the last line break.
 inline std::string RunCommand(const std::string& command) {
