@@ -179,13 +179,14 @@ void BuildCanvas(GarageMenu& menu) {
 
     RectTransform* name = Place("GarageItemName", card, {0, top - 640}, {800, 100});
     menu.SetItemName(AddLabel(*name, "GarageItemNameText", "", 80, pal::Tangerine));
+    // Sized for the narrower button it becomes while the item ad stands beside it.
     ButtonStyle buy;
-    buy.fontSize = 64;
+    buy.fontSize = 52;
     Button* action = AddButton("GarageActionButton", card, {0, top - 790}, {640, 150}, "BUY", buy, &menu, [&menu] { menu.Act(); });
     menu.SetAction(action, ButtonCaption(*action));
     // The item an ad gives: while it is looked at, the offer stands beside the buy button.
     ButtonStyle gift;
-    gift.fontSize = 48;
+    gift.fontSize = 40;
     gift.face = pal::Sun;
     gift.edge = pal::Tangerine;
     Ref<RectTransform> actionRect(RectTransform::Of(action->Owner()));

@@ -21,7 +21,7 @@ RewardedOfferButton* AddRewardedOffer(const std::string& name, Transform* parent
     // The badge says what the button costs: an ad.
     const float badge = std::min(size.y * 0.5f, 76.0f);
     RectTransform* mark = Place(name + " AdBadge", &button->Owner().GetTransform(),
-                                {-size.x * 0.5f + badge * 0.35f, size.y * 0.5f - badge * 0.3f}, {badge, badge});
+                                {-size.x * 0.5f + badge * 0.1f, size.y * 0.5f - badge * 0.1f}, {badge, badge});
     Image* disc = AddPanel(*mark, pal::Sun, badge * 0.5f, pal::Tangerine, badge * 0.08f);
     disc->SetShape(ImageShape::Circle);
     disc->SetRaycastTarget(false);
