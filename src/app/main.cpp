@@ -210,6 +210,29 @@ int main(int argc, char** argv) {
     }
     // A replay checks its recording against the assets this run plays with.
     if (!options.assetsDir.empty()) AssetFolder::SetPath(options.assetsDir);
+    // Without a window a player's run becomes the autopilot's; a replay stays itself. Known before
+    // the data folder is chosen: nobody plays the autopilot's run, so it keeps out of the player's.
+    auto fallBackToHeadless = [&](const std::string& why) {
+        options.headless = true;
+        if (!options.replayFile.empty()) {
+            std::cerr << "convoy: " << why << ", replaying headless\n";
+            return;
+        }
+        std::cerr << "convoy: " << why << ", running headless with the autopilot for one level\n";
+        options.autopilot = true;
+        if (!options.levels) options.levels = 1;
+    };
+    const bool plays = !options.showData && options.setLocal.empty() && options.checkLevels.empty() &&
+                       !options.makeLevel && !options.rateLevels;
+    if (plays && !options.headless && !DisplayAvailable()) fallBackToHeadless("no display found");
+    // A bad script is refused before anything else is said of the run.
+    if (plays && !options.inputFile.empty()) {
+        std::string error;
+        if (!run->script.LoadFile(options.inputFile, error)) {
+            std::cerr << "convoy: --input: " << error << "\n";
+            return EndLog(2);
+        }
+    }
     // Before the data folder is first used: a replay plays in a scratch folder of its own.
     run->session = std::make_unique<ReplaySession>(options);
     ReplaySession& session = *run->session;
@@ -256,14 +279,7 @@ int main(int argc, char** argv) {
     engine.SetDebugControls(options.debug);
 
     ScriptedInput& script = run->script;
-    if (!options.inputFile.empty()) {
-        std::string error;
-        if (!script.LoadFile(options.inputFile, error)) {
-            std::cerr << "convoy: --input: " << error << "\n";
-            return 2;
-        }
-        engine.AddInputSource(&script);
-    }
+    if (!options.inputFile.empty()) engine.AddInputSource(&script);
     if (session.Replaying()) engine.AddInputSource(&session.ReplayScript());
     const ScriptedInput* frameScript = session.Replaying() ? &session.ReplayScript()
                                        : options.inputFile.empty() ? nullptr : &script;
@@ -278,18 +294,6 @@ int main(int argc, char** argv) {
     }
     if (session.StartsServices()) StartPublisherServices();
 
-    // Without a window a player's run becomes the autopilot's; a replay stays itself.
-    auto fallBackToHeadless = [&](const std::string& why) {
-        options.headless = true;
-        if (session.Replaying()) {
-            std::cerr << "convoy: " << why << ", replaying headless\n";
-            return;
-        }
-        std::cerr << "convoy: " << why << ", running headless with the autopilot for one level\n";
-        options.autopilot = true;
-        if (!options.levels) options.levels = 1;
-    };
-    if (!options.headless && !DisplayAvailable()) fallBackToHeadless("no display found");
     std::unique_ptr<SdlBackend>& window = run->window;
     if (!options.headless) {
         WindowOptions windowOptions;
@@ -299,7 +303,15 @@ int main(int argc, char** argv) {
         windowOptions.antialias = options.antialias;
         std::string error;
         window = SdlBackend::Open(windowOptions, error);
-        if (!window) fallBackToHeadless("cannot open the window (" + error + ")");
+        if (!window) {
+            fallBackToHeadless("cannot open the window (" + error + ")");
+            const std::string folder = options.dataDir;
+            if (!session.KeepOutOfPlayersFolder(std::cerr)) return EndLog(2);
+            if (options.dataDir != folder) {
+                DataFolder::SetPath(options.dataDir);
+                session.CaptureDataFolder();
+            }
+        }
     }
     if (options.headless && !options.screenshot.empty()) {
         std::cerr << "convoy: --screenshot needs the window; no picture is saved in a headless run\n";

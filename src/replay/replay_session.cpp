@@ -9,6 +9,7 @@
 #include "content/level_file.h"
 #include "content/content.h"
 #include "content/level_scene.h"
+#include "platform/device.h"
 #include "platform/files.h"
 #include "platform/scenes.h"
 #include "platform/stored_settings.h"
@@ -61,7 +62,7 @@ bool ReplaySession::Prepare(std::ostream& err) {
             return false;
         }
     }
-    if (options_.replayFile.empty()) return true;
+    if (options_.replayFile.empty()) return (!options_.autopilot && options_.inputFile.empty()) || KeepOutOfPlayersFolder(err);
 
     replay_.emplace();
     if (!ReadReplay(options_.replayFile, *replay_, error) || !script_.LoadText(replay_->text, options_.replayFile, error)) {
@@ -93,6 +94,22 @@ bool ReplaySession::Prepare(std::ostream& err) {
         return false;
     }
     options_.dataDir = scratchFolder_;
+    return true;
+}
+
+bool ReplaySession::KeepOutOfPlayersFolder(std::ostream& err) {
+    // The page keeps its one folder in the browser's storage and names it itself.
+    if (!options_.dataDir.empty() || AppInfo::Platform() == RuntimePlatform::Web) return true;
+    std::string error;
+    scratchFolder_ = Files::MakeScratchFolder("convoy-unattended", &error);
+    if (scratchFolder_.empty()) {
+        err << "convoy: no scratch data folder for a run nobody plays: " << error << "\n";
+        return false;
+    }
+    keepScratch_ = false;
+    options_.dataDir = scratchFolder_;
+    err << "convoy: nobody plays this run, so it keeps its data in a scratch folder removed at its end, not in "
+           "the player's (--data-dir DIR names one to keep)\n";
     return true;
 }
 

@@ -25,7 +25,13 @@ public:
     // Before the data folder is first used. A replay is read and checked, takes over the seed,
     // start scene, screen and frame count of the run it holds, and points the data folder at a
     // scratch folder with the recorded start state. False after one line on `err`.
+    // A run no person plays (the autopilot's, a script's) is given a scratch data folder here.
     bool Prepare(std::ostream& err);
+    // A run no person plays stays out of the player's own data folder unless --data-dir names
+    // one: it plays in a scratch folder, removed at its end, and says so in one line on `err`.
+    // For a run that turns into the autopilot's late (no window could be opened) too. False after
+    // one line on `err` when no scratch folder can be made.
+    bool KeepOutOfPlayersFolder(std::ostream& err);
     // Once the data folder is set and before anything reads it: what a recording starts from.
     void CaptureDataFolder();
 

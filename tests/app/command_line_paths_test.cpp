@@ -1,6 +1,8 @@
 // The folder and file names the program is given on its command line, run as a person runs it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "convoy_program.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -54,4 +56,38 @@ TEST_F(CommandLinePaths, ALogInAnOrdinaryFileReplacesWhatWasThere) {
     ASSERT_TRUE(Files::ReadAll(scratch_.File("run.jsonl"), text));
     EXPECT_EQ(text.find("old text"), std::string::npos);
     EXPECT_NE(text.find("\"frame\""), std::string::npos) << text;
+}
+
+// A run no person plays never answers consent or wins levels in the player's own folder: it plays
+// in a scratch folder of its own, says so, and leaves nothing behind. Named with --data-dir, the
+// folder is used as named.
+TEST_F(CommandLinePaths, ARunNobodyPlaysLeavesThePlayersFolderUntouched) {
+    ASSERT_TRUE(Files::WriteAtomic(scratch_.File("script.txt"), "30 click 270 480\n200 quit\n"));
+    ASSERT_TRUE(Files::CreateFolders(scratch_.File("tmp")));
+    const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=dummy ";
+    struct Case {
+        const char* name;
+        std::string prefix, args;
+    } cases[] = {
+        {"no display: the autopilot's one level", noDisplay, "--seed 1"},
+        {"the autopilot", "", "--headless --autopilot --levels 1 --seed 1"},
+        {"a script", "", "--headless --input script.txt --seed 1"},
+    };
+    const std::string line =
+        "convoy: nobody plays this run, so it keeps its data in a scratch folder removed at its end, not in the "
+        "player's (--data-dir DIR names one to keep)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramOutcome run = RunConvoy(scratch_.Path(), c.args,
+                                       "cd '" + scratch_.Path() + "' && TMPDIR='" + scratch_.File("tmp") + "' XDG_DATA_HOME='" +
+                                           scratch_.File("default") + "' " + c.prefix);
+        ASSERT_EQ(run.code, 0) << run.err;
+        EXPECT_NE(run.err.find(line + "\n"), std::string::npos) << run.err;
+        EXPECT_FALSE(Files::Exists(scratch_.File("default"))) << "the player's folder is never made";
+        EXPECT_TRUE(std::filesystem::is_empty(scratch_.File("tmp"))) << "the scratch folder went with the run";
+    }
+    ProgramOutcome named = Convoy(scratch_, "--headless --autopilot --levels 1 --seed 1 --data-dir mine");
+    ASSERT_EQ(named.code, 0) << named.err;
+    EXPECT_EQ(named.err.find("scratch"), std::string::npos) << named.err;
+    EXPECT_TRUE(Files::Exists(scratch_.File("mine/settings.db"))) << "a folder named is the run's own";
 }
