@@ -87,6 +87,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     app.add_flag("--no-antialias", noAntialias, "Window: leave the 3D scene's edges unsmoothed (a little faster)");
     auto* sceneOpt = app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
     app.add_option("--record", o.recordFile, "Write the run to FILE: its start state and every input, for --replay");
+    app.add_option("--trace", o.traceFile,
+                   "Write FILE as CSV, a line a frame while a level is driven: frame, pointer, car x and z, the nearest "
+                   "obstacle ahead (to fit the bots to recorded plays: --replay FILE --trace OUT.csv)");
     auto* lossesOpt = app.add_option("--record-losses", o.recordLosses,
                                      "Write each lost level's run into DIR, one replay file a level");
     // A replay brings its own seed, start scene, screen and input.

@@ -34,6 +34,7 @@ struct RunOptions : ReplayOptions {
     bool makeLevel = false;                // make a level from the road patterns, check and rate it
     std::string makeLevelFile;             // where it goes; empty: standard output
     float difficulty = 10;
+    std::string traceFile;                 // a CSV line a frame of each driven level
 };
 
 struct ParseOutcome {

@@ -8,6 +8,7 @@
 #include "app/command_line.h"
 #include "app/data_commands.h"
 #include "autoplay/autopilot.h"
+#include "autoplay/run_trace.h"
 #include "backend/headless/headless_backend.h"
 #include "backend/sdl/audio_output.h"
 #include "backend/sdl/rumble_output.h"
@@ -39,7 +40,17 @@ struct Run {
     ScriptedInput script;
     std::unique_ptr<SdlBackend> window;
     std::unique_ptr<Autopilot> autopilot;
+    std::unique_ptr<RunTrace> trace;
 };
+
+// Writes the run's trace if one was asked for; a trace that cannot be written fails the run.
+int SaveTrace(const Run& run, int code) {
+    if (!run.trace) return code;
+    std::string error;
+    if (run.trace->Save(run.options.traceFile, error)) return code;
+    std::cerr << "convoy: " << error << "\n";
+    return code ? code : 2;
+}
 
 // Closes the log; a run whose log lost lines is no success.
 int EndLog(int code) {
@@ -160,7 +171,7 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
         engine.RemoveInputSource(windowInput);
         engine.SetPresenter(nullptr);
         int finished = run->session->Finish(engine, std::cerr);
-        code = EndLog(code ? code : finished);
+        code = EndLog(SaveTrace(*run, code ? code : finished));
         run.reset();
         return code;
     };
@@ -320,9 +331,13 @@ int main(int argc, char** argv) {
     // Its per-level lines come from the session's level watcher, as a replay's of its run will.
     if (options.autopilot) engine.AddInputSource(run->autopilot.get());
     session.Begin(engine, start, options.headless);
+    if (!options.traceFile.empty()) {
+        run->trace = std::make_unique<RunTrace>();
+        engine.AddInputSource(run->trace.get());
+    }
     // The window loop finishes the session and closes the log itself, once its last frame has run.
     if (window) return RunWindow(std::move(run), frameScript);
     int code = RunHeadless(options, engine, session, frameScript);
     int finished = session.Finish(engine, std::cerr);
-    return EndLog(code ? code : finished);
+    return EndLog(SaveTrace(*run, code ? code : finished));
 }

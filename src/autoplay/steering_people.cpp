@@ -42,6 +42,7 @@ struct Profile {
     float fingerStep;    // pixels per frame on a 540-pixel-wide screen
     float commit;        // seconds ahead within which an obstacle shapes the line taken now
     Foresight foresight;
+    float tremor;        // how far the resting finger wobbles, in units across the road (standard deviation)
 };
 
 // Draws a player's own noise: independent of the engine's random source, so two players on the
@@ -74,6 +75,7 @@ public:
     void Pressed(float carX) override {
         aim_ = carX;
         acting_ = carX;
+        wobble_ = 0;
         pending_.clear();
     }
 
@@ -90,7 +92,9 @@ public:
             acting_ = pending_.front().x;
             pending_.erase(pending_.begin());
         }
-        return acting_;
+        // The finger never holds quite still: a slow wobble about where it means to be.
+        wobble_ = 0.9f * wobble_ + 0.436f * p_.tremor * noise_.Normal();
+        return std::clamp(acting_ + wobble_, -kLevelRoadHalfWidth, kLevelRoadHalfWidth);
     }
 
     float FingerStep() const override { return p_.fingerStep; }
@@ -195,6 +199,7 @@ private:
     Noise noise_;
     float aim_ = 0;
     float acting_ = 0;
+    float wobble_ = 0;
     long long nextGlance_ = 0;
     std::vector<Decision> pending_;
     std::vector<float> seenX_;
@@ -202,12 +207,14 @@ private:
     std::vector<float> pace_;
 };
 
-// Tuned so that the three players stand apart on the shipped levels: the expert misses little
-// that the camera shows, the casual player sees less and acts later, the novice is often late,
-// looks close in front of the car and sometimes not at all.
-const Profile kNovice{0.40f, 0.65f * kCameraShows, 0.25f, 0.10f, 0.28f, 0.6f, 0.20f, 9.0f, 1.0f, Foresight::Now};
-const Profile kCasual{0.30f, 0.80f * kCameraShows, 0.15f, 0.05f, 0.20f, 0.3f, 0.30f, 11.0f, 0.9f, Foresight::Drift};
-const Profile kExpert{0.18f, 1.00f * kCameraShows, 0.08f, 0.00f, 0.08f, 0.1f, 0.35f, 14.0f, 0.8f, Foresight::Swing};
+// People's figures, not a bot's: a practised player reacts in about a quarter of a second and a
+// beginner in nearly half, everybody looks away now and then, and a fingertip on glass lands a
+// millimetre or more from where it is meant (a unit across the road is about 9 mm of a phone's
+// screen) and wobbles while it rests. The README says how to fit them to recorded plays.
+//                     reaction  look ahead             glance lapse aim   centre margin step  commit foresight          tremor
+const Profile kNovice{0.42f, 0.65f * kCameraShows, 0.25f, 0.12f, 0.30f, 0.6f, 0.20f, 9.0f, 1.0f, Foresight::Now, 0.07f};
+const Profile kCasual{0.32f, 0.80f * kCameraShows, 0.15f, 0.06f, 0.22f, 0.3f, 0.30f, 11.0f, 0.9f, Foresight::Drift, 0.05f};
+const Profile kExpert{0.24f, 1.00f * kCameraShows, 0.10f, 0.03f, 0.14f, 0.1f, 0.35f, 13.0f, 0.8f, Foresight::Swing, 0.03f};
 
 }  // namespace
 

@@ -322,12 +322,12 @@ TEST_F(Replays, ARatedPlayThatLosesIsKeptAndReplaysToTheSameLoss) {
     std::string error;
     ASSERT_TRUE(ParseLevelText(kerb, "Kerb", level, error)) << error;
     level.name = "Kerb";
-    LossFile straight{File("Kerb-straight.replay"), kerb}, expert{File("Kerb-expert.replay"), kerb};
+    LossFile straight{File("Kerb-straight.replay"), kerb}, oracle{File("Kerb-oracle.replay"), kerb};
     RatedPlay lost = PlayRatedLevel(level, "straight", 2, File("play-straight"), &straight);
-    RatedPlay won = PlayRatedLevel(level, "expert", 2, File("play-expert"), &expert);
+    RatedPlay won = PlayRatedLevel(level, "oracle", 2, File("play-oracle"), &oracle);
     ASSERT_TRUE(lost.finished && !lost.won);
     ASSERT_TRUE(won.won);
-    EXPECT_FALSE(Files::Exists(expert.path)) << "only lost plays are kept";
+    EXPECT_FALSE(Files::Exists(oracle.path)) << "only lost plays are kept";
 
     Replay replay;
     ASSERT_TRUE(ReadReplay(straight.path, replay, error)) << error;
@@ -341,13 +341,29 @@ TEST_F(Replays, ARatedPlayThatLosesIsKeptAndReplaysToTheSameLoss) {
 
 // A run recorded once and kept with the tests: every build plays it again to the lines kept
 // beside it, so a change that moves play shows here (the fixture's README says how to record it
-// anew when play is meant to change).
-TEST_F(Replays, TheKeptRecordingPlaysToItsKeptLines) {
+// anew when play is meant to change); traced, it gives a line a frame for fitting the bots.
+TEST_F(Replays, TheKeptRecordingPlaysToItsKeptLinesAndTracesFrameByFrame) {
     const std::string kept = std::string(CONVOY_TESTS_DIR) + "/fixtures/replays/rated-novice-loss";
     ProgramOutcome replayed = Convoy("--headless --replay '" + kept + ".replay'");
     EXPECT_EQ(replayed.code, 0) << replayed.err;
     EXPECT_EQ(replayed.out, Read(kept + ".lines"));
     EXPECT_TRUE(NothingLeftBehind());
+
+    // Traced, the same play: a line for each frame the level is driven, the finger down for most.
+    ProgramOutcome traced = Convoy("--headless --replay '" + kept + ".replay' --trace '" + File("trace.csv") + "'");
+    EXPECT_EQ(traced.out, replayed.out) << "a trace changes nothing";
+    std::vector<std::string> trace = Lines(Read(File("trace.csv")));
+    ASSERT_GT(trace.size(), 300u);
+    EXPECT_EQ(trace[0] + "\n", "frame,pointer_down,pointer_x,car_x,car_z,obstacle_ahead,obstacle_x\n");
+    int down = 0;
+    for (size_t i = 2; i < trace.size(); ++i) {
+        EXPECT_EQ(std::stoll(trace[i]), std::stoll(trace[i - 1]) + 1) << "one line a frame: " << trace[i];
+        down += trace[i].find(",1,") != std::string::npos;
+    }
+    EXPECT_GT(down, static_cast<int>(trace.size()) / 2);
+    ProgramOutcome nowhere = Convoy("--headless --replay '" + kept + ".replay' --trace '" + File("no/such/trace.csv") + "'");
+    EXPECT_EQ(nowhere.code, 2);
+    EXPECT_EQ(ConvoyLines(nowhere.err).size(), 1u) << nowhere.err;
 }
 
 }  // namespace
