@@ -13,6 +13,11 @@ void InputState::BeginFrame() {
     keyReleased.fill(false);
 }
 
+void InputState::ReleaseKey(size_t i) {
+    if (keyDown[i]) keyReleased[i] = true;
+    keyDown[i] = false;
+}
+
 void InputState::Apply(const InputEvent& e) {
     auto move = [&](Vec2 p) {
         if (pointerKnown_) pointerDelta += p - pointerPosition;
@@ -43,9 +48,7 @@ void InputState::Apply(const InputEvent& e) {
         }
         case InputEvent::Type::KeyUp: {
             auto i = static_cast<size_t>(e.key);
-            if (i >= keyDown.size()) break;
-            if (keyDown[i]) keyReleased[i] = true;
-            keyDown[i] = false;
+            if (i < keyDown.size()) ReleaseKey(i);
             break;
         }
         case InputEvent::Type::Quit:
@@ -57,10 +60,7 @@ void InputState::Apply(const InputEvent& e) {
         case InputEvent::Type::FocusLost:
             if (hasFocus) focusLost = true;
             hasFocus = false;
-            for (size_t i = 0; i < keyDown.size(); ++i) {
-                if (keyDown[i]) keyReleased[i] = true;
-                keyDown[i] = false;
-            }
+            for (size_t i = 0; i < keyDown.size(); ++i) ReleaseKey(i);
             break;
         case InputEvent::Type::FocusGained:
             hasFocus = true;

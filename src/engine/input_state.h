@@ -54,5 +54,6 @@ public:
     std::array<bool, static_cast<size_t>(Key::Count)> keyReleased{};
 
 private:
+    void ReleaseKey(size_t index);
     bool pointerKnown_ = false;
 };
