@@ -161,6 +161,7 @@ protected:
         if (stats.drawCalls == 0) return;
         ShowFPS::AddOrReplaceValue("Draw calls", stats.drawCalls, 1.0f);
         ShowFPS::AddOrReplaceValue("Drawing", FloatToText(std::round(stats.milliseconds * 10.0f) / 10.0f) + " ms", 1.0f);
+        ShowFPS::AddOrReplaceValue("Repeated frames", stats.repeatedFrames, 1.0f);
     }
 
 private:

@@ -184,6 +184,7 @@ void Engine::RunPhysicsSteps() {
         c.accumulator -= step;
         c.physicsStep += 1;
         c.inPhysicsStep = true;
+        ForEachSystem([](EngineSystem& s) { s.BeforePhysicsStep(); });
         DispatchToRunnable("OnPhysicsStep", [](Behaviour& b) { b.OnPhysicsStep(); });
         scheduler_.ResumePhysicsStep(c.physicsStep);
         ForEachSystem([](EngineSystem& s) { s.PhysicsStep(Time::kPhysicsStep); });

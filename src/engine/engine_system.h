@@ -12,6 +12,8 @@ public:
     virtual int Order() const { return 0; }
     // Step 2, after input was polled (pointer routing of the canvas).
     virtual void AfterInput() {}
+    // Step 4, at the start of each physics step, before its hooks.
+    virtual void BeforePhysicsStep() {}
     // Step 4, after the physics-step hooks and routines of one step: the world steps here.
     virtual void PhysicsStep(float /*dt*/) {}
     // Step 6, after routines resumed: tweens, particles, animators.

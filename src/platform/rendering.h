@@ -131,6 +131,9 @@ public:
 struct RenderStats {
     int drawCalls = 0;
     float milliseconds = 0;
+    // Frames, since the engine started, that showed the same view as the one before while the
+    // game ran and something moved: each one a visible hitch.
+    long long repeatedFrames = 0;
 
     static RenderStats LastFrame();
 };

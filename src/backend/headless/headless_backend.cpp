@@ -16,8 +16,7 @@ void HeadlessBackend::RenderFrame() {
     last_.trails = effects_.trails.size();
     last_.canvasItems = CanvasDrawList::Current().items.size();
     ++extracted_;
-    view_.items.clear();
-    view_.shadows.clear();
+    // The 3D view stays until the next frame's replaces it in place (tests read it back).
     effects_.particleBatches.clear();
     effects_.trails.clear();
 }

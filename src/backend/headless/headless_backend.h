@@ -35,6 +35,8 @@ public:
         bool hasCamera = false;
     };
     const Extracted& LastExtracted() const { return last_; }
+    // The last frame's picture as a window would have drawn it.
+    const FrameView& LastView() const { return view_; }
 
 private:
     int width_, height_;

@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 
+#include "engine/frame_pacer.h"
+
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #include <emscripten/html5.h>
@@ -22,6 +24,7 @@ constexpr double kFirstFrame = 1.0 / 60.0;
 #ifdef __EMSCRIPTEN__
 struct BrowserLoop {
     WindowLoopSteps steps;
+    FramePacer pacer;
     double lastMs = -1;
 };
 
@@ -29,7 +32,7 @@ struct BrowserLoop {
 void BrowserFrame(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
     double now = emscripten_get_now();
-    double measured = loop->lastMs >= 0 ? (now - loop->lastMs) / 1000.0 : kFirstFrame;
+    double measured = loop->pacer.Next(loop->lastMs >= 0 ? (now - loop->lastMs) / 1000.0 : kFirstFrame);
     loop->lastMs = now;
     if (loop->steps.frame(measured) >= 0) return;
     emscripten_cancel_main_loop();
@@ -76,10 +79,11 @@ bool FitCanvasToPage(int& width, int& height) {
 int RunWindowLoop(WindowLoopSteps steps) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point frameStart = Clock::now();
+    FramePacer pacer;
     bool first = true;
     for (;;) {
         Clock::time_point now = Clock::now();
-        double measured = first ? kFirstFrame : std::chrono::duration<double>(now - frameStart).count();
+        double measured = pacer.Next(first ? kFirstFrame : std::chrono::duration<double>(now - frameStart).count());
         frameStart = now;
         first = false;
         double stand = steps.frame(measured);

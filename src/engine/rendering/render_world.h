@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "engine/engine_system.h"
+#include "engine/rendering/step_motion.h"
 #include "platform/rendering.h"
 
 struct DrawItem {
+    const Transform* source = nullptr;  // the object's transform, for this frame only
     SharedMesh mesh;
     Mat4 model{1};
     Color color;
@@ -53,7 +55,26 @@ public:
     float fogStart = 30;
     float fogEnd = 120;
     RenderStats lastFrame;  // set by the backend that draws
+    // Moving things are drawn between the last two physics steps; off, where the last step
+    // left them (the picture then repeats on frames that run no step).
+    bool drawBetweenSteps = true;
 
-    // Fills `out` (keeping its storage) for a screen of the given pixel size.
-    void Gather(FrameView& out, int width, int height) const;
+    // Runs after the physics world, so a step's motion includes what the world wrote back.
+    int Order() const override { return 90; }
+    void BeforePhysicsStep() override;
+    void PhysicsStep(float dt) override;
+    void ObjectRemoved(SceneObject& object) override;
+
+    // Fills `out` (keeping its storage) for a screen of the given pixel size. The first frame
+    // gathered starts the step tracking: a run that draws nothing pays nothing for it.
+    void Gather(FrameView& out, int width, int height);
+
+private:
+    void CollectDrawables();
+
+    bool tracking_ = false;
+    StepMotion motion_;
+    std::vector<const Transform*> drawables_;
+    bool hasLastView_ = false;
+    Mat4 lastView_{1};
 };

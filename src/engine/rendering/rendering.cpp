@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "engine/rendering/render_world.h"
 #include "platform/input.h"
+#include "platform/time.h"
 
 // ---- MeshRenderer ----
 
@@ -134,7 +135,53 @@ bool RenderSettings::SetFogRange(float start, float end) {
 
 // ---- gathering a frame ----
 
-void RenderWorld::Gather(FrameView& out, int width, int height) const {
+namespace {
+// What a frame draws of an object: its mesh, its blob shadow.
+const MeshRenderer* DrawnMesh(const SceneObject& o) {
+    const auto* renderer = o.GetComponent<MeshRenderer>();
+    const auto* holder = o.GetComponent<MeshHolder>();
+    return renderer && renderer->Enabled() && holder && holder->HasMesh() ? renderer : nullptr;
+}
+
+// The view from a camera placed by `world`, as Camera::ViewMatrix makes it from its transform.
+Mat4 ViewFrom(const Mat4& world) {
+    Vec3 eye(world[3]);
+    Vec3 forward = glm::normalize(Vec3(world[2]));
+    Vec3 up = glm::normalize(Vec3(world[1]));
+    return glm::lookAtLH(eye, eye + forward, up);
+}
+}  // namespace
+
+void RenderWorld::CollectDrawables() {
+    drawables_.clear();
+    if (Camera* camera = Camera::Main()) drawables_.push_back(&camera->GetTransform());
+    Engine::Current().ForEachLoadedObject([&](SceneObject& o) {
+        if (!o.ActiveInHierarchy()) return;
+        if (DrawnMesh(o) || o.GetComponent<BlobShadow>()) drawables_.push_back(&o.GetTransform());
+    });
+}
+
+void RenderWorld::BeforePhysicsStep() {
+    if (!tracking_) return;
+    CollectDrawables();
+    motion_.BeginStep(drawables_);
+}
+
+void RenderWorld::PhysicsStep(float) {
+    if (tracking_) motion_.EndStep();
+}
+
+void RenderWorld::ObjectRemoved(SceneObject& object) {
+    if (tracking_) motion_.Forget(object.GetTransform());
+}
+
+void RenderWorld::Gather(FrameView& out, int width, int height) {
+    tracking_ = true;
+    const Engine::Clock& clock = Engine::Current().GetClock();
+    // How far the clock is into the next step; where the last step left things when switched off.
+    const float alpha = drawBetweenSteps ? static_cast<float>(clock.accumulator / Time::kPhysicsStep) : 1.0f;
+    auto placement = [&](const Transform& t) { return motion_.Drawn(t, t.LocalToWorldMatrix(), alpha); };
+
     out.width = width;
     out.height = height;
     out.items.clear();
@@ -147,14 +194,27 @@ void RenderWorld::Gather(FrameView& out, int width, int height) const {
     Camera* camera = Camera::Main();
     out.hasCamera = camera != nullptr;
     if (camera) {
-        out.view = camera->ViewMatrix();
+        const Transform& t = camera->GetTransform();
+        if (motion_.Moved(t)) {
+            Mat4 world = placement(t);
+            out.view = ViewFrom(world);
+            out.cameraPosition = Vec3(world[3]);
+        } else {
+            out.view = camera->ViewMatrix();
+            out.cameraPosition = t.Position();
+        }
         out.projection = camera->ProjectionMatrix(height > 0 ? float(width) / float(height) : 1.0f);
-        out.cameraPosition = camera->GetTransform().Position();
         out.farClip = camera->FarClip();
         out.clear = camera->clear;
         out.background = camera->background;
         out.skyTop = camera->skyTop;
         out.skyHorizon = camera->skyHorizon;
+        // The same view again while things move is a frame the player sees as a hitch.
+        if (hasLastView_ && out.view == lastView_ && motion_.AnythingMoved() && clock.timeScale > 0) {
+            ++lastFrame.repeatedFrames;
+        }
+        lastView_ = out.view;
+        hasLastView_ = true;
     }
     DirectionalLight* light = DirectionalLight::Main();
     out.hasLight = light != nullptr;
@@ -166,16 +226,15 @@ void RenderWorld::Gather(FrameView& out, int width, int height) const {
     }
     if (!camera) return;
 
-    Engine& engine = Engine::Current();
-    engine.ForEachLoadedObject([&](SceneObject& o) {
+    Engine::Current().ForEachLoadedObject([&](SceneObject& o) {
         if (!o.ActiveInHierarchy()) return;
-        auto* renderer = o.GetComponent<MeshRenderer>();
-        auto* holder = o.GetComponent<MeshHolder>();
-        if (renderer && renderer->Enabled() && holder && holder->HasMesh()) {
+        const Transform& t = o.GetTransform();
+        if (const MeshRenderer* renderer = DrawnMesh(o)) {
             const Material& m = *renderer->GetSharedMaterial();
             DrawItem item;
-            item.mesh = holder->GetMesh();
-            item.model = o.GetTransform().LocalToWorldMatrix();
+            item.source = &t;
+            item.mesh = o.GetComponent<MeshHolder>()->GetMesh();
+            item.model = placement(t);
             item.color = m.color;
             item.shading = m.shading;
             item.unlit = m.unlit;
@@ -183,9 +242,9 @@ void RenderWorld::Gather(FrameView& out, int width, int height) const {
             out.items.push_back(std::move(item));
         }
         if (auto* shadow = o.GetComponent<BlobShadow>()) {
-            const Transform& t = o.GetTransform();
             ShadowItem s;
-            s.position = t.Position() + Vec3(0, shadow->heightOffset, 0);
+            Vec3 position = motion_.Moved(t) ? Vec3(placement(t)[3]) : t.Position();
+            s.position = position + Vec3(0, shadow->heightOffset, 0);
             Vec3 f = t.Forward();
             f.y = 0;
             s.forward = glm::length(f) > 1e-4f ? glm::normalize(f) : Vec3(0, 0, 1);
