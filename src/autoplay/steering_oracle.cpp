@@ -168,9 +168,18 @@ private:
         const float slidePerFrame = FingerStep() * 4.0f * kLevelRoadHalfWidth / 540.0f;
         const float pixelsPerUnit = static_cast<float>(Screen::Width()) * 0.25f / kLevelRoadHalfWidth;
         const float close = std::min(1.0f, kCloseRate * kFrame), turn = std::min(1.0f, kTurnRate * kFrame);
-        if (meetings_.empty() && passings_.empty()) {
-            goal_ = target_;  // nothing ahead asks for a move
-            slide_ = 0;
+        if (meetings_.empty()) {
+            // With nothing to meet in the plan's reach, the next thing to pick up is where to go:
+            // a road part before a diamond.
+            goal_ = target_;
+            for (const Passing& p : passings_) {
+                if (p.worth > passings_.front().worth) {
+                    goal_ = p.x;
+                    break;
+                }
+            }
+            if (goal_ == target_ && !passings_.empty()) goal_ = passings_.front().x;
+            slide_ = std::clamp((goal_ - target_) / static_cast<float>(kFineFrames), -slidePerFrame, slidePerFrame);
             return;
         }
         lines_.assign(1, Line{0, target_, view.car.x, view.yaw, target_});

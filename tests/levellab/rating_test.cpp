@@ -10,6 +10,7 @@
 #include "autoplay/steering.h"
 #include "content/level_file.h"
 #include "levellab/rating.h"
+#include "levellab/win_interval.h"
 
 namespace {
 
@@ -36,6 +37,24 @@ const char* kKerbInTheMiddle = R"({
   "obstacles": [{"kind": "Porebrik", "x": -0.2, "z": 30, "width": 2.6},
                 {"kind": "Porebrik", "x": -0.2, "z": 31, "width": 2.6}]
 })";
+
+// A rate's 95 % interval: never past 0 or 1, wide for few plays, not empty at 0 % or 100 %; the
+// step from 77 % to 53 % over 100 plays each is a real one, the same rates over 20 plays each not.
+TEST(WinInterval, WilsonAt95Percent) {
+    struct Case {
+        int wins, plays;
+        double low, high;
+    };
+    for (const Case& c : {Case{0, 20, 0.0, 0.1611}, Case{20, 20, 0.8389, 1.0}, Case{10, 20, 0.2993, 0.7007},
+                          Case{77, 100, 0.6785, 0.8416}, Case{53, 100, 0.4329, 0.6249}, Case{0, 1, 0.0, 0.7935},
+                          Case{0, 0, 0.0, 1.0}}) {
+        WinInterval w = WilsonInterval(c.wins, c.plays);
+        EXPECT_NEAR(w.low, c.low, 5e-4) << c.wins << "/" << c.plays;
+        EXPECT_NEAR(w.high, c.high, 5e-4) << c.wins << "/" << c.plays;
+    }
+    EXPECT_GT(WilsonInterval(77, 100).low, WilsonInterval(53, 100).high);
+    EXPECT_LT(WilsonInterval(15, 20).low, WilsonInterval(11, 20).high);
+}
 
 TEST(RatedPlay, SameSeedSamePlayAndProfilesMeetTheSameRoad) {
     LevelDescription level = Parse(kKerbInTheMiddle, "Kerb");
