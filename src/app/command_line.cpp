@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
+#include <functional>
 
 #include <CLI/CLI.hpp>
 
@@ -27,27 +29,42 @@ bool ParseSize(const std::string& text, int& width, int& height) {
         return false;
     }
 }
-// Every number argument that is not a whole number: one finite decimal number, read the way the
-// game reads numbers everywhere. "nan" would otherwise pass every range check, and a run asked
-// for "nan" seconds would never end.
-const CLI::Validator kFiniteDecimal(
-    [](std::string& text) -> std::string {
-        if (TextToDouble(text)) return "";
-        return "expected a finite decimal number, got " + QuoteForLine(text, 40);
-    },
-    "NUMBER");
-// A seed is written as the whole number it is: "-1" would otherwise wrap round to the largest
-// seed, and a number past 64 bits would quietly become it, so two different arguments would play
-// the same run.
-const CLI::Validator kSeedNumber(
-    [](std::string& text) -> std::string {
-        unsigned long long value = 0;
-        const char* end = text.data() + text.size();
-        auto [stop, error] = std::from_chars(text.data(), end, value);
-        if (!text.empty() && error == std::errc() && stop == end) return "";
-        return "expected a whole number from 0 to 18446744073709551615, got " + QuoteForLine(text, 40);
-    },
-    "UINT");
+// Every number argument goes through here: one finite decimal number, read the way the game
+// reads numbers everywhere, within its range. Whole numbers are plain decimal digits, so "010" is
+// ten (not eight) and "0x10", "-1" or "1e3" are refused; "nan" would otherwise pass every range
+// check, and a run asked for "nan" seconds would never end. The text is handed on in its plain
+// spelling, so the parser's own conversion cannot read it otherwise.
+CLI::Validator Number(std::function<bool(std::string&)> read, const std::string& expected) {
+    return CLI::Validator(
+        [read, expected](std::string& text) -> std::string {
+            if (read(text)) return "";
+            return "expected " + expected + ", got " + QuoteForLine(text, 40);
+        },
+        "");
+}
+CLI::Validator WholeNumber(unsigned long long lowest, unsigned long long highest) {
+    return Number(
+        [=](std::string& text) {
+            unsigned long long value = 0;
+            const char* end = text.data() + text.size();
+            auto [stop, error] = std::from_chars(text.data(), end, value);
+            if (text.empty() || error != std::errc() || stop != end || value < lowest || value > highest) return false;
+            text = std::to_string(value);
+            return true;
+        },
+        "a whole number from " + std::to_string(lowest) + " to " + std::to_string(highest));
+}
+CLI::Validator DecimalNumber(double lowest, double highest) {
+    return Number(
+        [=](std::string& text) {
+            auto value = TextToDouble(text);
+            return value && *value >= lowest && *value <= highest;
+        },
+        "a decimal number from " + DoubleToText(lowest) + " to " + DoubleToText(highest));
+}
+// Every name argument: an empty one would quietly mean the default, or nothing at all.
+const CLI::Validator kName(
+    [](std::string& text) -> std::string { return text.empty() ? "the name is empty" : ""; }, "");
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
@@ -60,42 +77,49 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     long long frames = 0;
     double seconds = 0;
     int levels = 0;
-    auto* framesOpt = app.add_option("--frames", frames, "Stop after N frames")->check(CLI::Range(1LL, 1000000000LL));
+    auto* framesOpt = app.add_option("--frames", frames, "Stop after N frames")->transform(WholeNumber(1, 1000000000));
     auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after S simulated seconds")
-                           ->check(kFiniteDecimal)
-                           ->check(CLI::Range(0.001, 1e7));
+                           ->check(DecimalNumber(0.001, 1e7));
     framesOpt->excludes(secondsOpt);
     auto* autopilotOpt = app.add_flag("--autopilot", o.autopilot, "A bot steers the car");
     auto* inputOpt = app.add_option("--input", o.inputFile, "Scripted pointer and key events, one per line: frame event args")
+        ->check(kName)
         ->check(CLI::ExistingFile);
-    auto* seedOpt = app.add_option("--seed", o.seed, "The engine random seed")->check(kSeedNumber);
-    auto* dataDirOpt = app.add_option("--data-dir", o.dataDir, "The persistent data folder");
-    app.add_option("--assets", o.assetsDir, "The folder of levels, level groups and service settings")
+    auto* seedOpt = app.add_option("--seed", o.seed, "The engine random seed")->transform(WholeNumber(0, ~0ULL));
+    app.add_option("--data-dir", o.dataDir, "The persistent data folder")->check(kName);
+    auto* assetsOpt = app.add_option("--assets", o.assetsDir, "The folder of levels, level groups and service settings")
+        ->check(kName)
         ->check(CLI::ExistingDirectory);
-    auto* logOpt = app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE");
+    app.add_option("--log", o.logFile, "Write the engine log as JSON lines to FILE")->check(kName);
     app.add_flag("--verbose", o.verbose, "Information lines on stderr too (default: warnings and errors)");
     app.add_flag("--debug", o.debug,
                  "The developer's keys (W wins, Space resets the level, D knocks a part off, K and L add parts) "
                  "and the start menu's level picker");
-    app.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG at exit (window backend)");
+    auto* screenshotOpt = app.add_option("--screenshot", o.screenshot, "Save the last frame as a PNG at exit (window backend)")
+                              ->check(kName);
     auto* levelsOpt = app.add_option("--levels", levels, "With --autopilot: stop after N levels have ended")
-                          ->check(CLI::Range(1, 1000000));
+                          ->transform(WholeNumber(1, 1000000));
     std::string size;
     auto* sizeOpt = app.add_option("--size", size, "Window or screen size, WxH (default 540x960)");
-    app.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
+    auto* fullscreenOpt = app.add_flag("--fullscreen", o.fullscreen, "Fullscreen window");
     bool noAntialias = false;
     app.add_flag("--no-antialias", noAntialias, "Window: leave the 3D scene's edges unsmoothed (a little faster)");
-    auto* sceneOpt = app.add_option("--scene", o.scene, "Start in this scene instead of the start menu");
-    app.add_option("--record", o.recordFile, "Write the run to FILE: its start state and every input, for --replay");
+    auto* sceneOpt = app.add_option("--scene", o.scene, "Start in this scene instead of the start menu")->check(kName);
+    auto* recordOpt = app.add_option("--record", o.recordFile, "Write the run to FILE: its start state and every input, for --replay")
+                          ->check(kName);
     app.add_option("--trace", o.traceFile,
                    "Write FILE as CSV, a line a frame while a level is driven: frame, pointer, car x and z, the nearest "
-                   "obstacle ahead (to fit the bots to recorded plays: --replay FILE --trace OUT.csv)");
+                   "obstacle ahead (to fit the bots to recorded plays: --replay FILE --trace OUT.csv)")
+        ->check(kName);
     auto* lossesOpt = app.add_option("--record-losses", o.recordLosses,
-                                     "Write each lost level's run into DIR, one replay file a level");
+                                     "Write each lost level's run into DIR, one replay file a level")
+                          ->check(kName);
     // A replay brings its own seed, start scene, screen and input.
     app.add_option("--replay", o.replayFile, "Play a recorded run again, exactly (in a scratch data folder)")
-        ->excludes(autopilotOpt, inputOpt, seedOpt, sizeOpt, sceneOpt, lossesOpt);
-    app.add_option("--check-level", o.checkLevels, "Check level files' fields and playability, warn of levels won without steering or never won, and exit (2 on the first bad one)");
+        ->check(kName)
+        ->excludes(autopilotOpt, inputOpt, seedOpt, sizeOpt, sceneOpt, lossesOpt, recordOpt);
+    app.add_option("--check-level", o.checkLevels, "Check level files' fields and playability, warn of levels won without steering or never won, and exit (2 on the first bad one)")
+        ->check(kName);
     app.add_flag("--show-data", o.showData,
                  "Print the stored settings, the local data file and the consent flags as JSON, then exit");
     auto* setLocalOpt = app.add_option("--set-local", o.setLocal,
@@ -111,12 +135,12 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
                                    "Play level files headless (every shipped level when none is named) and rate them")
                         ->expected(0, -1);
     auto* seedsOpt = app.add_option("--seeds", o.seeds, "With --rate-levels, --check-level or --make-level: plays per level and profile (default 20)")
-                         ->check(CLI::Range(1, 10000));
+                         ->transform(WholeNumber(1, 10000));
     auto* jsonOpt = app.add_flag("--json", o.json, "With --rate-levels: the rating as JSON");
-    auto* plotOpt = app.add_option("--plot", o.plot, "With --rate-levels: draw the win rates into an SVG file");
+    auto* plotOpt = app.add_option("--plot", o.plot, "With --rate-levels: draw the win rates into an SVG file")->check(kName);
     auto* jobsOpt = app.add_option("--jobs", o.jobs,
                                    "With --rate-levels or --check-level: plays at once (default: one per processor this run may use)")
-                        ->check(CLI::Range(1, 256));
+                        ->transform(WholeNumber(1, 256));
 
     std::vector<std::string> makeFile;
     auto* makeOpt = app.add_option("--make-level", makeFile,
@@ -124,7 +148,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
                         ->expected(0, 1);
     auto* difficultyOpt = app.add_option("--difficulty", o.difficulty,
                                          "With --make-level: from 1 (a first level) to about 40 (the hardest shipped)")
-                              ->check(CLI::Range(1.0, 60.0));
+                              ->check(DecimalNumber(1, 60));
 
     try {
         app.parse(argc, argv);
@@ -136,9 +160,19 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
         // The library repeats the argument as it was typed, line breaks and all.
         return {false, 2, "convoy: " + EscapeForLine(e.what(), 300) + " (see convoy --help)", true};
     }
-    // An empty name would quietly mean the default folder, or no log at all.
-    if (dataDirOpt->count() && o.dataDir.empty()) return {false, 2, "convoy: --data-dir: the folder name is empty", true};
-    if (logOpt->count() && o.logFile.empty()) return {false, 2, "convoy: --log: the file name is empty", true};
+    // A window's choices mean nothing without one.
+    for (auto* windowOnly : {screenshotOpt, fullscreenOpt}) {
+        if (o.headless && windowOnly->count()) {
+            return {false, 2, "convoy: " + windowOnly->get_name() + " needs the window, which a headless run has not", true};
+        }
+    }
+    // Levels come from the folder's levels/Level1.json on: without it the road would stay empty.
+    if (assetsOpt->count()) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(std::filesystem::path(o.assetsDir) / "levels" / "Level1.json", ec)) {
+            return {false, 2, "convoy: --assets: " + QuoteForLine(o.assetsDir) + " holds no levels/Level1.json file", true};
+        }
+    }
     o.antialias = !noAntialias;
     if (framesOpt->count()) o.frames = frames;
     if (secondsOpt->count()) o.seconds = seconds;

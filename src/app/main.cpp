@@ -249,6 +249,23 @@ int main(int argc, char** argv) {
     ReplaySession& session = *run->session;
     if (!session.Prepare(std::cerr)) return 2;
     if (!options.dataDir.empty()) DataFolder::SetPath(options.dataDir);
+    // What plays or shows the stored game needs its folder, and says so before anything is written.
+    auto dataFolderUsable = [&] {
+        if (!DataFolder::Named()) {
+            std::cerr << "convoy: no data folder: HOME is not set and XDG_DATA_HOME names no absolute folder; "
+                         "name one with --data-dir\n";
+            return false;
+        }
+        std::string error;
+        if (!options.dataDir.empty() && !session.Replaying() && !options.showData &&
+            !Files::CreateFolders(options.dataDir, &error)) {
+            std::cerr << "convoy: --data-dir: " << error << "\n";
+            return false;
+        }
+        return true;
+    };
+    const bool levelTool = !options.checkLevels.empty() || options.makeLevel || options.rateLevels;
+    if (!levelTool && !dataFolderUsable()) return EndLog(2);
     session.CaptureDataFolder();
     if (options.showData || !options.setLocal.empty()) {
         int code = options.setLocal.empty() ? 0 : SetLocal(options.setLocal, std::cout, std::cerr);

@@ -15,6 +15,9 @@ public:
     // The folder, created when missing: the one set (--data-dir), else $XDG_DATA_HOME/convoy,
     // else ~/.local/share/convoy.
     static std::string Path();
+    // False when no folder is set and the environment names none (HOME unset or relative, no
+    // absolute XDG_DATA_HOME): a run then refuses to start rather than write where it stands.
+    static bool Named();
     // An empty path goes back to the environment's choice.
     static void SetPath(const std::string& folder);
     // Path() joined with a file name.

@@ -52,6 +52,15 @@ bool ReplaySession::Prepare(std::ostream& err) {
     // A long run must not end in loss files that cannot be written: say so before it starts. (The
     // program checks its output files, --record among them, before this.)
     if (!options_.recordLosses.empty()) {
+        // The folder is made when missing, but not the folders above it: a mistyped path is
+        // refused rather than grown into a tree somewhere unexpected.
+        std::error_code ec;
+        std::string above = Files::FolderOf(options_.recordLosses);
+        if (!std::filesystem::is_directory(options_.recordLosses, ec) && !std::filesystem::is_directory(above, ec)) {
+            err << "convoy: --record-losses: cannot make the folder '" << options_.recordLosses << "': its folder '"
+                << above << "' does not exist\n";
+            return false;
+        }
         if (!Files::CreateFolders(options_.recordLosses, &error)) {
             err << "convoy: --record-losses: " << error << "\n";
             return false;

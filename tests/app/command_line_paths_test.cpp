@@ -29,9 +29,9 @@ TEST_F(CommandLinePaths, AnEmptyNameOrALogThatIsNoOrdinaryFileIsOneLineAndExitTw
         const char* args;
         const char* reason;
     } cases[] = {
-        {"--headless --frames 1 --data-dir ''", "--data-dir: the folder name is empty"},
-        {"--show-data --data-dir ''", "--data-dir: the folder name is empty"},
-        {"--headless --frames 1 --data-dir d --log ''", "--log: the file name is empty"},
+        {"--headless --frames 1 --data-dir ''", "--data-dir: the name is empty"},
+        {"--show-data --data-dir ''", "--data-dir: the name is empty"},
+        {"--headless --frames 1 --data-dir d --log ''", "--log: the name is empty"},
         {"--headless --frames 1 --data-dir d --log a-folder", "'a-folder' is a folder"},
         {"--headless --frames 1 --data-dir d --log /dev/null", "'/dev/null' is a device, pipe or socket"},
         {"--headless --frames 1 --data-dir d --log /proc/self/comm", "'/proc/self/comm' is a kernel pseudo-file"},

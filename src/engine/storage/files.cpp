@@ -40,12 +40,13 @@ DataFolderState& State() {
     return state;
 }
 
+// Empty when the environment names no folder: the caller refuses to run rather than guess one.
 std::string FromEnvironment() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && *xdg == '/') return Files::Join(xdg, "convoy");
     const char* home = std::getenv("HOME");
-    if (home && *home) return Files::Join(Files::Join(home, ".local/share"), "convoy");
-    return "convoy-data";
+    if (home && *home == '/') return Files::Join(Files::Join(home, ".local/share"), "convoy");
+    return "";
 }
 
 std::string Reason(const std::string& what, const std::string& path, int error) {
@@ -291,6 +292,12 @@ std::string DataFolder::Path() {
         }
     }
     return s.resolved;
+}
+
+bool DataFolder::Named() {
+    auto& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return !s.chosen.empty() || !FromEnvironment().empty();
 }
 
 void DataFolder::SetPath(const std::string& folder) {
