@@ -78,7 +78,7 @@ TEST_F(Program, RefusesWhatItCannotUseWithOneLineAndExitTwo) {
     } cases[] = {
         {"--check-level '" + folder_ + "/huge.json'", "$.trackLength: the number 1e999 is too large"},
         {"--headless --input '" + folder_ + "/script.txt'", "is past the last frame a run can reach"},
-        {"--headless --seconds nan", "--seconds: expected a finite decimal number, got \"nan\""},
+        {"--headless --seconds nan", "--seconds: expected a decimal number from 0.001 to 1e+07, got \"nan\""},
     };
     for (const auto& c : cases) {
         Outcome o = Run(c.args);
