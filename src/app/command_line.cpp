@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/data_commands.h"
+#include "app/program_text.h"
 #include "autoplay/steering.h"
 #include "platform/text.h"
 
@@ -65,11 +66,12 @@ CLI::Validator DecimalNumber(double lowest, double highest) {
 // Every name argument: an empty one would quietly mean the default, or nothing at all.
 const CLI::Validator kName(
     [](std::string& text) -> std::string { return text.empty() ? "the name is empty" : ""; }, "");
+std::string VersionLine() { return std::string("convoy ") + CONVOY_VERSION + " (commit " + kProgramCommit + ")"; }
 }  // namespace
 
 ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     CLI::App app{"Convoy: steer your car, grow a convoy, bring the passengers home.", "convoy"};
-    app.set_version_flag("--version", std::string("convoy ") + CONVOY_VERSION);
+    app.set_version_flag("--version", VersionLine());
     auto* headlessOpt = app.add_flag("--headless", o.headless, "No window; simulated clock");
     app.add_flag("--extract-frames", o.extractFrames,
                  "With --headless: still build each frame's canvas and 3D view, then drop them")
@@ -118,6 +120,11 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     app.add_option("--replay", o.replayFile, "Play a recorded run again, exactly (in a scratch data folder)")
         ->check(kName)
         ->excludes(autopilotOpt, inputOpt, seedOpt, sizeOpt, sceneOpt, lossesOpt, recordOpt);
+    // A recording carries the shipped levels' names, not a level file from elsewhere.
+    app.add_option("--level", o.levelFile, "Play this one level file")
+        ->check(kName)
+        ->check(CLI::ExistingFile)
+        ->excludes(sceneOpt, recordOpt, lossesOpt, "--replay");
     app.add_option("--check-level", o.checkLevels, "Check level files' fields and playability, warn of levels won without steering or never won, and exit (2 on the first bad one)")
         ->check(kName);
     app.add_flag("--show-data", o.showData,
@@ -153,9 +160,9 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        return {false, 0, app.help(), false};
+        return {false, 0, kHelpText, false};
     } catch (const CLI::CallForVersion&) {
-        return {false, 0, std::string("convoy ") + CONVOY_VERSION, false};
+        return {false, 0, VersionLine(), false};
     } catch (const CLI::ParseError& e) {
         // The library repeats the argument as it was typed, line breaks and all.
         return {false, 2, "convoy: " + EscapeForLine(e.what(), 300) + " (see convoy --help)", true};

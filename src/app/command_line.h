@@ -11,6 +11,7 @@
 // options, which a replay takes over before the run starts.
 struct RunOptions : ReplayOptions {
     bool headless = false;
+    std::string levelFile;   // one level file to play, as the first level
     bool extractFrames = false;  // headless: build what a window would draw, then drop it
     std::optional<double> seconds;
     std::string assetsDir;   // the game's read-only files instead of the built-in folder

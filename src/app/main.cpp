@@ -16,6 +16,7 @@
 #include "backend/sdl/window_platform.h"
 #include "content/content.h"
 #include "content/level_file.h"
+#include "content/level_scene.h"
 #include "content/publisher_services.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
@@ -312,8 +313,26 @@ int main(int argc, char** argv) {
     const ScriptedInput* frameScript = session.Replaying() ? &session.ReplayScript()
                                        : options.inputFile.empty() ? nullptr : &script;
 
+    // A level file that cannot be built would leave its place to a stand-in level: the run is
+    // refused instead, naming the file.
+    std::vector<std::string> badLevels = RegisterLevelScenes(DefaultLevelsFolder());
+    if (!badLevels.empty()) {
+        std::cerr << "convoy: " << badLevels.front();
+        if (badLevels.size() > 1) std::cerr << " (and " << badLevels.size() - 1 << " more bad level files)";
+        std::cerr << "\n";
+        return EndLog(2);
+    }
     RegisterContent();
     session.RegisterScenes();
+    if (!options.levelFile.empty()) {
+        std::string name, error;
+        if (!RegisterLevelFileScene(options.levelFile, name, error)) {
+            std::cerr << "convoy: --level: " << error << "\n";
+            return EndLog(2);
+        }
+        options.scene = name;
+        if (options.autopilot && !options.levels) options.levels = 1;
+    }
     // An unknown scene is a bad argument: refused before the services write their first records.
     std::string start = options.scene.empty() ? StartSceneName() : options.scene;
     if (!Scenes::IsRegistered(start)) {

@@ -14,6 +14,7 @@
 #include "content/start_menu_scene.h"
 #include "content/track_templates.h"
 #include "flow/RSceneManager.h"
+#include "platform/log.h"
 #include "platform/scenes.h"
 
 void RegisterContent() {
@@ -26,14 +27,30 @@ void RegisterContent() {
     RegisterTrackTemplates();
     RegisterPrivacyUiTemplate();
     RegisterAudioContent();
-    RegisterLevelScenes(DefaultLevelsFolder());
+    for (const std::string& error : RegisterLevelScenes(DefaultLevelsFolder())) Log::Error(error);
     // Last: a stand-in level only for the level names that no real level scene has taken.
     RegisterPlaceholderLevels(LevelSceneNames());
+}
+
+namespace {
+std::vector<std::string>& LevelFileSceneNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+}  // namespace
+
+bool RegisterLevelFileScene(const std::string& path, std::string& name, std::string& error) {
+    if (!RegisterLevelFile(path, name, error)) return false;
+    if (std::find(LevelFileSceneNames().begin(), LevelFileSceneNames().end(), name) == LevelFileSceneNames().end()) {
+        LevelFileSceneNames().push_back(name);
+    }
+    return true;
 }
 
 std::vector<std::string> LevelSceneNames() {
     std::vector<std::string> names{"Level1", "Level2", "Level3", "Level4", "Level5"};
     for (const std::string& name : LevelGroupSceneNames()) names.push_back(name);
+    for (const std::string& name : LevelFileSceneNames()) names.push_back(name);
     return names;
 }
 

@@ -5,6 +5,9 @@
 #include <vector>
 
 void RegisterContent();
+// Registers a level file from anywhere (convoy --level) as a level scene named after the file,
+// played as a level like the shipped ones. False with `error` as one line when it cannot be built.
+bool RegisterLevelFileScene(const std::string& path, std::string& name, std::string& error);
 // The scene a player starts in.
 std::string StartSceneName();
 // The scenes the scene manager plays as levels: the five fixed ones and those the level groups name.

@@ -358,14 +358,16 @@ std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder) {
     }
     std::sort(paths.begin(), paths.end());
     for (const std::string& path : paths) {
-        std::string error;
-        std::shared_ptr<const LevelDescription> level = ReadLevelOnce(path, error);
-        if (!level) {
-            Log::Error(error);
-            errors.push_back(error);
-            continue;
-        }
-        Scenes::Register(level->name, [level](Scene& scene) { BuildLevelScene(scene, *level); });
+        std::string name, error;
+        if (!RegisterLevelFile(path, name, error)) errors.push_back(error);
     }
     return errors;
+}
+
+bool RegisterLevelFile(const std::string& path, std::string& name, std::string& error) {
+    std::shared_ptr<const LevelDescription> level = ReadLevelOnce(path, error);
+    if (!level) return false;
+    name = level->name;
+    Scenes::Register(level->name, [level](Scene& scene) { BuildLevelScene(scene, *level); });
+    return true;
 }

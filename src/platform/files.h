@@ -37,7 +37,8 @@ public:
 };
 
 // The game's own read-only files (levels, level groups, service settings): the folder set
-// (--assets), else the one the program was built with.
+// (--assets), else ../share/convoy/assets from the program's own folder when it is installed,
+// else the source tree's the program was built from.
 class AssetFolder {
 public:
     static std::string Path();

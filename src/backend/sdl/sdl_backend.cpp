@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "backend/sdl/canvas_painter.h"
+#include "backend/sdl/window_icon.h"
 #include "backend/sdl/window_platform.h"
 #include "engine/canvas/canvas_draw_list.h"
 #include "engine/storage/stored_settings_access.h"
@@ -131,6 +132,12 @@ bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
         return false;
     }
     window_ = window;
+    std::vector<uint8_t> icon = DrawWindowIcon();
+    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(icon.data(), kWindowIconSize, kWindowIconSize, 32,
+                                                                  kWindowIconSize * 4, SDL_PIXELFORMAT_RGBA32)) {
+        SDL_SetWindowIcon(window, surface);
+        SDL_FreeSurface(surface);
+    }
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) {
         error = std::string("no OpenGL ES 3.0 context: ") + SDL_GetError();

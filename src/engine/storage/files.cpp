@@ -355,9 +355,28 @@ std::string& ChosenAssetFolder() {
 }
 }  // namespace
 
+namespace {
+// An installed program finds its assets at ../share/convoy/assets from its own folder, wherever
+// the tree was installed or moved; one run from its build folder uses the source tree's.
+std::string BuiltInAssetFolder() {
+    static const std::string folder = [] {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+        std::error_code ec;
+        std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            std::filesystem::path installed = program.parent_path().parent_path() / "share" / "convoy" / "assets";
+            if (std::filesystem::is_directory(installed / "levels", ec)) return installed.string();
+        }
+#endif
+        return std::string(CONVOY_DEFAULT_ASSETS_DIR);
+    }();
+    return folder;
+}
+}  // namespace
+
 std::string AssetFolder::Path() {
     const std::string& chosen = ChosenAssetFolder();
-    return chosen.empty() ? std::string(CONVOY_DEFAULT_ASSETS_DIR) : chosen;
+    return chosen.empty() ? BuiltInAssetFolder() : chosen;
 }
 
 void AssetFolder::SetPath(const std::string& folder) { ChosenAssetFolder() = folder; }
