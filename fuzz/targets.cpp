@@ -14,13 +14,18 @@
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
 #include "engine/storage/settings_database.h"
+#include "flow/LevelSystem.h"
 #include "levellab/level_checks.h"
 #include "platform/binary_format.h"
 #include "platform/files.h"
 #include "platform/json_file.h"
 #include "platform/log.h"
 #include "platform/scenes.h"
+#include "platform/random.h"
+#include "platform/scene_object.h"
 #include "platform/text.h"
+#include "replay/replay_options.h"
+#include "replay/run_recording.h"
 
 namespace hostile {
 namespace {
@@ -108,6 +113,8 @@ const Reader kReaders[] = {
     {"local_data", ReadLocalData},
     {"input_script", ReadInputScript},
     {"settings_database", OpenSettingsDatabase},
+    {"replay", ReadReplayFile},
+    {"level_groups", ChooseFromLevelGroups},
 };
 
 }  // namespace
@@ -260,6 +267,59 @@ std::string OpenSettingsDatabase(std::string_view bytes) {
         if (auto p = LineProblem("a log line", entry.text); !p.empty()) return p;
     }
     EmptyFolder(folder);
+    return "";
+}
+
+std::string ReadReplayFile(std::string_view bytes) {
+    const std::string path = ScratchFor("replay") + "/fuzz.replay";
+    if (!Files::WriteAtomic(path, bytes)) return "";   // nothing to read: the scratch folder is full
+    Replay replay;
+    std::string error;
+    if (!ReadReplay(path, replay, error)) return LineProblem("the replay error", error);
+    const RunStart& start = replay.start;
+    for (const std::string& word : {start.version, start.scene}) {
+        if (!IsPlainReplayWord(word)) return "a replay naming " + EscapeForLine(word, 60) + " was read";
+    }
+    for (const auto& [name, json] : start.levelScenes) {
+        if (!IsPlainReplayWord(name)) return "a replay with the level scene " + EscapeForLine(name, 60) + " was read";
+    }
+    if (start.leadInFrames > 0 && !IsPlainReplayWord(start.leadInScene)) return "a replay leading in through an odd scene was read";
+    if (replay.endFrame < 0 || replay.endFrame > kMostFrames) return "a replay ending on frame " + std::to_string(replay.endFrame) + " was read";
+    ScriptedInput script;
+    if (!script.LoadText(replay.text, path, error)) return LineProblem("the replay's script error", error);
+    return "";
+}
+
+std::string ChooseFromLevelGroups(std::string_view bytes) {
+    std::vector<LevelSystem::GroupItem> groups;
+    std::string error;
+    if (!ParseLevelGroups(std::string(bytes), "level_groups.json", nullptr, groups, error)) {
+        return First({LineProblem("the level groups error", error), StartsWith("the level groups error", error, "level_groups.json: ")});
+    }
+    Engine engine;
+    Random::Seed(1);
+    LevelSystem* chooser = SceneObject::Create("LevelSystem")->AddComponent<LevelSystem>();
+    chooser->groups = groups;
+    // Every group's edges and a few levels past the last, each asked twice (a weighted pick
+    // changes the weights), and the far end of the range.
+    std::vector<int32_t> asked{0, 1, std::numeric_limits<int32_t>::max() - 1, std::numeric_limits<int32_t>::max()};
+    for (const auto& group : groups) {
+        for (int32_t edge : {group.lowerRange, group.upperRange}) {
+            asked.push_back(edge);
+            if (edge < std::numeric_limits<int32_t>::max()) asked.push_back(edge + 1);
+        }
+    }
+    for (int32_t level : asked) {
+        for (int time = 0; time < 2; ++time) {
+            std::string name = chooser->GetLevel(level);
+            if (name.empty()) continue;
+            int g = chooser->GetGroupIndex(level);
+            if (g < 0) return "level " + std::to_string(level) + " got a scene though no group covers it";
+            const auto& candidates = *chooser->groups[static_cast<size_t>(g)].levels;
+            bool known = std::any_of(candidates.begin(), candidates.end(), [&](const auto& c) { return c.level == name; });
+            if (!known) return "level " + std::to_string(level) + " got " + EscapeForLine(name, 60) + ", no candidate of its group";
+        }
+    }
     return "";
 }
 

@@ -29,5 +29,9 @@ std::string ReadLocalData(std::string_view bytes);
 std::string ReadInputScript(std::string_view bytes);
 // settings.db as it lies in the data folder: opened, read, written, opened again.
 std::string OpenSettingsDatabase(std::string_view bytes);
+// A recorded run (--replay): its header, and its events as an input script.
+std::string ReadReplayFile(std::string_view bytes);
+// level_groups.json, and the level chooser asked for levels across and beyond its groups.
+std::string ChooseFromLevelGroups(std::string_view bytes);
 
 }  // namespace hostile

@@ -79,7 +79,7 @@ ParseOutcome ParseCommandLine(int argc, char** argv, RunOptions& o) {
     long long frames = 0;
     double seconds = 0;
     int levels = 0;
-    auto* framesOpt = app.add_option("--frames", frames, "Stop after N frames")->transform(WholeNumber(1, 1000000000));
+    auto* framesOpt = app.add_option("--frames", frames, "Stop after N frames")->transform(WholeNumber(1, kMostFrames));
     auto* secondsOpt = app.add_option("--seconds", seconds, "Stop after S simulated seconds")
                            ->check(DecimalNumber(0.001, 1e7));
     framesOpt->excludes(secondsOpt);

@@ -25,17 +25,23 @@ bool ScriptedInput::LoadFile(const std::string& path, std::string& error) {
 }
 
 bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceName, std::string& error) {
-    std::multimap<long long, Scripted> parsed;
+    // Lines are read in place, and the list is sized once from the line count: a long recording
+    // is neither copied whole nor grown by doubling.
+    std::vector<Scripted> parsed;
+    parsed.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     std::map<long long, double> times;
     std::map<long long, std::pair<int, int>> screens;
-    std::istringstream lines(text);
     std::string line;
     int number = 0;
     auto fail = [&](const std::string& why) {
         error = sourceName + ":" + std::to_string(number) + ": " + why;
         return false;
     };
-    while (std::getline(lines, line)) {
+    for (size_t start = 0; start < text.size();) {
+        size_t stop = text.find('\n', start);
+        if (stop == std::string::npos) stop = text.size();
+        line.assign(text, start, stop - start);
+        start = stop + 1;
         ++number;
         auto first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
@@ -74,8 +80,8 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         if (event == "down" || event == "move" || event == "click") {
             if (!readPoint(e.position) && !offScreen) return fail("'" + event + "' needs two numbers, x and y in pixels");
             e.type = event == "move" ? InputEvent::Type::PointerMove : InputEvent::Type::PointerDown;
-            parsed.emplace(frame, Scripted{e});
-            if (event == "click") parsed.emplace(frame + 1, Scripted{InputEvent{InputEvent::Type::PointerUp, e.position}});
+            parsed.push_back({frame, e});
+            if (event == "click") parsed.push_back({frame + 1, InputEvent{InputEvent::Type::PointerUp, e.position}});
         } else if (event == "up") {
             e.type = InputEvent::Type::PointerUp;
             words >> std::ws;
@@ -83,18 +89,18 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
             if (placed && !readPoint(e.position) && !offScreen) {
                 return fail("'up' takes no position or two numbers, x and y in pixels");
             }
-            parsed.emplace(frame, Scripted{e, !placed});
+            parsed.push_back({frame, e, !placed});
         } else if (event == "key" || event == "keydown" || event == "keyup") {
             if (!readKey(e.key)) return fail("'" + event + "' needs a key name such as Space, W or K");
             e.type = event == "keyup" ? InputEvent::Type::KeyUp : InputEvent::Type::KeyDown;
-            parsed.emplace(frame, Scripted{e});
-            if (event == "key") parsed.emplace(frame + 1, Scripted{InputEvent{InputEvent::Type::KeyUp, {0, 0}, e.key}});
+            parsed.push_back({frame, e});
+            if (event == "key") parsed.push_back({frame + 1, InputEvent{InputEvent::Type::KeyUp, {0, 0}, e.key}});
         } else if (event == "wheel") {
             float notches;
             if (!readFloat(notches) || !(std::fabs(notches) <= 1000)) {
                 return fail("'wheel' needs the notches turned, such as 1 or -2");
             }
-            parsed.emplace(frame, Scripted{InputEvent{InputEvent::Type::Wheel, Vec2(0, notches)}});
+            parsed.push_back({frame, InputEvent{InputEvent::Type::Wheel, Vec2(0, notches)}});
         } else if (event == "time") {
             float seconds;
             if (!readFloat(seconds) || !(seconds >= 0 && seconds <= 1)) {
@@ -108,10 +114,10 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
             }
             screens[frame] = {width, height};
         } else if (event == "quit") {
-            parsed.emplace(frame, Scripted{InputEvent{InputEvent::Type::Quit}});
+            parsed.push_back({frame, InputEvent{InputEvent::Type::Quit}});
         } else if (event == "unfocus" || event == "focus") {
             auto type = event == "focus" ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost;
-            parsed.emplace(frame, Scripted{InputEvent{type}});
+            parsed.push_back({frame, InputEvent{type}});
         } else {
             return fail("unknown event " + QuoteForLine(event, 40) +
                         " (down, move, up, click, key, keydown, keyup, wheel, time, screen, unfocus, focus, quit)");
@@ -120,6 +126,9 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         std::string extra;
         if (words >> extra && extra[0] != '#') return fail("unexpected " + QuoteForLine(extra, 40) + " at the end of the line");
     }
+    auto byFrame = [](const Scripted& a, const Scripted& b) { return a.frame < b.frame; };
+    if (!std::is_sorted(parsed.begin(), parsed.end(), byFrame)) std::stable_sort(parsed.begin(), parsed.end(), byFrame);
+    parsed.shrink_to_fit();
     events_ = std::move(parsed);
     frameTimes_ = std::move(times);
     screenSizes_ = std::move(screens);
@@ -127,13 +136,14 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
 }
 
 void ScriptedInput::Poll(long long frame, std::vector<InputEvent>& out) {
-    auto [begin, end] = events_.equal_range(frame);
-    for (auto it = begin; it != end; ++it) {
-        InputEvent e = it->second.event;
+    auto it = std::lower_bound(events_.begin(), events_.end(), frame,
+                               [](const Scripted& s, long long f) { return s.frame < f; });
+    for (; it != events_.end() && it->frame == frame; ++it) {
+        InputEvent e = it->event;
         bool pointer = e.type == InputEvent::Type::PointerDown || e.type == InputEvent::Type::PointerMove ||
                        e.type == InputEvent::Type::PointerUp;
         if (pointer) {
-            if (it->second.wherePointerIs) e.position = lastPosition_;
+            if (it->wherePointerIs) e.position = lastPosition_;
             lastPosition_ = e.position;
         }
         out.push_back(e);
@@ -141,7 +151,7 @@ void ScriptedInput::Poll(long long frame, std::vector<InputEvent>& out) {
 }
 
 long long ScriptedInput::LastFrame() const {
-    long long last = events_.empty() ? 0 : events_.rbegin()->first;
+    long long last = events_.empty() ? 0 : events_.back().frame;
     if (!frameTimes_.empty()) last = std::max(last, frameTimes_.rbegin()->first);
     if (!screenSizes_.empty()) last = std::max(last, screenSizes_.rbegin()->first);
     return last;

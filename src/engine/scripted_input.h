@@ -46,10 +46,13 @@ public:
 
 private:
     struct Scripted {
+        long long frame = 0;
         InputEvent event;
         bool wherePointerIs = false;   // an "up" with no place given
     };
-    std::multimap<long long, Scripted> events_;
+    // In frame order, and within a frame in the order the lines give them: a flat list keeps a
+    // long script's parsed form a few dozen bytes an event.
+    std::vector<Scripted> events_;
     std::map<long long, double> frameTimes_;
     std::map<long long, std::pair<int, int>> screenSizes_;
     Vec2 lastPosition_{0, 0};

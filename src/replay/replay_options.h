@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 
+// The most frames a run may be asked for (--frames), and so the most a recording may say it ran.
+constexpr long long kMostFrames = 1000000000;
+
 struct ReplayOptions {
     std::optional<long long> frames;
     bool autopilot = false;

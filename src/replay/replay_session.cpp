@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/scenes.h"
 #include "platform/stored_settings.h"
+#include "platform/text.h"
 
 // Draws through the backend but tells the game it runs headless or not as the recorded run did:
 // shown ads close by themselves only headless, and a replay must go as its recording went.
@@ -82,7 +83,7 @@ bool ReplaySession::Prepare(std::ostream& err) {
     // Played on anyway: the designer may want to watch it, and the check at the end says
     // whether it went as recorded.
     if (start.version != CONVOY_VERSION) {
-        err << "convoy: --replay: " << options_.replayFile << " was recorded by convoy " << start.version
+        err << "convoy: --replay: " << options_.replayFile << " was recorded by convoy " << EscapeForLine(start.version, 64)
             << ", this is convoy " << CONVOY_VERSION << "; it may play otherwise\n";
     } else if (!start.content.empty() && start.content != ContentFingerprint()) {
         err << "convoy: --replay: " << options_.replayFile

@@ -1,6 +1,7 @@
 #include "replay/run_recording.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/files.h"
 #include "platform/stored_settings.h"
 #include "platform/text.h"
+#include "replay/replay_options.h"
 
 namespace {
 
@@ -36,6 +38,13 @@ std::string RecordingChecksum(std::string_view bytes) {
     std::string text(16, '0');
     for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<size_t>(i)] = kDigits[hash & 15];
     return text;
+}
+
+bool IsPlainReplayWord(std::string_view word) {
+    if (word.empty() || word.size() > 64) return false;
+    return std::all_of(word.begin(), word.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '_' || c == '+' || c == '-';
+    });
 }
 
 namespace {
@@ -300,6 +309,10 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
             format = true;
         } else if (!format) {
             return fail("expected '#: replay " + std::to_string(kFormat) + "' before any other '#:' line");
+        } else if ((key == "version" || key == "scene" || key == "level-scene" || key == "lead-in") && !args.empty() &&
+                   !IsPlainReplayWord(args[key == "lead-in" && args.size() > 1 ? 1 : 0])) {
+            return fail("the " + key + " " + QuoteForLine(args[key == "lead-in" && args.size() > 1 ? 1 : 0], 40) +
+                        " is no plain name");
         } else if (key == "version" && args.size() == 1) {
             replay.start.version = args[0];
             version = true;
@@ -353,6 +366,8 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
         } else if (key == "lost" && args.size() == 2 && number_at(0, a) && number_at(1, b) && a >= 1 && b >= 0) {
             replay.lostFrame = a;
             replay.levelStartFrame = b;
+        } else if (key == "end" && args.size() == 2 && number_at(0, a) && a > kMostFrames) {
+            return fail("it says it ran " + std::to_string(a) + " frames, more than a run may (" + std::to_string(kMostFrames) + ")");
         } else if (key == "end" && args.size() == 2 && number_at(0, a) && a >= 0) {
             if (args[1] != RecordingChecksum(std::string_view(text).substr(0, endAt))) {
                 error = path + ": damaged: its checksum does not match what it holds (changed or cut short)";

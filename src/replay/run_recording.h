@@ -129,7 +129,10 @@ struct Replay {
 };
 
 // False with one line in `error` naming the file and what is wrong (damaged, cut short, a bad line).
+// The names and the version it gives are plain words (letters, digits and "._+-", 64 at most),
+// so they can be shown and used as scene names as they stand; its end is within kMostFrames.
 bool ReadReplay(const std::string& path, Replay& replay, std::string& error);
+bool IsPlainReplayWord(std::string_view word);
 
 // A fresh scratch folder for a replay's data, filled with the recorded start-state files.
 // `folder` empty: a new one in the system's temporary folder, named back in `folder`. A given
