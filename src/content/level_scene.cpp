@@ -15,6 +15,7 @@
 #include "content/hazard_scene.h"
 #include "content/level_file.h"
 #include "content/new_thing_card.h"
+#include "content/theme_scenery.h"
 #include "content/track_templates.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -142,18 +143,12 @@ void BuildRoad(Transform& root, const LevelDescription& level, const Theme& them
         road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(-0.9f, 0.005f, z)));
         road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(0.9f, 0.005f, z)));
     }
-    for (int side = -1; side <= 1; side += 2) {
-        int i = 0;
-        for (float z = start; z < end; z += 1.0f, ++i) {
-            road.Box(Vec3(0.35f, 0.14f, 1.0f), i % 2 ? theme.kerbA : theme.kerbB,
-                     Placement(Vec3(side * (kRoadHalf + 0.17f), 0.03f, z + 0.5f)));
-        }
-    }
     SceneObject* roadObject = Piece("Road", root, Vec3(0), std::move(road));
     // Loose parts and thrown passengers land on it.
     roadObject->AddComponent<BoxCollider>(Vec3(kRoadHalf * 2 + 0.7f, 0.1f, length), Vec3(0, -0.05f, mid));
 
     BuildGround(root, start, end, theme);
+    BuildRoadEdges(root, level.scenery.theme, start, end, kRoadHalf, {theme.kerbA, theme.kerbB, theme.grassDark});
 }
 
 void BuildTrees(Transform& root, const LevelDescription& level, const Theme& theme) {
@@ -332,6 +327,7 @@ void BuildLevelScene(Scene& scene, const LevelDescription& level) {
     BuildRoad(root, level, theme);
     BuildTrees(root, level, theme);
     BuildFog(root, level);
+    BuildSetPiece(root, level.scenery.theme, level, kRoadHalf);
     SceneObject* collector = SceneObject::Create("VFXcollector", &root);
     collector->SetTag(REnum::Name(Utils::Tags::VFXcollector));
     BuildTrack(root, level, theme);

@@ -1,0 +1,20 @@
+// What sets the themes apart beyond their colours: each theme's road edge (kerb stones on the
+// meadow, a sandy shoulder strewn with rocks in the desert, snow banks over the kerb, a guard rail
+// at dusk) and its set piece beside the road (a windmill, a rock arch over the road, a snowman by
+// an igloo, a lighthouse). Low-poly meshes built in code; nothing here draws from the game's
+// random numbers, so a level's play is the same whatever its theme.
+#pragma once
+
+#include "content/level_file.h"
+#include "platform/math.h"
+
+class Transform;
+
+struct EdgeColours {
+    Color kerbA, kerbB, ground;
+};
+
+// The two edges of the road from z = start to z = end, at x = ±edge.
+void BuildRoadEdges(Transform& root, SceneryTheme theme, float start, float end, float edge, const EdgeColours& colours);
+// The theme's set piece, about halfway along the track.
+void BuildSetPiece(Transform& root, SceneryTheme theme, const LevelDescription& level, float edge);
