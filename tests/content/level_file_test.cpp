@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include "content/level_file.h"
@@ -158,7 +159,8 @@ TEST(LevelFile, AMissingFileIsNamed) {
 TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
     namespace fs = std::filesystem;
     int found = 0;
-    for (int n = 1; n <= 40; ++n) {
+    std::set<ObstacleKind> met;
+    for (int n = 1; n <= 100; ++n) {
         std::string path = std::string(CONVOY_ASSETS_DIR) + "/levels/Level" + std::to_string(n) + ".json";
         ASSERT_TRUE(fs::exists(path)) << path;
         LevelDescription level;
@@ -169,15 +171,23 @@ TEST(LevelFile, ShippedLevelsLoadAndGrowHarder) {
         if (n == 1) {
             EXPECT_TRUE(level.tutorialHand) << "the first level teaches the drag";
         }
+        // New kinds of hazard come one at a time: a level brings at most one a player has not met.
+        std::set<ObstacleKind> fresh;
+        for (const LevelObstacle& o : level.obstacles) {
+            if (IsHazardKind(o.kind) && !met.count(o.kind)) fresh.insert(o.kind);
+        }
+        EXPECT_LE(fresh.size(), 1u) << path << " brings more than one new hazard";
+        met.insert(fresh.begin(), fresh.end());
         ++found;
     }
+    EXPECT_EQ(met.size(), 5u) << "every kind of hazard is met";
     LevelDescription first, last;
     std::string error;
     ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json", first, error));
-    ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level40.json", last, error));
+    ASSERT_TRUE(LoadLevelFile(std::string(CONVOY_ASSETS_DIR) + "/levels/Level100.json", last, error));
     EXPECT_GT(last.obstacles.size(), first.obstacles.size() * 2);
     EXPECT_GT(last.trackLength, first.trackLength);
-    EXPECT_EQ(found, 40);
+    EXPECT_EQ(found, 100);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ protected:
         engine.AddInputSource(&input);
         RegisterMainScene();
         RegisterStartMenuScene();
-        for (int i = 1; i <= 40; ++i) RegisterLevel("Level" + std::to_string(i));
+        for (int i = 1; i <= 100; ++i) RegisterLevel("Level" + std::to_string(i));
     }
     void TearDown() override { engine.RemoveInputSource(&input); }
 

@@ -13,8 +13,8 @@ TEST_F(PlaceholderLevel, TakesOnlyUnclaimedNamesAndDrivesToAWin) {
         ++builds["Level1"];
         scene.CreateObject("Real Level1");
     });
-    RegisterPlaceholderLevels({"Level1", "Level41"});
-    EXPECT_TRUE(Scenes::IsRegistered("Level41"));
+    RegisterPlaceholderLevels({"Level1", "Level101"});
+    EXPECT_TRUE(Scenes::IsRegistered("Level101"));
 
     StoreProgress(1, 1);
     StartMain();
@@ -23,7 +23,7 @@ TEST_F(PlaceholderLevel, TakesOnlyUnclaimedNamesAndDrivesToAWin) {
     EXPECT_EQ(Find("PlaceholderCar"), nullptr);
 
     // A level the placeholder serves: it fills the bar and wins at the finish, 60 units on.
-    engine.LoadSceneNow("Level41", LoadSceneMode::Additive);
+    engine.LoadSceneNow("Level101", LoadSceneMode::Additive);
     Frames(1);
     ASSERT_NE(Find("PlaceholderCar"), nullptr);
     engine.RunSeconds(3);
