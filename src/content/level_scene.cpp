@@ -66,14 +66,6 @@ Theme ThemeOf(SceneryTheme theme) {
 
 constexpr float kRoadHalf = kLevelRoadEdge;
 
-SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, MeshBuilder&& shape) {
-    SceneObject* o = SceneObject::Create(name, &parent);
-    o->GetTransform().SetLocalPosition(at);
-    o->AddComponent<MeshHolder>(std::move(shape).Build(name));
-    o->AddComponent<MeshRenderer>(Color::White());
-    return o;
-}
-
 // A fixed scramble of a grid point: the ground's unevenness is the same on every run and never
 // touches the game's random numbers.
 float Scramble(int i, int j, int salt) {
@@ -130,7 +122,7 @@ void BuildGround(Transform& root, float start, float end, const Theme& theme) {
             }
         }
     }
-    Piece("Ground", root, Vec3(0), std::move(ground));
+    ScenePiece("Ground", root, Vec3(0), std::move(ground));
 }
 
 void BuildRoad(Transform& root, const LevelDescription& level, const Theme& theme) {
@@ -143,7 +135,7 @@ void BuildRoad(Transform& root, const LevelDescription& level, const Theme& them
         road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(-0.9f, 0.005f, z)));
         road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(0.9f, 0.005f, z)));
     }
-    SceneObject* roadObject = Piece("Road", root, Vec3(0), std::move(road));
+    SceneObject* roadObject = ScenePiece("Road", root, Vec3(0), std::move(road));
     // Loose parts and thrown passengers land on it.
     roadObject->AddComponent<BoxCollider>(Vec3(kRoadHalf * 2 + 0.7f, 0.1f, length), Vec3(0, -0.05f, mid));
 
@@ -178,7 +170,7 @@ void BuildTrees(Transform& root, const LevelDescription& level, const Theme& the
             }
         }
     }
-    Piece("Trees", root, Vec3(0), std::move(trees));
+    ScenePiece("Trees", root, Vec3(0), std::move(trees));
 }
 
 void BuildFog(Transform& root, const LevelDescription& level) {

@@ -21,14 +21,6 @@ float Jitter(int i, int salt) {
     return static_cast<float>(h & 0xffffu) / 65535.0f;
 }
 
-SceneObject* Piece(const std::string& name, Transform& parent, Vec3 at, MeshBuilder&& shape) {
-    SceneObject* o = SceneObject::Create(name, &parent);
-    o->GetTransform().SetLocalPosition(at);
-    o->AddComponent<MeshHolder>(std::move(shape).Build(name));
-    o->AddComponent<MeshRenderer>(Color::White());
-    return o;
-}
-
 // A cone standing on `base`, faceted with `sides` faces.
 void Cone(MeshBuilder& m, Vec3 base, float radius, float height, Color color, int sides = 6) {
     const Vec3 apex = base + Vec3(0, height, 0);
@@ -65,7 +57,7 @@ void Windmill(Transform& root, Vec3 at, float facing) {
     }
     Cone(m, Vec3(0, 7.2f, 0), 1.1f, 1.6f, Color::Hex(0xc0392b), 8);
     m.Box(Vec3(0.6f, 1.0f, 0.1f), Color::Hex(0x6d4c41), Placement(Vec3(0, 0.9f, facing * 0.95f)));
-    SceneObject* mill = Piece("Windmill", root, at, std::move(m));
+    SceneObject* mill = ScenePiece("Windmill", root, at, std::move(m));
     MeshBuilder sails;
     sails.Cylinder(0.25f, 0.4f, Color::Hex(0x2d3436), Placement(Vec3(0), Vec3(90, 0, 0)), 8);
     for (int k = 0; k < 4; ++k) {
@@ -75,7 +67,7 @@ void Windmill(Transform& root, Vec3 at, float facing) {
         sails.Box(Vec3(3.2f, 0.12f, 0.06f), Color::Hex(0x6d4c41), Placement(dir * 1.7f, Vec3(0, 0, a)));
         sails.Box(Vec3(2.4f, 0.6f, 0.04f), Color::Hex(0xecf0f1), Placement(dir * 2.0f + Vec3(-dir.y, dir.x, 0) * 0.35f, Vec3(0, 0, a)));
     }
-    SceneObject* hub = Piece("Sails", mill->GetTransform(), Vec3(0, 6.6f, facing * 1.2f), std::move(sails));
+    SceneObject* hub = ScenePiece("Sails", mill->GetTransform(), Vec3(0, 6.6f, facing * 1.2f), std::move(sails));
     hub->AddComponent<Spin>();
 }
 
@@ -100,7 +92,7 @@ void RockArch(Transform& root, float z) {
         Cone(m, Vec3(side * (9.0f + 3.0f * Jitter(k, 1)), 0, 6.0f * (Jitter(k, 2) - 0.5f) + 4.0f * static_cast<float>(k) - 10.0f),
              1.0f + 0.6f * Jitter(k, 8), 3.0f + 3.0f * Jitter(k, 7), k % 3 ? rock : dark, 5);
     }
-    Piece("RockArch", root, Vec3(0, 0, z), std::move(m));
+    ScenePiece("RockArch", root, Vec3(0, 0, z), std::move(m));
 }
 
 void SnowmanAndIgloo(Transform& root, Vec3 at, float side) {
@@ -128,7 +120,7 @@ void SnowmanAndIgloo(Transform& root, Vec3 at, float side) {
     m.Cylinder(0.3f, 0.5f, Color::Hex(0x2d3436), Placement(s + Vec3(0, 4.0f, 0)), 10);
     m.Box(Vec3(0.5f, 0.14f, 0.14f), Color::Hex(0xe67e22), Placement(s + Vec3(-side * 0.55f, 3.3f, 0)));
     m.Box(Vec3(1.2f, 0.2f, 0.24f), Color::Hex(0xc0392b), Placement(s + Vec3(0, 2.85f, 0), Vec3(0, 0, 10)));
-    Piece("SnowmanAndIgloo", root, at, std::move(m));
+    ScenePiece("SnowmanAndIgloo", root, at, std::move(m));
 }
 
 void Lighthouse(Transform& root, Vec3 at) {
@@ -141,15 +133,23 @@ void Lighthouse(Transform& root, Vec3 at) {
     m.Cylinder(1.2f, 0.2f, Color::Hex(0x2d3436), Placement(Vec3(0, 9.5f, 0)), 10);
     m.Cylinder(0.95f, 0.3f, Color::Hex(0x2d3436), Placement(Vec3(0, 11.3f, 0)), 10);
     Cone(m, Vec3(0, 11.45f, 0), 1.0f, 1.0f, Color::Hex(0xe84118), 10);
-    SceneObject* tower = Piece("Lighthouse", root, at, std::move(m));
+    SceneObject* tower = ScenePiece("Lighthouse", root, at, std::move(m));
     MeshBuilder lamp;
     lamp.Cylinder(0.8f, 1.6f, Color::Hex(0xffe066, 0.9f), Placement(Vec3(0, 0, 0)), 10);
-    SceneObject* glow = Piece("Lamp", tower->GetTransform(), Vec3(0, 10.4f, 0), std::move(lamp));
+    SceneObject* glow = ScenePiece("Lamp", tower->GetTransform(), Vec3(0, 10.4f, 0), std::move(lamp));
     auto& material = glow->GetComponent<MeshRenderer>()->GetMaterial();
     material.unlit = true;
 }
 
 }  // namespace
+
+SceneObject* ScenePiece(const std::string& name, Transform& parent, Vec3 at, MeshBuilder&& shape) {
+    SceneObject* o = SceneObject::Create(name, &parent);
+    o->GetTransform().SetLocalPosition(at);
+    o->AddComponent<MeshHolder>(std::move(shape).Build(name));
+    o->AddComponent<MeshRenderer>(Color::White());
+    return o;
+}
 
 void BuildRoadEdges(Transform& root, SceneryTheme theme, float start, float end, float edge, const EdgeColours& colours) {
     MeshBuilder m;
@@ -192,7 +192,7 @@ void BuildRoadEdges(Transform& root, SceneryTheme theme, float start, float end,
             }
         }
     }
-    Piece("RoadEdges", root, Vec3(0), std::move(m));
+    ScenePiece("RoadEdges", root, Vec3(0), std::move(m));
 }
 
 void BuildSetPiece(Transform& root, SceneryTheme theme, const LevelDescription& level, float edge) {

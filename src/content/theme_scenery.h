@@ -5,10 +5,17 @@
 // random numbers, so a level's play is the same whatever its theme.
 #pragma once
 
+#include <string>
+
 #include "content/level_file.h"
 #include "platform/math.h"
 
+class MeshBuilder;
+class SceneObject;
 class Transform;
+
+// A scene object under `parent` at `at` that shows `shape`: the scenery is built of these.
+SceneObject* ScenePiece(const std::string& name, Transform& parent, Vec3 at, MeshBuilder&& shape);
 
 struct EdgeColours {
     Color kerbA, kerbB, ground;
