@@ -113,17 +113,24 @@ TEST(RectTransformLayout, AnchorsAndPivotsGiveTheScreenRectangles) {
     }
 }
 
+// A corner element follows the screen's corner through a resize, also when it was hidden meanwhile.
 TEST(RectTransformLayout, AResizedScreenMovesAnchoredElementsWithItsCorners) {
-    Engine engine;
-    engine.SetScreenSize(540, 960);
-    Canvas* canvas = MakeCanvas();
-    RectTransform* corner =
-        Element("Corner", &canvas->Owner().GetTransform(), {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {140, 140}});
-    engine.RunFrame(1.0 / 60);
-    engine.SetScreenSize(1080, 1080);
-    engine.RunFrame(1.0 / 60);
-    ExpectRect(corner->ScreenRect(), {978.75f, 978.75f, 78.75f, 78.75f}, "after the resize");
-    EXPECT_EQ(corner->AnchoredPosition(), Vec2(-40, -40));
+    for (bool hiddenDuringResize : {false, true}) {
+        SCOPED_TRACE(hiddenDuringResize ? "hidden during the resize" : "shown");
+        Engine engine;
+        engine.SetScreenSize(540, 960);
+        Canvas* canvas = MakeCanvas();
+        RectTransform* corner =
+            Element("Corner", &canvas->Owner().GetTransform(), {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {140, 140}});
+        engine.RunFrame(1.0 / 60);
+        corner->Owner().SetActive(!hiddenDuringResize);
+        engine.SetScreenSize(1080, 1080);
+        engine.RunFrame(1.0 / 60);
+        corner->Owner().SetActive(true);
+        engine.RunFrame(1.0 / 60);
+        ExpectRect(corner->ScreenRect(), {978.75f, 978.75f, 78.75f, 78.75f}, "after the resize");
+        EXPECT_EQ(corner->AnchoredPosition(), Vec2(-40, -40));
+    }
 }
 
 TEST(RectTransformLayout, ScaleAndRotationAreAboutThePivot) {
@@ -255,38 +262,32 @@ TEST(RectTransformLayout, ARectangleMadeWhileHiddenIsInPlaceOnceShown) {
     }
 }
 
-TEST(RectTransformLayout, AHiddenPanelFollowsAScreenResizeWhenShown) {
-    Engine engine;
-    engine.SetScreenSize(540, 960);
-    Canvas* canvas = MakeCanvas();
-    RectTransform* corner =
-        Element("Corner", &canvas->Owner().GetTransform(), {{1, 1}, {1, 1}, {1, 1}, {-40, -40}, {140, 140}});
-    engine.RunFrame(1.0 / 60);
-    corner->Owner().SetActive(false);
-    engine.SetScreenSize(1080, 1080);
-    engine.RunFrame(1.0 / 60);
-    corner->Owner().SetActive(true);
-    engine.RunFrame(1.0 / 60);
-    ExpectRect(corner->ScreenRect(), {978.75f, 978.75f, 78.75f, 78.75f}, "shown after the resize");
-}
-
+// Each bad value alone, so one setter that takes it shows by name.
 TEST(RectTransformLayout, ValuesThatAreNotNumbersLeaveTheLayoutAsItWas) {
-    Engine engine;
-    engine.SetScreenSize(540, 960);
-    Canvas* canvas = MakeCanvas();
-    RectTransform* bar = Element("Bar", &canvas->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {800, 60}});
-    const Rect before = bar->ScreenRect();
-    const std::function<void()> attempts[] = {
-        [&] { bar->SetAnchors({NAN, 0}, {1, 1}); },
-        [&] { bar->SetPivot({0, INFINITY}); },
-        [&] { bar->SetSizeDelta({NAN, NAN}); },
-        [&] { bar->SetAnchoredPosition({0, -INFINITY}); },
-        [&] { canvas->SetReferenceResolution({0, 1920}); },
+    struct Case {
+        const char* what;
+        std::function<void(RectTransform&, Canvas&)> attempt;
     };
-    for (const auto& attempt : attempts) attempt();
-    engine.RunFrame(1.0 / 60);
-    ExpectRect(bar->ScreenRect(), before, "unchanged");
-    EXPECT_EQ(canvas->ScaleFactor(), 0.5f);
+    const Case cases[] = {
+        {"anchors", [](RectTransform& bar, Canvas&) { bar.SetAnchors({NAN, 0}, {1, 1}); }},
+        {"pivot", [](RectTransform& bar, Canvas&) { bar.SetPivot({0, INFINITY}); }},
+        {"size", [](RectTransform& bar, Canvas&) { bar.SetSizeDelta({NAN, NAN}); }},
+        {"anchored position", [](RectTransform& bar, Canvas&) { bar.SetAnchoredPosition({0, -INFINITY}); }},
+        {"reference resolution", [](RectTransform&, Canvas& canvas) { canvas.SetReferenceResolution({0, 1920}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine engine;
+        engine.SetScreenSize(540, 960);
+        Canvas* canvas = MakeCanvas();
+        RectTransform* bar =
+            Element("Bar", &canvas->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 100}, {800, 60}});
+        const Rect before = bar->ScreenRect();
+        c.attempt(*bar, *canvas);
+        engine.RunFrame(1.0 / 60);
+        ExpectRect(bar->ScreenRect(), before, "unchanged");
+        EXPECT_EQ(canvas->ScaleFactor(), 0.5f);
+    }
 }
 
 TEST(RectTransformLayout, StretchFillsTheParentAndFollowsItsSize) {

@@ -2,6 +2,7 @@
 #include "car/game_fixture.h"
 
 #include "car/CarMovement.h"
+#include "platform/text.h"
 #include "platform/time.h"
 
 namespace {
@@ -31,32 +32,43 @@ const DragCase kDrags[] = {
     {1.0f, 0.25f, 1.85f}, {-1.0f, 0.5f, 1.85f}, {1.0f, -0.25f, -0.85f},
 };
 
-TEST_F(CarMovementTest, FollowsTheDragWithinTheBorders) {
-    for (const DragCase& c : kDrags) {
-        // A fresh engine and level per case.
-        TearDown();
-        SetUp();
-        LoadLevel(EmptyLevel());
+// Each case gets its own engine and level from the fixture.
+class CarDrag : public GameFixture, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(CarDrag, FollowsTheDragWithinTheBorders) {
+    const DragCase& c = GetParam();
+    LoadLevel(EmptyLevel());
+    Frames(1);
+    Vec3 p = CarTransform().Position();
+    CarTransform().SetPosition(Vec3(c.startX, p.y, p.z));
+    Input().Down({270, 400});
+    Frames(1);
+    Input().Move({270 + 540 * c.dragShare, 400});
+    float widest = 0;
+    for (int i = 0; i < 240; ++i) {
         Frames(1);
-        Vec3 p = CarTransform().Position();
-        CarTransform().SetPosition(Vec3(c.startX, p.y, p.z));
-        Input().Down({270, 400});
-        Frames(1);
-        Input().Move({270 + 540 * c.dragShare, 400});
-        float widest = 0;
-        for (int i = 0; i < 240; ++i) {
-            Frames(1);
-            widest = std::max(widest, std::abs(CarTransform().Position().x));
-        }
-        EXPECT_NEAR(CarTransform().Position().x, c.expected, 0.02f) << "start " << c.startX << " drag " << c.dragShare;
-        EXPECT_LE(widest, 1.85f + 1e-4f);
-        Input().Up();
-        Frames(1);
-        float held = CarTransform().Position().x;
-        Frames(30);
-        EXPECT_FLOAT_EQ(CarTransform().Position().x, held) << "a release leaves the car where it is";
+        widest = std::max(widest, std::abs(CarTransform().Position().x));
     }
+    EXPECT_NEAR(CarTransform().Position().x, c.expected, 0.02f) << "start " << c.startX << " drag " << c.dragShare;
+    EXPECT_LE(widest, 1.85f + 1e-4f);
+    Input().Up();
+    Frames(1);
+    float held = CarTransform().Position().x;
+    Frames(30);
+    EXPECT_FLOAT_EQ(CarTransform().Position().x, held) << "a release leaves the car where it is";
 }
+
+// Test names such as "from_1_drag_m0p25" (gtest names take letters, digits and underscores).
+std::string DragName(const ::testing::TestParamInfo<DragCase>& info) {
+    std::string name = "from_" + FloatToText(info.param.startX) + "_drag_" + FloatToText(info.param.dragShare);
+    for (char& ch : name) {
+        if (ch == '.') ch = 'p';
+        if (ch == '-') ch = 'm';
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(StartsAndDrags, CarDrag, ::testing::ValuesIn(kDrags), DragName);
 
 TEST_F(CarMovementTest, ALongFrameReachesTheTargetAtOnce) {
     LoadLevel(EmptyLevel());
@@ -106,47 +118,54 @@ TEST_F(CarMovementTest, LeansIntoTheDragAndStraightensOnANewPress) {
 
 }  // namespace
 
+struct SteerKeyCase {
+    Key key;
+    bool debug;       // with the developer's keys D knocks parts off and A and D do not steer
+    float direction;  // -1 left, +1 right, 0 none
+};
+
+const SteerKeyCase kSteerKeys[] = {{Key::Right, false, 1}, {Key::Left, false, -1}, {Key::D, false, 1},
+                                   {Key::A, false, -1},    {Key::Right, true, 1},  {Key::A, true, 0}};
+
+class CarSteerKey : public GameFixture, public ::testing::WithParamInterface<SteerKeyCase> {};
+
 // The arrows (and, for players, A and D) steer as a drag at a steady speed, within the same borders.
-TEST_F(CarMovementTest, SteeringKeysMoveTheCarLikeADragWithinTheBorders) {
-    struct Case {
-        Key key;
-        bool debug;       // with the developer's keys D knocks parts off and A and D do not steer
-        float direction;  // -1 left, +1 right, 0 none
-    } cases[] = {{Key::Right, false, 1}, {Key::Left, false, -1}, {Key::D, false, 1},
-                 {Key::A, false, -1},    {Key::Right, true, 1},  {Key::A, true, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(KeyName(c.key)) + (c.debug ? " with --debug" : ""));
-        TearDown();
-        SetUp();
-        engine_->SetDebugControls(c.debug);
-        LoadLevel(EmptyLevel());
+TEST_P(CarSteerKey, MovesTheCarLikeADragWithinTheBorders) {
+    const SteerKeyCase& c = GetParam();
+    engine_->SetDebugControls(c.debug);
+    LoadLevel(EmptyLevel());
+    Frames(1);
+    Input().Key(c.key, true);
+    Frames(12);
+    const float early = CarTransform().Position().x;
+    float widest = 0;
+    for (int i = 0; i < 120; ++i) {
         Frames(1);
-        Input().Key(c.key, true);
-        Frames(12);
-        const float early = CarTransform().Position().x;
-        float widest = 0;
-        for (int i = 0; i < 120; ++i) {
-            Frames(1);
-            widest = std::max(widest, std::abs(CarTransform().Position().x));
-        }
-        if (c.direction == 0) {
-            EXPECT_EQ(CarTransform().Position().x, 0.0f);
-            continue;
-        }
-        EXPECT_GT(early * c.direction, 0.2f) << "a fifth of a second already moves it";
-        EXPECT_LT(early * c.direction, 1.85f) << "not at once";
-        EXPECT_NEAR(CarTransform().Position().x, 1.85f * c.direction, 0.02f) << "held, it reaches the border";
-        EXPECT_LE(widest, 1.85f + 1e-4f) << "and goes no further";
-        const float yaw = CarTransform().EulerAngles().y;
-        EXPECT_GT((yaw - 180.0f) * c.direction, 5.0f) << "leaning into the turn as under a drag";
-        Input().Key(c.key, false);
-        Frames(1);
-        const float held = CarTransform().Position().x;
-        Frames(60);
-        EXPECT_FLOAT_EQ(CarTransform().Position().x, held) << "let go, the car stays where it is";
-        EXPECT_NEAR(CarTransform().EulerAngles().y, 180.0f, 1.0f) << "and straightens";
+        widest = std::max(widest, std::abs(CarTransform().Position().x));
     }
+    if (c.direction == 0) {
+        EXPECT_EQ(CarTransform().Position().x, 0.0f);
+        return;
+    }
+    EXPECT_GT(early * c.direction, 0.2f) << "a fifth of a second already moves it";
+    EXPECT_LT(early * c.direction, 1.85f) << "not at once";
+    EXPECT_NEAR(CarTransform().Position().x, 1.85f * c.direction, 0.02f) << "held, it reaches the border";
+    EXPECT_LE(widest, 1.85f + 1e-4f) << "and goes no further";
+    const float yaw = CarTransform().EulerAngles().y;
+    EXPECT_GT((yaw - 180.0f) * c.direction, 5.0f) << "leaning into the turn as under a drag";
+    Input().Key(c.key, false);
+    Frames(1);
+    const float held = CarTransform().Position().x;
+    Frames(60);
+    EXPECT_FLOAT_EQ(CarTransform().Position().x, held) << "let go, the car stays where it is";
+    EXPECT_NEAR(CarTransform().EulerAngles().y, 180.0f, 1.0f) << "and straightens";
 }
+
+std::string SteerKeyName(const ::testing::TestParamInfo<SteerKeyCase>& info) {
+    return std::string(KeyName(info.param.key)) + (info.param.debug ? "_debug" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysWithAndWithoutDebug, CarSteerKey, ::testing::ValuesIn(kSteerKeys), SteerKeyName);
 
 TEST_F(CarMovementTest, SteeringKeysMoveNothingWhilePaused) {
     LoadLevel(EmptyLevel());

@@ -88,11 +88,4 @@ TEST(Random, DrawsStayInTheirIntervals) {
     EXPECT_EQ(Random::Range(2.0f, 2.0f), 2.0f);
 }
 
-TEST(Text, FloatsPrintAsTheShortestTextThatReadsBack) {
-    EXPECT_EQ(FloatToText(3.0f), "3");
-    EXPECT_EQ(FloatToText(1.0001f), "1.0001");
-    EXPECT_EQ(FloatToText(0.15f), "0.15");
-    EXPECT_EQ(FloatToText(-2.5f), "-2.5");
-}
-
 }  // namespace

@@ -51,14 +51,31 @@ TEST_F(AttributionStandIn, ListenerHearsTheConfiguredOutcomesAfterTheStart) {
     EXPECT_EQ(text.find("app-id-secret"), std::string::npos);
 }
 
+// Counts into a number the test owns, so a call after the listener is gone still shows.
+class CountingListener : public Object, public IConversionDataListener {
+public:
+    explicit CountingListener(int& calls) : calls_(calls) {}
+    void onConversionDataSuccess(const std::string&) override { ++calls_; }
+    void onConversionDataFail(const std::string&) override { ++calls_; }
+    void onAppOpenAttribution(const std::string&) override { ++calls_; }
+    void onAppOpenAttributionFailure(const std::string&) override { ++calls_; }
+
+private:
+    int& calls_;
+};
+
 TEST_F(AttributionStandIn, ListenerGoneBeforeTheAnswerHearsNothing) {
-    Engine& engine = StartRun();
-    auto listener = std::make_unique<RecordingListener>();
-    Attribution::InitSdk("k", "a", listener.get());
-    Attribution::StartSdk();
-    listener.reset();
-    engine.RunSeconds(2.0);  // nothing to tell, nothing to crash on
-    SUCCEED();
+    for (bool gone : {false, true}) {
+        SCOPED_TRACE(gone ? "listener gone" : "listener kept");
+        Engine& engine = StartRun();
+        int calls = 0;
+        auto listener = std::make_unique<CountingListener>(calls);
+        Attribution::InitSdk("k", "a", listener.get());
+        Attribution::StartSdk();
+        if (gone) listener.reset();
+        engine.RunSeconds(2.0);
+        EXPECT_EQ(calls, gone ? 0 : 1) << "the conversion data alone";
+    }
 }
 
 TEST_F(AttributionStandIn, StartWithoutInitialisationIsRefused) {
