@@ -5,11 +5,7 @@
 # for 100 levels; with fewer shipped the time is scaled up by level count.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-convoy=build/bench/src/convoy
-[ -x "$convoy" ] || convoy=build/rel/src/convoy
-[ -x "$convoy" ] || { echo "curve.sh: no native convoy built (bench/run builds one)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/native_convoy
 
 levels=$(ls assets/levels/*.json | wc -l)
 start=$(date +%s.%N)

@@ -4,11 +4,7 @@
 # levels at seeds 1, 7 and 21 (a demo that sticks on a level shows nothing else).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-convoy=build/bench/src/convoy
-[ -x "$convoy" ] || convoy=build/rel/src/convoy
-[ -x "$convoy" ] || { echo "oracle.sh: no native convoy built (bench/run builds one)"; exit 1; }
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source bench/native_convoy
 
 "$convoy" --rate-levels --profile oracle --seeds 20 --json >"$work/rating.json" 2>/dev/null
 lowest=$(python3 - "$work/rating.json" <<'EOF'
