@@ -5,6 +5,12 @@ if(NOT EXISTS "${CONVOY_WEB_DEPS}/.complete")
   message(FATAL_ERROR "CONVOY_WEB_DEPS='${CONVOY_WEB_DEPS}' holds no finished library build; run scripts/web/deps.sh")
 endif()
 
+# Built for size: a phone downloads every byte of the program before it shows the game. The
+# linker passes -Oz on to binaryen's wasm-opt, which shrinks the program once more.
+set(CONVOY_WEB_OPTIMISE "-Oz" CACHE STRING "The optimisation flag of the browser build")
+set(CMAKE_C_FLAGS_RELEASE "${CONVOY_WEB_OPTIMISE} -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELEASE "${CONVOY_WEB_OPTIMISE} -DNDEBUG")
+
 # Wasm exception handling costs nothing until something throws; emscripten's older scheme wraps
 # every call that might throw.
 add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
@@ -54,8 +60,25 @@ set(CONVOY_WINDOW_LIBRARIES convoy::window)
 # IndexedDB, the loop driven by the browser. Under node: the real file system, for the same headless
 # runs as the desktop program and for comparing the two.
 function(convoy_web_programs app_sources)
+  # The engine runs every frame (physics glue, transforms, drawing) and the autopilot plans ahead by
+  # playing the road out: they stay quick at -O2 for a few tens of kilobytes more.
+  target_compile_options(engine PRIVATE -O2)
+  target_compile_options(autoplay PRIVATE -O2)
   set(page_dir "${CMAKE_SOURCE_DIR}/web/page")
   set(fonts /usr/share/fonts/truetype/dejavu)
+  # The fonts cut to the characters the game can draw: the page loads a few tens of kilobytes
+  # instead of three quarters of a megabyte. They keep their place, where the game looks for them.
+  set(cut_fonts "${CMAKE_CURRENT_BINARY_DIR}/fonts")
+  file(GLOB_RECURSE text_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/src/*.cpp" "${CMAKE_SOURCE_DIR}/src/*.h"
+       "${CONVOY_ASSETS_DIR}/*")
+  add_custom_command(
+    OUTPUT "${cut_fonts}/DejaVuSans.ttf" "${cut_fonts}/DejaVuSans-Bold.ttf"
+    COMMAND /usr/bin/python3 "${CMAKE_SOURCE_DIR}/web/tools/cut_fonts.py" --out "${cut_fonts}"
+            --text "${CMAKE_SOURCE_DIR}/src" --text "${CONVOY_ASSETS_DIR}"
+            "${fonts}/DejaVuSans.ttf" "${fonts}/DejaVuSans-Bold.ttf"
+    DEPENDS "${CMAKE_SOURCE_DIR}/web/tools/cut_fonts.py" ${text_sources}
+    COMMENT "Cutting the fonts to the characters the game draws")
+  add_custom_target(convoy-fonts DEPENDS "${cut_fonts}/DejaVuSans.ttf" "${cut_fonts}/DejaVuSans-Bold.ttf")
   add_executable(convoy ${app_sources})
   target_link_libraries(convoy PRIVATE levellab replay autoplay content backend_headless backend_sdl CLI11::CLI11)
   target_link_options(convoy PRIVATE
@@ -65,17 +88,20 @@ function(convoy_web_programs app_sources)
     -sEXPORTED_FUNCTIONS=_main,_convoy_page_state
     -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
     "SHELL:--preload-file ${CONVOY_ASSETS_DIR}@/assets"
-    "SHELL:--preload-file ${fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
-    "SHELL:--preload-file ${fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
-  set_property(TARGET convoy APPEND PROPERTY LINK_DEPENDS "${page_dir}/module.js")
+    "SHELL:--preload-file ${cut_fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"
+    "SHELL:--preload-file ${cut_fonts}/DejaVuSans-Bold.ttf@${fonts}/DejaVuSans-Bold.ttf")
+  add_dependencies(convoy convoy-fonts)
+  set_property(TARGET convoy APPEND PROPERTY LINK_DEPENDS "${page_dir}/module.js"
+               "${cut_fonts}/DejaVuSans.ttf" "${cut_fonts}/DejaVuSans-Bold.ttf")
 
   # The site a static host serves: build/web/site.
+  file(GLOB_RECURSE page_files CONFIGURE_DEPENDS "${page_dir}/*")
   set(program_dir "${CMAKE_CURRENT_BINARY_DIR}")
   add_custom_command(
     OUTPUT "${CMAKE_BINARY_DIR}/site/build.json"
     COMMAND python3 "${CMAKE_SOURCE_DIR}/web/tools/make_site.py" --program "${program_dir}" --page "${page_dir}"
             --out "${CMAKE_BINARY_DIR}/site" >/dev/null
-    DEPENDS convoy "${page_dir}/index.html" "${page_dir}/sw.js" "${CMAKE_SOURCE_DIR}/web/tools/make_site.py"
+    DEPENDS convoy ${page_files} "${CMAKE_SOURCE_DIR}/web/tools/make_site.py"
     COMMENT "Putting the site together")
   add_custom_target(convoy-site ALL DEPENDS "${CMAKE_BINARY_DIR}/site/build.json")
 

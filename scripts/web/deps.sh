@@ -66,9 +66,15 @@ run_logged() {   # name, command...: the log is shown only when the step fails
 ( cd "$work" && apt-get source -qq "${sources[@]}" >"$work/fetch.log" 2>&1 ) || { cat "$work/fetch.log" >&2; say "apt-get source failed"; exit 1; }
 src_dir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -1; }
 
+# Built for size: every byte of the program is downloaded before a phone shows the game. The physics
+# runs every frame, so it keeps -Os (small, but no loop is made slower to save a byte).
+size_flags="-Oz -DNDEBUG"
+physics_flags="-Os -DNDEBUG"
+
 cmake_library() {   # name, source dir, cmake options...
   local name=$1 src=$2; shift 2
   emcmake cmake -S "$src" -B "$work/build-$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="$size_flags" -DCMAKE_CXX_FLAGS_RELEASE="$size_flags" \
     -DCMAKE_INSTALL_PREFIX="$stage" -DBUILD_SHARED_LIBS=OFF "$@" &&
     cmake --build "$work/build-$name" -j "$jobs" &&
     cmake --install "$work/build-$name"
@@ -79,8 +85,9 @@ build_sqlite() {
   local src; src=$(src_dir sqlite3)
   mkdir -p "$work/build-sqlite3"
   (cd "$work/build-sqlite3" && "$src/configure" --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c sqlite3.h) &&
-    emcc -O2 -c "$work/build-sqlite3/sqlite3.c" -o "$work/build-sqlite3/sqlite3.o" \
-      -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 &&
+    emcc $size_flags -c "$work/build-sqlite3/sqlite3.c" -o "$work/build-sqlite3/sqlite3.o" \
+      -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
+      -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE &&
     emar rcs "$stage/lib/libsqlite3.a" "$work/build-sqlite3/sqlite3.o" &&
     cp "$work/build-sqlite3/sqlite3.h" "$stage/include/"
 }
@@ -92,14 +99,29 @@ copy_headers() {
     mkdir -p "$stage/include/stb" && cp /usr/include/stb/stb_image_write.h "$stage/include/stb/"
 }
 
+# FreeType with only what the game's fonts need: the TrueType driver, its tables and the smooth
+# rasteriser. The other font formats' drivers are then never referenced and stay out of the program.
+trim_freetype() {
+  cat >"$(src_dir freetype)/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+}
+
 # SDL2's configure step runs hundreds of one-at-a-time compiler checks: it goes alongside the rest.
-run_logged sdl2 cmake_library sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF &
+# The game draws with OpenGL ES itself and never asks for SDL's 2D renderer; in a browser it reads no
+# game pads, rumbles through the page (navigator.vibrate) and has no sensors or battery to ask.
+run_logged sdl2 cmake_library sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_RENDER=OFF \
+  -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF &
 sdl_job=$!
 run_logged bullet cmake_library bullet "$(src_dir bullet)" \
   -DBUILD_CPU_DEMOS=OFF -DBUILD_BULLET2_DEMOS=OFF -DBUILD_OPENGL3_DEMOS=OFF -DBUILD_EXTRAS=OFF \
   -DBUILD_UNIT_TESTS=OFF -DBUILD_PYBULLET=OFF -DUSE_GLUT=OFF -DINSTALL_LIBS=ON \
-  -DUSE_DOUBLE_PRECISION=OFF -DBULLET2_MULTITHREADING=OFF
+  -DUSE_DOUBLE_PRECISION=OFF -DBULLET2_MULTITHREADING=OFF \
+  -DCMAKE_C_FLAGS_RELEASE="$physics_flags" -DCMAKE_CXX_FLAGS_RELEASE="$physics_flags"
 run_logged sqlite3 build_sqlite
+trim_freetype
 run_logged freetype cmake_library freetype "$(src_dir freetype)" \
   -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 run_logged double-conversion cmake_library double-conversion "$(src_dir double-conversion)" -DBUILD_TESTING=OFF

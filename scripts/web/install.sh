@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the browser build and its tests need, only what is missing: Debian's emscripten,
+# binaryen's optimiser, fonttools to cut the fonts and brotli for the site's compressed copies,
 # chromium for the tests, the tools that unpack and prepare Debian source packages, and a deb-src
 # entry for bookworm so that `apt-get source` finds the libraries' sources.
 set -euo pipefail
-packages=(build-essential cmake ninja-build emscripten chromium dpkg-dev tcl python3 fonts-dejavu-core
+packages=(build-essential cmake ninja-build emscripten binaryen chromium dpkg-dev tcl python3 python3-fonttools brotli fonts-dejavu-core
           libglm-dev nlohmann-json3-dev libcli11-dev libtweeny-dev libstb-dev)
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 sudo_cmd=""

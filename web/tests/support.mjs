@@ -42,18 +42,33 @@ export function removeFolder(folder) {
 }
 
 // serve.py on a free port (or the one given); resolves once it prints the address it listens on.
-export function serve(site, port = 0) {
+// With `link` ({ kbps, latencyMs }) the site is served behind a phone's link instead
+// (bench/web_link.py, kbps 0 for an open one), and `sent` lists every answer as it goes out:
+// { bytes, path }.
+export function serve(site, port = 0, { link } = {}) {
   return new Promise((resolve, reject) => {
-    const server = spawn('python3', [path.join(repository, 'web/tools/serve.py'), site, '--port', String(port)], {
-      stdio: ['ignore', 'pipe', 'inherit'],
-    });
+    const args = link
+      ? [path.join(repository, 'bench/web_link.py'), site, '--kbps', String(link.kbps), '--latency-ms', String(link.latencyMs)]
+      : [path.join(repository, 'web/tools/serve.py'), site];
+    const server = spawn('python3', [...args, '--port', String(port)], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const sent = [];
     let text = '';
+    let found = null;
     server.stdout.on('data', (chunk) => {
       text += chunk;
-      const found = text.match(/http:\/\/[^ ]+:(\d+)\//);
-      if (found) resolve({ url: found[0], port: Number(found[1]), stop: () => stopProcess(server) });
+      const lines = text.split('\n');
+      text = lines.pop();
+      for (const line of lines) {
+        const answer = line.match(/^sent (\d+) (.*)$/);
+        if (answer) sent.push({ bytes: Number(answer[1]), path: answer[2] });
+        const address = !found && line.match(/http:\/\/[^ ]+:(\d+)\//);
+        if (address) {
+          found = { url: address[0], port: Number(address[1]), sent, stop: () => stopProcess(server) };
+          resolve(found);
+        }
+      }
     });
-    server.on('exit', (code) => reject(new Error(`serve.py ended (${code}) before it listened: ${text}`)));
+    server.on('exit', (code) => reject(new Error(`the server ended (${code}) before it listened: ${text}`)));
   });
 }
 

@@ -1,6 +1,9 @@
 #include "backend/sdl/audio_output.h"
 
 #include <SDL.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #if defined(__linux__) && !defined(__EMSCRIPTEN__)
 #include <dlfcn.h>
 #define CONVOY_QUIET_ALSA 1
@@ -98,8 +101,24 @@ void SdlAudioOutput::Open() {
               std::to_string(kOutputRate) + " Hz");
 }
 
+namespace {
+// A browser plays nothing before the player's first tap, nor while the page is hidden (the page
+// suspends its sound then). Nothing is mixed meanwhile: the music is made once it can be heard,
+// not while a phone is still starting the game.
+bool Audible() {
+#ifdef __EMSCRIPTEN__
+    return EM_ASM_INT({
+        const context = Module.SDL2 && Module.SDL2.audioContext;
+        return context && context.state === 'running' ? 1 : 0;
+    }) != 0;
+#else
+    return true;
+#endif
+}
+}  // namespace
+
 void SdlAudioOutput::BeforeRender() {
-    if (!device_) return;
+    if (!device_ || !Audible()) return;
     const AudioSystem* system = Engine::Current().FindSystem<AudioSystem>();
     auto queuedFrames = static_cast<int>(SDL_GetQueuedAudioSize(device_) / kFrameBytes);
     int wanted = static_cast<int>(kQueueAheadSeconds * kOutputRate) - queuedFrames;
