@@ -148,16 +148,14 @@ bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
     if (options.vsync && !offscreen_) SDL_GL_SetSwapInterval(1);
     RefreshSize();
 
-    atlas_ = std::make_unique<GlyphAtlas>();
-    scene_ = std::make_unique<SceneRenderer>();
-    painter_ = std::make_unique<Painter>();
-    std::string fontError;
-    if (!atlas_->Init(options.fontDir, fontError)) Log::Error("Text will not show: " + fontError);
-    if (!scene_->Init(error) || !painter_->Init(atlas_.get(), error)) return false;
-    SetAntialias(options.antialias);
+    fontDir_ = options.fontDir;
+    antialiasWanted_ = options.antialias;
+    if (!MakeGraphics(error)) return false;
     if (atlas_->Ready()) {
-        // The canvas lays text out with the widths of the glyphs drawn here.
+        // The canvas lays text out with the widths of the glyphs drawn here (none while a lost
+        // context has taken the glyphs with it).
         SetCanvasTextMeasure([this](std::string_view text, float size, bool bold) {
+            if (!painter_) return 0.0f;
             TextStyle style;
             style.size = size;
             style.bold = bold;
@@ -166,6 +164,46 @@ bool SdlBackend::Init(const WindowOptions& options, std::string& error) {
         measureInstalled_ = true;
     }
     return true;
+}
+
+bool SdlBackend::MakeGraphics(std::string& error) {
+    atlas_ = std::make_unique<GlyphAtlas>();
+    scene_ = std::make_unique<SceneRenderer>();
+    painter_ = std::make_unique<Painter>();
+    std::string fontError;
+    if (!atlas_->Init(fontDir_, fontError)) Log::Error("Text will not show: " + fontError);
+    if (!scene_->Init(error) || !painter_->Init(atlas_.get(), error)) return false;
+    SetAntialias(antialiasWanted_);
+    return true;
+}
+
+void SdlBackend::DropGraphics() {
+    previousFrame_ = nullptr;
+    antialias_.reset();
+    painter_.reset();
+    scene_.reset();
+    atlas_.reset();
+}
+
+bool SdlBackend::FollowGraphicsChange() {
+    const GraphicsChange change = TakeGraphicsChange();
+    // While the context is lost every GL call does nothing, deleting included: the objects go then,
+    // and the frames draw nothing until a fresh context comes back to build them again.
+    if (change == GraphicsChange::Lost) {
+        Log::Warning("The GL context was lost; the picture waits for the browser to give it back");
+        DropGraphics();
+    } else if (change == GraphicsChange::Restored) {
+        DropGraphics();
+        std::string error;
+        if (MakeGraphics(error)) {
+            Log::Info("The GL context is back; everything drawn is built again");
+        } else {
+            Log::Error("The picture cannot be drawn again: " + error);
+            DropGraphics();
+            GraphicsBeyondRepair(error);
+        }
+    }
+    return scene_ != nullptr;
 }
 
 SdlBackend::~SdlBackend() {
@@ -185,6 +223,7 @@ SdlBackend::~SdlBackend() {
 }
 
 void SdlBackend::SetAntialias(bool on) {
+    antialiasWanted_ = on;
     if (!on) {
         antialias_.reset();
         return;
@@ -320,7 +359,7 @@ void SdlBackend::Poll(long long /*frame*/, std::vector<InputEvent>& out) {
 
 void SdlBackend::RenderFrame() {
     Engine* engine = Engine::CurrentOrNull();
-    if (!engine) return;
+    if (!engine || !FollowGraphicsChange()) return;
     renderStart_ = std::chrono::steady_clock::now();
     RefreshSize();
     engine->System<RenderWorld>().Gather(view_, drawableWidth_, drawableHeight_);
@@ -366,6 +405,7 @@ void SdlBackend::RenderFrame() {
 }
 
 void SdlBackend::PresentFrame() {
+    if (!painter_) return;  // no context to draw with
     PaintGuiLabels(*painter_, CanvasDrawList::Current().guiLabels);
     painter_->End();
     lastDrawCalls_ = scene_->DrawCalls() + painter_->DrawCalls() + (smoothed_ ? 1 : 0);

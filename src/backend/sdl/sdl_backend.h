@@ -76,6 +76,11 @@ public:
 private:
     SdlBackend() = default;
     bool Init(const WindowOptions& options, std::string& error);
+    // The GL objects of the drawing: made at the start and again for a context given back.
+    bool MakeGraphics(std::string& error);
+    void DropGraphics();
+    // Follows a lost or restored context; false while there is none to draw with.
+    bool FollowGraphicsChange();
     void RefreshSize();
     void DrawCanvas();
     void DrawGuiLabels();
@@ -85,6 +90,8 @@ private:
     void* context_ = nullptr;  // SDL_GLContext
     bool offscreen_ = false;
     bool measureInstalled_ = false;
+    std::string fontDir_;
+    bool antialiasWanted_ = true;
     int drawableWidth_ = 0, drawableHeight_ = 0;
     int windowWidth_ = 0, windowHeight_ = 0;
     bool capture_ = false;

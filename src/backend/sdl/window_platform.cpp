@@ -56,6 +56,21 @@ unsigned int PlatformWindowFlags() { return 0; }
 
 unsigned long long PreviousFrameWaitNs() { return 0; }
 
+// web/page/module.js keeps the last change in Module.convoyGraphics.
+GraphicsChange TakeGraphicsChange() {
+    const int change = EM_ASM_INT({
+        const change = Module.convoyGraphics;
+        Module.convoyGraphics = '';
+        return change === 'lost' ? 1 : change === 'restored' ? 2 : 0;
+    });
+    return change == 1 ? GraphicsChange::Lost : change == 2 ? GraphicsChange::Restored : GraphicsChange::None;
+}
+
+void GraphicsBeyondRepair(const std::string& why) {
+    EM_ASM({ if (Module.convoyPage && Module.convoyPage.pictureLost) Module.convoyPage.pictureLost(UTF8ToString($0)); },
+           why.c_str());
+}
+
 bool FitCanvasToPage(int& width, int& height) {
     constexpr double kMostPixels = 1080.0 * 1920.0;
     int current[2] = {0, 0};
@@ -102,6 +117,10 @@ unsigned int PlatformWindowFlags() { return SDL_WINDOW_ALLOW_HIGHDPI; }
 unsigned long long PreviousFrameWaitNs() { return 1000000000ull; }
 
 bool FitCanvasToPage(int&, int&) { return false; }
+
+GraphicsChange TakeGraphicsChange() { return GraphicsChange::None; }
+
+void GraphicsBeyondRepair(const std::string&) {}
 
 bool DisplayAvailable() {
     const char* x = std::getenv("DISPLAY");

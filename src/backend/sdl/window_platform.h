@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 struct WindowLoopSteps {
     // One frame, told the real time since the previous one began (1/60 s for the first). It
@@ -39,3 +40,13 @@ bool FitCanvasToPage(int& width, int& height);
 // desktop a driver drawing offscreen would otherwise queue frames without end; a page may not wait
 // at all (WebGL refuses), and the browser keeps its own queue short. 0: no waiting.
 unsigned long long PreviousFrameWaitNs();
+
+// A browser may take the GL context away (a phone short of GPU memory, a driver reset) and later
+// give a fresh one back with none of the old objects. The page says which happened since the last
+// frame; the desktop never loses its context.
+enum class GraphicsChange { None, Lost, Restored };
+GraphicsChange TakeGraphicsChange();
+
+// Tells the page that the picture cannot be drawn again, with a one-line reason; the page offers a
+// reload. Nothing on the desktop.
+void GraphicsBeyondRepair(const std::string& why);
