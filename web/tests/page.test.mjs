@@ -4,7 +4,7 @@
 // the page must match, --shots where the screenshots are left for a person to look at, --only runs
 // the tests whose name holds TEXT.
 import { execFileSync } from 'node:child_process';
-import { cpSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs';
+import { cpSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 import {
@@ -101,13 +101,10 @@ test('a reload after those two wins starts at level 3: IndexedDB kept them', asy
 // through messages between the tabs.
 for (const { how, withoutLocks } of [{ how: 'by a lock', withoutLocks: false }, { how: 'by messages', withoutLocks: true }]) {
   test(`a second tab waits, saying why, and starts once the first one closes (${how})`, async () => {
-    const hideLocks = async (page) => {
-      if (withoutLocks) await page.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
-    };
     await withPage(browserA, async (second) => {
-      await hideLocks(second.page);
+      if (withoutLocks) await hideLocks(second.page);
       await withPage(browserA, async (first) => {
-        await hideLocks(first.page);
+        if (withoutLocks) await hideLocks(first.page);
         await first.page.goto(server.url);
         await waitForState(first.page, 'the game in the first tab', (x) => button(x, 'PlayButton'));
         await second.page.goto(server.url);
@@ -121,6 +118,200 @@ for (const { how, withoutLocks } of [{ how: 'by a lock', withoutLocks: false }, 
     });
   });
 }
+
+const hideLocks = (page) => page.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
+const messageSays = (page, pattern) => page.waitForFunction((source) =>
+  !document.getElementById('message').hidden && new RegExp(source).test(document.getElementById('message-text').textContent),
+{ timeout: 30000, polling: 250 }, pattern.source);
+
+test('without Web Locks a first tab busy for seconds keeps the folder, and "Play here" takes it over once its game is saved', async () => {
+  await withPage(browserA, async (second) => {
+    await hideLocks(second.page);
+    await withPage(browserA, async (first) => {
+      await hideLocks(first.page);
+      await first.page.goto(server.url);
+      await waitForState(first.page, 'the game in the first tab', (x) => button(x, 'PlayButton'));
+      // The first tab's thread is busy while the second one starts.
+      const busy = first.page.evaluate(() => {
+        const until = performance.now() + 3000;
+        while (performance.now() < until) { /* busy */ }
+      });
+      await second.page.goto(server.url);
+      await messageSays(second.page, /another tab/);
+      await busy;
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      check((await state(second.page)) === null, 'the second tab started a game of its own beside a busy first tab');
+      check(await second.page.evaluate(() => document.getElementById('message-action').textContent === 'Play here'),
+        'the waiting tab offers no "Play here"');
+
+      await second.page.bringToFront();
+      await second.page.click('#message-action');
+      await messageSays(first.page, /playing in another tab/);
+      await waitForState(second.page, 'the game in the second tab after "Play here"', (x) => button(x, 'PlayButton'));
+      await first.page.bringToFront();
+      const stopped = (await state(first.page)).frame;
+      await new Promise((resolve) => setTimeout(resolve, 1000));
+      check((await state(first.page)).frame === stopped, 'the first tab still runs its game after handing it over');
+    });
+  });
+});
+
+test('a damaged record in IndexedDB is put aside, the player is told once, and later wins are kept', async () => {
+  const profile = temporaryFolder('profile-damaged');
+  const browser = await launch(profile);
+  try {
+    await withPage(browser, async ({ page }) => {
+      await page.goto(server.url + '?autopilot=1&levels=1&seed=3');
+      await exited(page, 300000);
+      await saved(page);
+      await page.evaluate(() => new Promise((resolve, reject) => {
+        const open = indexedDB.open('/data', 21);
+        open.onerror = () => reject(open.error);
+        open.onsuccess = () => {
+          const transaction = open.result.transaction(['FILE_DATA'], 'readwrite');
+          const store = transaction.objectStore('FILE_DATA');
+          store.put({ timestamp: new Date(), mode: 33188, contents: 'not bytes' }, '/data/convoy/words.bin');
+          store.put({ timestamp: new Date(), contents: new Uint8Array([1, 2, 3]) }, '/data/convoy/no-mode.bin');
+          transaction.oncomplete = () => { open.result.close(); resolve(); };
+          transaction.onerror = () => reject(transaction.error);
+        };
+      }));
+      await page.goto(server.url);
+      const s = await waitForState(page, 'the start menu over the damaged folder', (x) => button(x, 'PlayButton'));
+      check(s.storedLevel === 2, `the won level was lost with the damaged records: stored level ${s.storedLevel}`);
+      check(await page.evaluate(() => !document.getElementById('notice').hidden &&
+        /put aside/.test(document.getElementById('notice').textContent)), 'the player was not told');
+      const aside = await page.evaluate(() => new Promise((resolve) => {
+        const open = indexedDB.open('/data', 21);
+        open.onsuccess = () => {
+          const keys = open.result.transaction(['FILE_DATA']).objectStore('FILE_DATA').getAllKeys();
+          keys.onsuccess = () => resolve(keys.result.filter((k) => k.startsWith('damaged ')).length);
+        };
+      }));
+      check(aside === 2, `${aside} records put aside`);
+
+      await page.goto(server.url + '?autopilot=1&levels=1&seed=4');
+      await exited(page, 300000);
+      await saved(page);
+      await page.goto(server.url);
+      const after = await waitForState(page, 'the start menu after one more win', (x) => button(x, 'PlayButton'));
+      check(after.storedLevel === 3, `a win after the repair was not kept: stored level ${after.storedLevel}`);
+      check(await page.evaluate(() => document.getElementById('notice').hidden), 'the player is told again on the next visit');
+    });
+  } finally {
+    await browser.close();
+    removeFolder(profile);
+  }
+});
+
+test('the debug keys and the level picker are there only with ?debug=1', async () => {
+  await withPage(browserA, async ({ page }) => {
+    for (const debug of [false, true]) {
+      await page.goto(server.url + (debug ? '?debug=1' : ''));
+      const menu = await waitForState(page, 'the start menu', (x) => button(x, 'PlayButton') && x.safeArea[1] > 0);
+      check(!!button(menu, 'IncreaseLevelButton') === debug, `the level picker ${debug ? 'is missing' : 'shows'} (debug ${debug})`);
+      const level = await playALevel(page);
+      await page.keyboard.press('KeyW');
+      if (debug) {
+        await waitForState(page, 'W to win the level', (x) => x.storedLevel === level.storedLevel + 1, 20000);
+      } else {
+        const later = await waitForState(page, 'a second of play', (x) => x.frame > level.frame + 60);
+        check(later.storedLevel === level.storedLevel, `W won the level without ?debug=1: ${level.storedLevel} -> ${later.storedLevel}`);
+      }
+    }
+  });
+});
+
+// From the start menu into a level, past the consent form if this profile has not answered it.
+async function playALevel(page) {
+  // The consent form, where it comes, is up by the time the banner takes its strip.
+  const menu = await waitForState(page, 'the start menu and its banner', (x) => button(x, 'PlayButton') && x.safeArea[1] > 0);
+  if (button(menu, 'AcceptButton')) {
+    const accept = await restingButton(page, 'AcceptButton');
+    await tap(page, accept.pageX, accept.pageY);
+    await waitForState(page, 'the consent form to close', (x) => !button(x, 'AcceptButton'), 10000);
+  }
+  const play = await restingButton(page, 'PlayButton');
+  await tap(page, play.pageX, play.pageY);
+  return waitForState(page, 'a level under way', (x) => x.car && x.car.z > 3);
+}
+
+// A button a player can see: on the canvas, with nothing over it (a menu slid away keeps its
+// buttons beside the screen).
+function shown(s, name) {
+  const b = button(s, name);
+  return b && b.onTop && b.pageX > 0 && b.pageX < s.canvas.cssWidth && b.pageY > 0 && b.pageY < s.canvas.cssHeight ? b : null;
+}
+
+test('a hidden page, a blurred window and a page put away pause the game, silent, and the pause menu waits on return; arrow keys steer', async () => {
+  await withPage(browserA, async ({ page }) => {
+    await page.goto(server.url);
+    await playALevel(page);
+    const away = {
+      hidden: () => {
+        Object.defineProperty(document, 'visibilityState', { value: 'hidden', configurable: true });
+        Object.defineProperty(document, 'hidden', { value: true, configurable: true });
+        document.dispatchEvent(new Event('visibilitychange'));
+      },
+      blurred: () => window.dispatchEvent(new FocusEvent('blur')),
+      'put away': () => window.dispatchEvent(new PageTransitionEvent('pagehide', { persisted: true })),
+    };
+    const back = () => {
+      delete document.visibilityState;
+      delete document.hidden;
+      document.dispatchEvent(new Event('visibilitychange'));
+      window.dispatchEvent(new PageTransitionEvent('pageshow', { persisted: true }));
+      window.dispatchEvent(new FocusEvent('focus'));
+    };
+    for (const [how, leave] of Object.entries(away)) {
+      await waitForState(page, 'the level running', (x) => x.car && !shown(x, 'ResumeButton'));
+      await page.waitForFunction(() => Module.SDL2.audioContext.state === 'running', { timeout: 10000, polling: 100 });
+      await page.evaluate(leave);
+      if (how !== 'blurred') {
+        await page.waitForFunction(() => Module.SDL2.audioContext.state !== 'running', { timeout: 5000, polling: 50 })
+          .catch(() => { throw new Error(`the sound plays on once the page is ${how}`); });
+      }
+      await page.evaluate(back);
+      const paused = await waitForState(page, `the pause menu once the page was ${how}`, (x) => shown(x, 'ResumeButton'), 10000);
+      const later = await waitForState(page, 'a few frames more', (x) => x.frame > paused.frame + 20);
+      check(shown(later, 'ResumeButton') && Math.abs(later.car.z - paused.car.z) < 0.01,
+        `back from ${how}: the car went on from z ${paused.car.z} to ${later.car.z}`);
+      const resume = await restingButton(page, 'ResumeButton');
+      await tap(page, resume.pageX, resume.pageY);
+    }
+    for (const [key, sign] of [['ArrowRight', 1], ['ArrowLeft', -1]]) {
+      const from = (await waitForState(page, 'the level running', (x) => x.car && !shown(x, 'ResumeButton'))).car.x;
+      await page.keyboard.down(key);
+      const moved = await waitForState(page, `${key} to steer`, (x) => x.car && sign * (x.car.x - from) > 0.5, 10000);
+      await page.keyboard.up(key);
+      check(sign * (moved.car.x - from) > 0.5, `${key} moved the car from x ${from} to ${moved.car.x}`);
+    }
+  });
+});
+
+test('a lost WebGL context is given back and the canvas draws the level again', async () => {
+  await withPage(browserA, async ({ page, consoleLines }) => {
+    await page.goto(server.url);
+    await playALevel(page);
+    await page.evaluate(() => {
+      const lose = Module.canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+      window.convoyLoseContext = lose;
+      lose.loseContext();
+    });
+    const lost = await waitForState(page, 'frames while the context is lost', (x) => x.frame > 0);
+    await waitForState(page, 'frames while the context is lost', (x) => x.frame > lost.frame + 10);
+    const from = consoleLines.length;
+    await page.evaluate(() => window.convoyLoseContext.restoreContext());
+    await page.waitForFunction(() => !Module.canvas.getContext('webgl2').isContextLost(), { timeout: 10000, polling: 100 });
+    const back = await waitForState(page, 'the pause menu over the level again', (x) => button(x, 'ResumeButton'), 20000);
+    await waitForState(page, 'frames drawn with the new context', (x) => x.frame > back.frame + 10);
+    const picture = colourSpread(await screenshot(page, 'context-restored.png'));
+    check(picture.colours >= 40 && picture.largestShare < 0.6,
+      `after the restore the picture has ${picture.colours} colours, ${Math.round(picture.largestShare * 100)} % of it one colour`);
+    const errors = consoleErrors(consoleLines.slice(from));
+    check(errors.length === 0, `console after the restore: ${JSON.stringify(errors.slice(0, 5))}`);
+  });
+});
 
 test('a first visit in another profile: a clean console, the consent form, ACCEPT ALL and PLAY start Level1, a finger steers, the picture is real', async () => {
   const browser = await launch(profileB);
@@ -225,7 +416,7 @@ test('the page says so when WebGL 2 is missing or the download fails', async () 
       });
       await page.goto(server.url);
       await page.waitForFunction(() => /WebGL 2/.test(document.getElementById('message-text').textContent), { timeout: 30000, polling: 250 });
-      check(await page.evaluate(() => !document.querySelector('script[src="convoy.js"]')), 'the game was loaded anyway');
+      check(await page.evaluate(() => window.Module === undefined), 'the game was started anyway');
     });
     await withPage(browser, async ({ page }) => {
       await page.setBypassServiceWorker(true);
@@ -241,10 +432,11 @@ test('the page says so when WebGL 2 is missing or the download fails', async () 
   }
 });
 
-test('with the server stopped the service worker starts the game from its copy, and a new build replaces that copy', async () => {
+test('a first visit downloads each file once, the worker included; with the server stopped the worker starts the game from its copy, and a new build replaces that copy between games', async () => {
   const site = temporaryFolder('site');
   cpSync(options.site, site, { recursive: true });
-  let own = await serve(site);
+  // Counted at the server: what the page and its worker downloaded, each answer once.
+  let own = await serve(site, 0, { link: { kbps: 0, latencyMs: 0 } });
   const profile = temporaryFolder('profile-offline');
   const browser = await launch(profile);
   try {
@@ -252,6 +444,14 @@ test('with the server stopped the service worker starts the game from its copy, 
       await page.goto(own.url);
       await waitForState(page, 'the game online', (x) => button(x, 'AcceptButton'));
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000, polling: 250 });
+      const build = JSON.parse(readFileSync(path.join(site, 'build.json'), 'utf8'));
+      const program = ['convoy.js', 'convoy.wasm', 'convoy.data'].map((name) => `/builds/${build.build}/${name}`);
+      for (const file of ['/', '/sw.js', ...program]) {
+        const times = own.sent.filter((answer) => answer.path === file).length;
+        check(times === 1, `${file} was sent ${times} times on a first visit`);
+      }
+      const bytes = own.sent.reduce((sum, answer) => sum + answer.bytes, 0);
+      check(bytes < 1.5e6, `a first visit took ${bytes} bytes: ${JSON.stringify(own.sent)}`);
       // What the browser needs to offer the install: the manifest, its icons, the worker.
       const client = await page.createCDPSession();
       const { installabilityErrors: errors } = await client.send('Page.getInstallabilityErrors');
@@ -263,17 +463,27 @@ test('with the server stopped the service worker starts the game from its copy, 
       await page.reload();
       await waitForState(page, 'the game offline', (x) => button(x, 'AcceptButton'));
 
-      // The next build: other files, so another service worker; the page learns of it on a load.
-      const build = JSON.parse(readFileSync(path.join(site, 'build.json'), 'utf8'));
+      // The next build: its own folder and page, so another service worker, which the browser
+      // finds on a load and keeps waiting while this build's page runs.
       const next = build.build.split('').reverse().join('');
-      writeFileSync(path.join(site, 'build.json'), JSON.stringify({ ...build, build: next }));
-      writeFileSync(path.join(site, 'sw.js'), readFileSync(path.join(site, 'sw.js'), 'utf8').replace(build.build, next));
-      writeFileSync(path.join(site, 'index.html'),
-        readFileSync(path.join(site, 'index.html'), 'utf8').replace('<title>Convoy</title>', '<title>Convoy, the next build</title>'));
+      cpSync(path.join(site, 'builds', build.build), path.join(site, 'builds', next), { recursive: true });
+      const nextBuild = (name, change = (text) => text) => {
+        writeFileSync(path.join(site, name), change(readFileSync(path.join(site, name), 'utf8').replaceAll(build.build, next)));
+        for (const copy of ['.br', '.gz']) rmSync(path.join(site, name + copy), { force: true });
+      };
+      nextBuild('build.json');
+      nextBuild('sw.js');
+      nextBuild('index.html', (text) => text.replace('<title>Convoy</title>', '<title>Convoy, the next build</title>'));
       own = await serve(site, own.port);
       await page.reload();
-      await page.waitForFunction(async (wanted) => (await (await fetch('build.json')).json()).build === wanted,
-        { timeout: 60000, polling: 500 }, next);
+      await waitForState(page, 'this build still running', (x) => button(x, 'AcceptButton'));
+      check(await page.title() === 'Convoy', 'the next build took over the running page');
+      await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting,
+        { timeout: 60000, polling: 500 });
+      // The next start, before any game: the waiting build takes over and the page loads it.
+      await page.reload();
+      await page.waitForFunction(() => document.title === 'Convoy, the next build', { timeout: 60000, polling: 250 });
+      await waitForState(page, 'the next build running', (x) => button(x, 'AcceptButton'));
       await own.stop();
       await page.reload();
       check(await page.title() === 'Convoy, the next build', `offline after the new build the page is '${await page.title()}'`);
