@@ -11,7 +11,6 @@ it listens, then one line per answer: `sent BYTES PATH` (headers included).
 import argparse
 import importlib.util
 import os
-import sys
 import threading
 import time
 
@@ -99,13 +98,8 @@ def main():
     Link.latency = args.latency_ms / 1000
     server = serve.make_server(args.site, "127.0.0.1", args.port, LinkHandler)
     print(f"Convoy is served on http://127.0.0.1:{server.server_address[1]}/ (behind a {args.kbps:g} kbps link)", flush=True)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    finally:
-        server.server_close()
+    serve.serve_until_stopped(server)
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    main()

@@ -197,6 +197,26 @@ test('a damaged record in IndexedDB is put aside, the player is told once, and l
       const after = await waitForState(page, 'the start menu after one more win', (x) => button(x, 'PlayButton'));
       check(after.storedLevel === 3, `a win after the repair was not kept: stored level ${after.storedLevel}`);
       check(await page.evaluate(() => document.getElementById('notice').hidden), 'the player is told again on the next visit');
+
+      // A damaged settings file: the game moves it aside, and the player hears of it once.
+      await page.evaluate(() => new Promise((resolve, reject) => {
+        const open = indexedDB.open('/data', 21);
+        open.onsuccess = () => {
+          const transaction = open.result.transaction(['FILE_DATA'], 'readwrite');
+          transaction.objectStore('FILE_DATA').put({ timestamp: new Date(), mode: 33188, contents: new TextEncoder().encode('not a database') },
+            '/data/convoy/settings.db');
+          transaction.oncomplete = () => { open.result.close(); resolve(); };
+          transaction.onerror = () => reject(transaction.error);
+        };
+      }));
+      await page.reload();
+      await waitForState(page, 'the start menu over a damaged settings file', (x) => button(x, 'PlayButton'));
+      check(await page.evaluate(() => /could not be read/.test(document.getElementById('notice').textContent) &&
+        !document.getElementById('notice').hidden), 'the player was not told that the saved progress could not be read');
+      await saved(page);
+      await page.reload();
+      await waitForState(page, 'the start menu once more', (x) => button(x, 'PlayButton'));
+      check(await page.evaluate(() => document.getElementById('notice').hidden), 'the damaged settings file is told of again');
     });
   } finally {
     await browser.close();

@@ -196,8 +196,8 @@ def make_server(site, host, port, handler_base=SiteHandler):
     return server_class((host, port), make_handler(site, handler_base))
 
 
-def main(handler_base=SiteHandler, description=None):
-    parser = argparse.ArgumentParser(description=description or __doc__.splitlines()[0])
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("site", help="the site folder (./play --web-out writes one)")
     parser.add_argument("--host", default="127.0.0.1", help="IP address to listen on (default 127.0.0.1)")
     parser.add_argument("--port", type=int, default=8080, help="port (default 8080; 0 picks a free one)")
@@ -208,12 +208,16 @@ def main(handler_base=SiteHandler, description=None):
     if host is None:
         sys.exit(f"serve: --host '{args.host}' is not an IP address (127.0.0.1 for this machine, 0.0.0.0 for the network)")
     try:
-        server = make_server(args.site, host, args.port, handler_base)
+        server = make_server(args.site, host, args.port)
     except OSError as e:
         sys.exit(f"serve: cannot listen on {host}:{args.port}: {e.strerror}")
     host, port = server.server_address[:2]
     shown = f"[{host}]" if ":" in host else host
     print(f"Convoy is served on http://{shown}:{port}/ (Ctrl+C stops)", flush=True)
+    serve_until_stopped(server)
+
+
+def serve_until_stopped(server):
     try:
         server.serve_forever()
     except KeyboardInterrupt:
