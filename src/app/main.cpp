@@ -155,13 +155,12 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
         return session.Replaying() ? delta : 1.0 / target;
     };
     steps.finish = [run, &audio, rumble, filtered, windowInput]() mutable {
-        Engine& engine = *run->engine;
-        const RunOptions& options = run->options;
+        const std::string& screenshot = run->options.screenshot;
         int code = 0;
-        if (!options.screenshot.empty()) {
+        if (!screenshot.empty()) {
             std::string error;
-            if (run->window->SavePng(options.screenshot, error)) {
-                Log::Info("Screenshot saved to " + options.screenshot);
+            if (run->window->SavePng(screenshot, error)) {
+                Log::Info("Screenshot saved to " + screenshot);
             } else {
                 std::cerr << "convoy: --screenshot: " << error << "\n";
                 code = 2;
@@ -169,9 +168,9 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
         }
         audio.Close();
         rumble.reset();
-        engine.RemoveInputSource(windowInput);
-        engine.SetPresenter(nullptr);
-        int finished = run->session->Finish(engine, std::cerr);
+        run->engine->RemoveInputSource(windowInput);
+        run->engine->SetPresenter(nullptr);
+        int finished = run->session->Finish(*run->engine, std::cerr);
         code = EndLog(SaveTrace(*run, code ? code : finished));
         run.reset();
         return code;

@@ -56,9 +56,9 @@ bool ScriptedInput::LoadText(const std::string& text, const std::string& sourceN
         auto readFloat = [&](float& value) {
             std::string word;
             if (!(words >> word)) return false;
-            std::optional<float> number = TextToFloat(word);
-            if (number) value = *number;
-            return number.has_value();
+            std::optional<float> read = TextToFloat(word);
+            if (read) value = *read;
+            return read.has_value();
         };
         auto readPoint = [&](Vec2& p) {
             std::string x, y;

@@ -60,6 +60,6 @@ TEST_P(GroundLook, FacetsCatchTheLightUnevenlyAndAreNeverBannerWhite) {
 INSTANTIATE_TEST_SUITE_P(Themes, GroundLook,
                          ::testing::Values(SceneryTheme::Meadow, SceneryTheme::Desert, SceneryTheme::Snow,
                                            SceneryTheme::Dusk),
-                         [](const auto& info) { return std::string(SceneryThemeName(info.param)); });
+                         [](const auto& test) { return std::string(SceneryThemeName(test.param)); });
 
 }  // namespace

@@ -69,6 +69,6 @@ INSTANTIATE_TEST_SUITE_P(
         OverlayCase{"InSceneStaysUnderThePanel", false, ParticleBlend::Alpha, true, false, kPanel},
         OverlayCase{"OverCanvasIsNotHiddenByASolidObject", true, ParticleBlend::Alpha, false, true, kParticle},
         OverlayCase{"InSceneIsHiddenByASolidObject", false, ParticleBlend::Alpha, false, true, kBox}),
-    [](const ::testing::TestParamInfo<OverlayCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<OverlayCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -49,8 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Places, BoxPlacement,
                          ::testing::Values(PlaceCase{"centre", {0, 0, 5}}, PlaceCase{"right", {1.6f, 0, 6}},
                                            PlaceCase{"left", {-1.6f, 0, 6}}, PlaceCase{"up", {0, 2.2f, 6}},
                                            PlaceCase{"down", {0, -2.2f, 6}}, PlaceCase{"far corner", {3, -4, 14}}),
-                         [](const auto& info) {
-                             std::string n = info.param.name;
+                         [](const auto& test) {
+                             std::string n = test.param.name;
                              for (char& ch : n) if (ch == ' ') ch = '_';
                              return n;
                          });

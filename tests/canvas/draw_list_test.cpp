@@ -356,8 +356,8 @@ TEST_F(ScrollFixture, ALongTextIsMeasuredOnceAndCulledToTheViewport) {
     });
     auto visible = [&] {
         std::vector<std::string> shown;
-        for (const auto& line : ItemOf(CanvasDrawList::Current(), *text)->lines) {
-            shown.push_back(line.runs.empty() ? "" : line.runs[0].text);
+        for (const auto& row : ItemOf(CanvasDrawList::Current(), *text)->lines) {
+            shown.push_back(row.runs.empty() ? "" : row.runs[0].text);
         }
         return shown;
     };

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         BadShape{"ShrunkInPlace",
                  [](SceneObject* o) { o->AddComponent<SphereCollider>(1.0f)->SetRadius(-2.0f); }}),
-    [](const ::testing::TestParamInfo<BadShape>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadShape>& test) { return std::string(test.param.name); });
 
 TEST(BadShapes, AShapeSquashedByItsScaleIsNoErrorAndGrowsBack) {
     LogCapture log;
@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadValue{"NaNDrag", [](RigidBody* b) { b->SetDrag(kNaN); }},
                       BadValue{"NaNPosition",
                                [](RigidBody* b) { b->GetTransform().SetPosition(Vec3(kNaN, 1.0f, 0.0f)); }}),
-    [](const ::testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<BadValue>& test) { return std::string(test.param.name); });
 
 TEST(BadValues, ObjectsMadeAtPlacesThatAreNotNumbersDoNotPoisonTheWorld) {
     LogCapture log;

@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
                              {true, false, true},
                              {true, true, true}},
                       Freeze{"RotationOnly", RigidBodyConstraints::FreezeRotation, {false, false, false}, {true, true, true}}),
-    [](const ::testing::TestParamInfo<Freeze>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Freeze>& test) { return std::string(test.param.name); });
 
 // ---- materials ----
 

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Unreadable{"RootIsNoDictionary", FixtureBytes("graph_save_slot.nrbf"),
                                  "not a dictionary with string keys"},
                       Unreadable{"Cycle", FixtureBytes("graph_cycle.nrbf"), "refers back to itself"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LocalStorageTest, AFolderInThePlaceOfTheFileIsAnErrorAndNothingIsRemoved) {
     fs::create_directory(DataFile());

@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Damaged, StoredSettingsDamaged,
                          ::testing::Values(DamagedFile{"Garbage", Garbage}, DamagedFile{"HeaderThenJunk", HeaderThenJunk},
                                            DamagedFile{"DamagedPage", DamagedPage},
                                            DamagedFile{"ForeignDatabase", ForeignDatabase}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(StoredSettings, AFileDamagedDuringTheRunIsPutAsideAndRefilledFromMemory) {
     TempDataFolder folder;

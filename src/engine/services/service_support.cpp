@@ -237,8 +237,8 @@ ConsentState& Consent() {
         }
         try {
             nlohmann::json j;
-            std::string error;
-            if (!JsonFile::Parse(text, path, j, error)) throw std::runtime_error(error);
+            std::string parseError;
+            if (!JsonFile::Parse(text, path, j, parseError)) throw std::runtime_error(parseError);
             if (!j.is_object()) throw std::runtime_error("not an object");
             if (j.contains("adHasUserConsent")) {
                 if (!j["adHasUserConsent"].is_boolean()) throw std::runtime_error("'adHasUserConsent' is not true or false");

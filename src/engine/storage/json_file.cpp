@@ -125,7 +125,7 @@ bool JsonFile::Parse(std::string_view text, const std::string& source, Json& out
     PathTracker tracker;
     try {
         Json parsed = Json::parse(text.data(), text.data() + text.size(),
-                                  [&tracker](int, Event event, Json& parsed) { return tracker.OnEvent(event, parsed); });
+                                  [&tracker](int, Event event, Json& value) { return tracker.OnEvent(event, value); });
         out = std::move(parsed);
         return true;
     } catch (const Refusal& refusal) {
