@@ -20,7 +20,7 @@
 #include "content/publisher_services.h"
 #include "engine/engine.h"
 #include "engine/scripted_input.h"
-#include "levellab/rating.h"
+#include "levellab/level_commands.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"

@@ -9,7 +9,9 @@
 
 #include "autoplay/steering.h"
 #include "content/level_file.h"
+#include "levellab/level_commands.h"
 #include "levellab/rating.h"
+#include "levellab/rating_report.h"
 #include "levellab/win_interval.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "content/level_file.h"
 #include "convoy_program.h"
-#include "levellab/rating.h"
+#include "levellab/rated_play.h"
 #include "platform/files.h"
 #include "replay/run_recording.h"
 #include "storage/temp_data_folder.h"
