@@ -41,7 +41,9 @@ function(convoy_test_suite name dir)
     CONVOY_ASSETS_DIR="${CONVOY_ASSETS_DIR}"
     CONVOY_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests"
     CONVOY_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_compile_options(${name} PRIVATE ${CONVOY_TEST_OPTIMISATION})
+  # GoogleTest's own way to name parameterised cases, a lambda taking `info`, shadows the parameter
+  # of the function its macro wraps it in: shadowing is checked in the game and engine, not here.
+  target_compile_options(${name} PRIVATE ${CONVOY_TEST_OPTIMISATION} -Wno-shadow)
   # Every test program compiles with the same flags, so the first one's precompiled header serves all.
   get_property(pch_owner GLOBAL PROPERTY CONVOY_TEST_PCH_OWNER)
   if(pch_owner)
