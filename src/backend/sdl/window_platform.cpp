@@ -46,7 +46,7 @@ void BrowserFrame(void* arg) {
 #ifdef __EMSCRIPTEN__
 
 int RunWindowLoop(WindowLoopSteps steps) {
-    emscripten_set_main_loop_arg(BrowserFrame, new BrowserLoop{std::move(steps)}, 0, false);
+    emscripten_set_main_loop_arg(BrowserFrame, new BrowserLoop{std::move(steps), FramePacer{}, -1}, 0, false);
     return 0;
 }
 
