@@ -60,7 +60,7 @@ unsigned long long PreviousFrameWaitNs() { return 0; }
 GraphicsChange TakeGraphicsChange() {
     const int change = EM_ASM_INT({
         const change = Module.convoyGraphics;
-        Module.convoyGraphics = '';
+        Module.convoyGraphics = "";
         return change === 'lost' ? 1 : change === 'restored' ? 2 : 0;
     });
     return change == 1 ? GraphicsChange::Lost : change == 2 ? GraphicsChange::Restored : GraphicsChange::None;
