@@ -2,8 +2,9 @@
 # What the physics layer costs in the real game against Bullet's own step: the headless autopilot
 # plays its first levels under callgrind, and the instructions of the engine's physics step
 # (syncing transforms, Bullet's step, writing poses back, the exact contact test and delivering
-# contacts) are set against those of Bullet's stepSimulation inside it. Instruction counts do not
-# move with the machine's load, so one run is enough.
+# contacts) are set against those of Bullet's stepSimulation inside it. What the game's own
+# contact hooks do (a diamond picked up, a part taken on) would run on Bullet alone too, so it is
+# left out of our side. Instruction counts do not move with the machine's load: one run is enough.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 convoy=build/bench/src/convoy
@@ -21,6 +22,8 @@ callgrind_annotate --inclusive=yes --threshold=100 "$work/out" >"$work/annotated
 python3 - "$work/annotated.txt" "$levels" <<'EOF'
 import re, sys
 ours = bullet = None
+hooks = 0
+hook = re.compile(r"\w+::On(Trigger|Collision)(Contact|Exit)\(")
 for line in open(sys.argv[1]):
     m = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+(?:\?\?\?|\S+):(.*)", line)
     if not m:
@@ -30,9 +33,13 @@ for line in open(sys.argv[1]):
         ours = count
     elif name.startswith("btDiscreteDynamicsWorld::stepSimulation(") and bullet is None:
         bullet = count
+    elif hook.match(name) and not name.startswith("Behaviour::"):
+        hooks += count
 if not ours or not bullet:
     sys.exit("physics_game.sh: the physics step or Bullet's step is missing from the profile")
+ours -= hooks
 print(f"physics in {sys.argv[2]} autopilot levels: our step {ours / 1e6:.1f} M instructions, "
-      f"Bullet's stepSimulation inside it {bullet / 1e6:.1f} M")
+      f"Bullet's stepSimulation inside it {bullet / 1e6:.1f} M, the game's contact hooks "
+      f"{hooks / 1e6:.1f} M left out")
 print(f"RATIO physics_game_overhead {ours / bullet:.3f} goal <= 1.15")
 EOF
