@@ -335,6 +335,7 @@ void Engine::DetachFromParentOrScene(SceneObject& object) {
     if (t.parent_) {
         std::erase(t.parent_->children_, &t);
         t.parent_ = nullptr;
+        t.MarkStale();
     } else if (object.scene_) {
         std::erase(object.scene_->roots_, &object);
     }

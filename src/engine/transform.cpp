@@ -14,40 +14,33 @@ unsigned long long g_worldTokens = 0;
 // Each value is worked out exactly as it always is, so a kept one is the very one a fresh
 // computation would give.
 const Mat4& Transform::World() const {
-    const Mat4* parentWorld = parent_ ? &parent_->World() : nullptr;
-    const unsigned long long parentToken = parent_ ? parent_->worldStamp_.token : 0;
-    WorldStamp& s = worldStamp_;
-    if (s.token != 0 && s.version == version_ && s.parent == parent_ && s.parentToken == parentToken) return world_;
+    if (worldFresh_) return world_;
     Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
                  glm::scale(Mat4(1.0f), localScale_);
-    world_ = parentWorld ? *parentWorld * local : local;
-    s = {++g_worldTokens, version_, parentToken, parent_};
+    world_ = parent_ ? parent_->World() * local : local;
+    worldToken_ = ++g_worldTokens;
+    worldFresh_ = true;
     return world_;
 }
 
 const Mat4& Transform::WorldInverse() const {
     const Mat4& world = World();
-    if (inverseOf_ != worldStamp_.token) {
+    if (inverseOf_ != worldToken_) {
         worldInverse_ = glm::inverse(world);
-        inverseOf_ = worldStamp_.token;
+        inverseOf_ = worldToken_;
     }
     return worldInverse_;
 }
 
 const Quat& Transform::WorldRotation() const {
-    WorldStamp& s = rotationStamp_;
     if (!parent_) {
-        // A root's rotation is its own; the stamp only tells the children when it changed.
-        if (s.token == 0 || s.version != version_ || s.parent != nullptr) s = {++g_worldTokens, version_, 0, nullptr};
+        // A root's rotation is its own; the flag still says the children's may be kept.
+        rotationFresh_ = true;
         return localRotation_;
     }
-    const Quat& parentRotation = parent_->WorldRotation();
-    const unsigned long long parentToken = parent_->rotationStamp_.token;
-    if (s.token != 0 && s.version == version_ && s.parent == parent_ && s.parentToken == parentToken) {
-        return worldRotation_;
-    }
-    worldRotation_ = glm::normalize(parentRotation * localRotation_);
-    s = {++g_worldTokens, version_, parentToken, parent_};
+    if (rotationFresh_) return worldRotation_;
+    worldRotation_ = glm::normalize(parent_->WorldRotation() * localRotation_);
+    rotationFresh_ = true;
     return worldRotation_;
 }
 

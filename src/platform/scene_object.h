@@ -114,21 +114,23 @@ public:
 protected:
     struct RectKind {};
     explicit Transform(RectKind) : isRect_(true) {}
-    virtual void Changed() { ++version_; }
+    virtual void Changed() {
+        ++version_;
+        MarkStale();
+    }
 
 private:
     friend class SceneObject;
     friend class Engine;
     friend class RemovalQueue;
-    // World values as last worked out, each with what it was worked out from: this transform's
-    // version, its parent and the parent's value (by the token each computation gets). Placing
-    // a transform only bumps its version; everything below finds out when it next asks.
-    struct WorldStamp {
-        unsigned long long token = 0;  // 0: never worked out
-        unsigned long long version = 0;
-        unsigned long long parentToken = 0;
-        const Transform* parent = nullptr;
-    };
+    // World values as last worked out. A change marks this transform's and everything below
+    // stale (a fresh value's parent is always fresh, so the marking stops at the first stale
+    // one); a read works out afresh only what is stale, and never walks up to check.
+    void MarkStale() {
+        if (!worldFresh_ && !rotationFresh_) return;
+        worldFresh_ = rotationFresh_ = false;
+        for (Transform* child : children_) child->MarkStale();
+    }
     const Mat4& World() const;
     const Mat4& WorldInverse() const;
     const Quat& WorldRotation() const;
@@ -140,11 +142,12 @@ private:
     std::vector<Transform*> children_;
     unsigned long long version_ = 0;
     mutable Mat4 world_{1.0f};
-    mutable WorldStamp worldStamp_;
+    mutable unsigned long long worldToken_ = 0;  // a new one each time world_ is worked out
     mutable Mat4 worldInverse_{1.0f};
     mutable unsigned long long inverseOf_ = 0;  // the world matrix's token it inverts
     mutable Quat worldRotation_{1, 0, 0, 0};
-    mutable WorldStamp rotationStamp_;
+    mutable bool worldFresh_ = false;
+    mutable bool rotationFresh_ = false;
 };
 
 // A script: the hooks are called by the engine in the order of the main loop.
