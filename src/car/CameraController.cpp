@@ -38,9 +38,22 @@ void CameraController::GlideOffsets(float toZ, float toY) {
     Tween::Float([this] { return _offsetY; }, [this](float v) { _offsetY = v; }, toY, 1.0f, this);
 }
 
-void CameraController::IncreaseOffsets() { GlideOffsets(_offsetZ + 1, _offsetY - 1); }
-void CameraController::DecreaseOffsets() { GlideOffsets(_offsetZ - 1, _offsetY + 1); }
-void CameraController::ReturnOffSets() { GlideOffsets(_startOffsetZ, _startOffsetY); }
+// Cars beyond the farthest step are counted, so the rig comes in again only once the chain is
+// back under it.
+void CameraController::IncreaseOffsets() {
+    if (++_stepsBack > kMostStepsBack) return;
+    GlideOffsets(_offsetZ + 1, _offsetY - 1);
+}
+
+void CameraController::DecreaseOffsets() {
+    if (_stepsBack-- > kMostStepsBack) return;
+    GlideOffsets(_offsetZ - 1, _offsetY + 1);
+}
+
+void CameraController::ReturnOffSets() {
+    _stepsBack = 0;
+    GlideOffsets(_startOffsetZ, _startOffsetY);
+}
 
 void CameraController::EndGame(Transform* looakAt) {
     _needToFallowPlayer = false;

@@ -97,4 +97,28 @@ TEST_F(GameFixture, TheStartPlacementShowsTheRoadAheadAndTheConvoyAboveTheBanner
     }
 }
 
+// Each trailing car takes the rig one back and one up while the view looks down far less steeply:
+// a long chain would sink the main car off the bottom of the screen and into the fog.
+TEST_F(GameFixture, TheMainCarStaysInViewAndOutOfTheFogBehindALongChain) {
+    const ViewCase cases[] = {{"9:16", 540, 960, 0}, {"16:9", 1280, 720, 0}};
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.shape);
+        TearDown();
+        SetUp();
+        SetScreenSize(c.width, c.height);
+        LoadLevel(EmptyLevel(400));
+        ShowBanner();
+        Frames(2);
+        for (int i = 0; i < 2000 && TrailingCars().size() < 94; ++i) TapKey(Car()->Index() < static_cast<int>(Car()->CarParts().size()) ? Key::K : Key::L);
+        ASSERT_EQ(TrailingCars().size(), 94u);
+        Seconds(4);
+
+        Camera* camera = Camera::Main();
+        ASSERT_NE(camera, nullptr);
+        EXPECT_TRUE(WholeAboveBanner(Car()->Owner(), *camera));
+        EXPECT_LT(glm::length(CarTransform().Position() - camera->GetTransform().Position()), 45.0f)
+            << "the main car is in the fog, which starts 45 units out";
+    }
+}
+
 }  // namespace
