@@ -126,11 +126,13 @@ public:
     static DirectionalLight* Main();
 };
 
-// What the window's renderer did for the frame it showed last: its draw calls and the time the
-// drawing and showing took the game's thread. All zero when nothing draws (headless runs).
+// What the window's renderer did for the frame it showed last: its draw calls, the time the
+// drawing and showing took the game's thread, and the wall time from the frame shown before it to
+// this one, whatever clock the game runs on. All zero when nothing draws (headless runs).
 struct RenderStats {
     int drawCalls = 0;
     float milliseconds = 0;
+    float frameMilliseconds = 0;  // zero until two frames were shown
     // Frames, since the engine started, that showed the same view as the one before while the
     // game ran and something moved: each one a visible hitch.
     long long repeatedFrames = 0;

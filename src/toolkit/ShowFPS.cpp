@@ -6,6 +6,7 @@
 
 #include "platform/gui.h"
 #include "platform/input.h"
+#include "platform/rendering.h"
 #include "platform/time.h"
 
 namespace {
@@ -26,7 +27,14 @@ void ShowFPS::AddOrReplaceValue(const std::string& name, const std::string& valu
     customValues.emplace(name, CustomValue{value, duration, Time::TimeSinceLevelLoad()});
 }
 
-void ShowFPS::OnFrame() { deltaTime += (Time::UnscaledDeltaTime() - deltaTime) * 0.1f; }
+// A window's frames are timed on the wall clock: under the autopilot's simulated clock every
+// frame is a sixtieth of a second of game time however long it took. Where nothing is shown the
+// game's own unscaled clock is all there is.
+void ShowFPS::OnFrame() {
+    const float shown = RenderStats::LastFrame().frameMilliseconds;
+    const float seconds = shown > 0 ? shown / 1000.0f : Time::UnscaledDeltaTime();
+    deltaTime += (seconds - deltaTime) * 0.1f;
+}
 
 std::string ShowFPS::CustomValuesText() {
     std::string text;

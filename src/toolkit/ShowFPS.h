@@ -1,5 +1,5 @@
-// The debug overlay: the smoothed frame time and rate in the top left corner, then the named
-// values any code posts for a while through AddOrReplaceValue.
+// The debug overlay: the smoothed frame time and rate in the top left corner (on the wall clock
+// in a window), then the named values any code posts for a while through AddOrReplaceValue.
 #pragma once
 
 #include <map>

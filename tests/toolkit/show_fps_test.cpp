@@ -4,6 +4,7 @@
 
 #include "engine/canvas/canvas_draw_list.h"
 #include "engine/engine.h"
+#include "engine/rendering/render_world.h"
 #include "platform/scene_object.h"
 #include "platform/time.h"
 #include "toolkit/ShowFPS.h"
@@ -61,6 +62,17 @@ TEST_F(Overlay, ShowsTheSmoothedFrameTimeAndRateThenThePostedValues) {
     engine.RunFrames(100, 1.0 / 30);
     EXPECT_TRUE(DrawnLine("33.3 ms (30 fps)")) << "the average follows unscaled time while paused: " << Drawn();
     Time::SetTimeScale(1);
+}
+
+TEST_F(Overlay, AWindowsFramesAreTimedOnTheWallClockWhateverClockTheGameRunsOn) {
+    // A window that takes 40 ms to show each frame while the game steps a sixtieth a frame.
+    engine.System<RenderWorld>().lastFrame.frameMilliseconds = 40.0f;
+    engine.RunFrames(300);
+    EXPECT_TRUE(DrawnLine("40.0 ms (25 fps)")) << Drawn();
+
+    engine.System<RenderWorld>().lastFrame.frameMilliseconds = 0.0f;  // nothing shown any more
+    engine.RunFrames(300);
+    EXPECT_TRUE(DrawnLine("16.7 ms (60 fps)")) << Drawn();
 }
 
 TEST_F(Overlay, AValueIsDrawnOnceMoreInThePassThatRemovesIt) {

@@ -426,7 +426,11 @@ void SdlBackend::PresentFrame() {
     if (Engine* engine = Engine::CurrentOrNull()) {
         RenderStats& stats = engine->System<RenderWorld>().lastFrame;
         stats.drawCalls = lastDrawCalls_;
-        stats.milliseconds = std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - renderStart_).count();
+        const auto shown = std::chrono::steady_clock::now();
+        stats.milliseconds = std::chrono::duration<float, std::milli>(shown - renderStart_).count();
+        stats.frameMilliseconds =
+            lastShown_ ? std::chrono::duration<float, std::milli>(shown - *lastShown_).count() : 0.0f;
+        lastShown_ = shown;
     }
 }
 

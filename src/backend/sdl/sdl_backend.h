@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -102,6 +103,7 @@ private:
     FrameImage lastFrame_;
     int lastDrawCalls_ = 0;
     bool smoothed_ = false;
+    std::optional<std::chrono::steady_clock::time_point> lastShown_;  // when the last frame was shown
     std::chrono::steady_clock::time_point renderStart_;  // the frame being drawn goes through the anti-aliasing pass
     void* previousFrame_ = nullptr;  // GLsync of the frame presented before the last
 
