@@ -65,19 +65,27 @@ void ShowBanner() {
     return ::testing::AssertionSuccess();
 }
 
-TEST_F(GameFixture, TheStartPlacementShowsTheRoadAheadAndTheConvoyAboveTheBanner) {
-    const ViewCase cases[] = {
-        {"9:16", 540, 960, 3},   {"9:19.5", 720, 1560, 3}, {"9:21", 720, 1680, 3},
-        {"16:9", 1280, 720, 2},  {"4:3", 1024, 768, 2},    {"21:9", 2520, 1080, 2},
-    };
-    for (const ViewCase& c : cases) {
-        SCOPED_TRACE(c.shape);
+// A fresh game with an empty level on a screen of the case's size, under a banner.
+class CameraView : public GameFixture {
+protected:
+    void StartOnScreen(const ViewCase& c) {
         TearDown();
         SetUp();
         SetScreenSize(c.width, c.height);
         LoadLevel(EmptyLevel(400));
         ShowBanner();
         Frames(2);
+    }
+};
+
+TEST_F(CameraView, TheStartPlacementShowsTheRoadAheadAndTheConvoyAboveTheBanner) {
+    const ViewCase cases[] = {
+        {"9:16", 540, 960, 3},   {"9:19.5", 720, 1560, 3}, {"9:21", 720, 1680, 3},
+        {"16:9", 1280, 720, 2},  {"4:3", 1024, 768, 2},    {"21:9", 2520, 1080, 2},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.shape);
+        StartOnScreen(c);
         // One pickup's worth of parts at a time until the third trailing car is made.
         for (int i = 0; i < 60 && TrailingCars().size() < 3; ++i) TapKey(Key::K);
         ASSERT_EQ(TrailingCars().size(), 3u);
@@ -99,16 +107,11 @@ TEST_F(GameFixture, TheStartPlacementShowsTheRoadAheadAndTheConvoyAboveTheBanner
 
 // Each trailing car takes the rig one back and one up while the view looks down far less steeply:
 // a long chain would sink the main car off the bottom of the screen and into the fog.
-TEST_F(GameFixture, TheMainCarStaysInViewAndOutOfTheFogBehindALongChain) {
+TEST_F(CameraView, TheMainCarStaysInViewAndOutOfTheFogBehindALongChain) {
     const ViewCase cases[] = {{"9:16", 540, 960, 0}, {"16:9", 1280, 720, 0}};
     for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.shape);
-        TearDown();
-        SetUp();
-        SetScreenSize(c.width, c.height);
-        LoadLevel(EmptyLevel(400));
-        ShowBanner();
-        Frames(2);
+        StartOnScreen(c);
         for (int i = 0; i < 2000 && TrailingCars().size() < 94; ++i) TapKey(Car()->Index() < static_cast<int>(Car()->CarParts().size()) ? Key::K : Key::L);
         ASSERT_EQ(TrailingCars().size(), 94u);
         Seconds(4);
