@@ -6,6 +6,7 @@
 #include <string>
 
 #include "assembly/Wheel.h"
+#include "flow/GameMonitor.h"
 #include "content/character_templates.h"
 #include "platform/canvas.h"
 #include "platform/effects.h"
@@ -87,14 +88,22 @@ private:
     Vec3 base_{0};
 };
 
-// Takes the help line away together with the hand: both teach the same first drag.
+// Takes the help line away together with the hand: both teach the same first drag. While a
+// menu is up (paused, won or lost before any drag) neither shows from under its card.
 class TutorialOverlay : public Behaviour {
 public:
     Ref<SceneObject> hand;
+    Ref<SceneObject> overlay;
 
 protected:
     void OnFrame() override {
-        if (!hand || hand->IsPendingRemoval()) Destroy(&Owner());
+        if (!hand || hand->IsPendingRemoval()) {
+            Destroy(&Owner());
+            return;
+        }
+        const GameMonitor* monitor = GameMonitor::Instance();
+        const bool menuUp = monitor && (monitor->IsGameEnded() || monitor->IsOnPause());
+        if (SceneObject* shown = overlay.Get(); shown && shown->ActiveSelf() == menuUp) shown->SetActive(!menuUp);
     }
 };
 
@@ -247,7 +256,9 @@ void BuildTutorialHand(SceneObject& root) {
     label->SetFontSize(64);
     label->SetColor(Color::White());
     label->SetShrinksToFit(true);
-    root.AddComponent<TutorialOverlay>()->hand = &hand->Owner();
+    auto* overlay = root.AddComponent<TutorialOverlay>();
+    overlay->hand = &hand->Owner();
+    overlay->overlay = &canvasRect->Owner();
 }
 
 }  // namespace

@@ -190,4 +190,31 @@ TEST_F(FinishTest, TheTutorialHandSwingsUntilTheFirstPress) {
     EXPECT_GT(CarTransform().Position().z, z);
 }
 
+// A level lost or paused before the first press: the hand and its help line do not show from
+// under the menu's card, and come back when play goes on.
+TEST_F(FinishTest, TheTutorialHandHidesWhileAMenuIsUp) {
+    LevelDescription level = EmptyLevel(60);
+    level.tutorialHand = true;
+    PlayInMain(level);
+    Frames(1);
+    GameMonitor* monitor = GameMonitor::Instance();
+    ASSERT_NE(monitor, nullptr);
+    auto shown = [](const char* name) {
+        bool found = false;
+        SceneObject::ForEachLoadedObject([&](SceneObject& o) { found |= o.Name() == name && o.ActiveInHierarchy(); });
+        return found;
+    };
+    ASSERT_TRUE(shown("HintText"));
+    monitor->Pause();
+    Frames(1);
+    EXPECT_FALSE(shown("HintText")) << "paused";
+    EXPECT_FALSE(shown("Hand")) << "paused";
+    monitor->UnPause();
+    Frames(1);
+    EXPECT_TRUE(shown("HintText")) << "resumed";
+    monitor->Fail();
+    Frames(1);
+    EXPECT_FALSE(shown("HintText")) << "lost";
+}
+
 }  // namespace
