@@ -1,5 +1,6 @@
 // What the browser page can ask of the running game, as one line of JSON: the page's tests read
-// where the buttons are, which level is on and where the car drives. It reads and changes nothing.
+// where the buttons are, which level is on and where the car drives; that reading changes nothing.
+// And what the page tells it: the screen's edges the device keeps (a notch, the home bar).
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -63,4 +64,10 @@ extern "C" const char* convoy_page_state() {
                             {"car", MainCar()}};
     text = state.dump();
     return text.c_str();
+}
+
+// The page's env(safe-area-inset-*) in the canvas's pixels (the page multiplies its CSS pixels by
+// the canvas's pixels per CSS pixel). Before the game runs there is nothing to tell.
+extern "C" void convoy_set_screen_insets(float left, float top, float right, float bottom) {
+    if (Engine* engine = Engine::CurrentOrNull()) engine->SetScreenInsets({left, top, right, bottom});
 }

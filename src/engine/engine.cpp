@@ -1,6 +1,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,6 +49,11 @@ Engine* Engine::CurrentOrNull() { return g_current; }
 
 void Engine::ReportHookFailure(const char* hook, Behaviour& b, const char* what) {
     Log::Error(std::string(hook) + " of '" + b.Owner().Name() + "' failed: " + what);
+}
+
+void Engine::SetScreenInsets(EdgeInsets insets) {
+    auto usable = [](float v) { return std::isfinite(v) && v > 0.0f ? v : 0.0f; };
+    screenInsets_ = {usable(insets.left), usable(insets.top), usable(insets.right), usable(insets.bottom)};
 }
 
 int Engine::ScreenWidth() const { return presenter_ ? presenter_->ScreenWidth() : screenWidth_; }

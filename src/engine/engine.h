@@ -75,6 +75,14 @@ public:
     // None to stop recording.
     void SetInputRecorder(InputRecorder* recorder) { inputRecorder_ = recorder; }
     void SetScreenSize(int width, int height) { screenWidth_ = width; screenHeight_ = height; }
+    // The screen's edges the device keeps for itself (a notch, rounded corners, the home bar), in
+    // pixels: the canvases lay out inside them. None in a desktop window; the page passes its own.
+    struct EdgeInsets {
+        float left = 0, top = 0, right = 0, bottom = 0;
+    };
+    // A value that is negative or not a number counts as no inset.
+    void SetScreenInsets(EdgeInsets insets);
+    EdgeInsets ScreenInsets() const { return screenInsets_; }
     int ScreenWidth() const;
     int ScreenHeight() const;
 
@@ -261,6 +269,7 @@ private:
     std::vector<EngineSystem*> systemsInOrder_;  // the same, unowned, for walking
     mutable std::vector<void*> systemSlots_;  // by SystemSlot<T>(): the T found for that kind
     int screenWidth_, screenHeight_;
+    EdgeInsets screenInsets_;
     bool quitRequested_ = false;
     bool debugControls_ = false;
 

@@ -44,6 +44,7 @@ public:
     static int Width();
     static int Height();
     // The part of the screen nothing of the system or the ads covers (pixels, origin bottom left):
-    // the whole screen unless a banner shows. Set by the canvas layout at the start of each frame.
+    // the whole screen less the device's own edges (a notch, the home bar) and a shown banner.
+    // Set by the canvas layout at the start of each frame.
     static Rect SafeArea();
 };

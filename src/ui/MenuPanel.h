@@ -23,6 +23,9 @@ protected:
     // Open: to the centre, (0, 0). Closed: back to the resting place.
     void SlideOpen(bool unscaledTime);
     void SlideToRest(bool unscaledTime);
+    // Where a closed menu waits: the scene's resting place, pushed further out the same way on a
+    // canvas so long that way (a 1:4 or 4:1 window) that the card would still show there.
+    Vec2 RestingPlace() const;
     // Through the UI controller; without one (a scene set up without it) nothing changes.
     static void ShowBackGround(bool shown);
     static void ShowIngameUI(bool shown);

@@ -82,6 +82,36 @@ TEST(CanvasSafeArea, ABannerOverTheBottomEdgeKeepsTheSafeAreaAboveIt) {
     EXPECT_NEAR(game->ScaleFactor(), (720 - 170 * 0.375f) / 1920.0f, 1e-5f);
 }
 
+// A notch, rounded corners and a home bar: each side comes off the safe area, a banner over the
+// bottom edge takes the larger strip of the two, and values that are not sizes count as none.
+TEST(CanvasSafeArea, TheDeviceEdgesComeOffEachSideAndABannerTakesTheLargerStrip) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* overlay = MakeCanvas("Overlay");
+    overlay->SetFitArea(Canvas::FitArea::WholeScreen);
+    RectTransform* banner =
+        Element("Banner", &overlay->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {1080, 170}});
+    CanvasSystem::Get().ReserveScreenEdge(*banner);
+    banner->Owner().SetActive(false);
+    Canvas* game = MakeCanvas("Game");
+    RectTransform* corner = Element("Corner", &game->SafeArea(), {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 100}});
+
+    engine.SetScreenInsets({30, 47, 20, 34});
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(Screen::SafeArea(), {30, 34, 490, 879}, "inside the four insets");
+    const float scale = 490.0f / 1080.0f;
+    ExpectRect(corner->ScreenRect(), {30, 913 - 100 * scale, 100 * scale, 100 * scale}, "top-left corner under the notch");
+
+    banner->Owner().SetActive(true);
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(Screen::SafeArea(), {30, 85, 490, 828}, "the 85-pixel banner covers the 34-pixel home bar");
+
+    engine.SetScreenInsets({NAN, -5, INFINITY, 0});
+    banner->Owner().SetActive(false);
+    engine.RunFrame(1.0 / 60);
+    ExpectRect(Screen::SafeArea(), {0, 0, 540, 960}, "no insets");
+}
+
 // Anchors and pivots of a HUD-like layout, on a phone screen and on a square one.
 TEST(RectTransformLayout, AnchorsAndPivotsGiveTheScreenRectangles) {
     struct Screen {

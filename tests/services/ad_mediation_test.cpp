@@ -358,19 +358,23 @@ TEST_F(AdOverlay, ABannerAppearsWholeOnceLoadedAndKeepsTheSafeAreaAboveIt) {
     engine.RunFrames(2);
     AdMediation::CreateBanner("secret-banner", BannerPosition::BottomCenter);
     AdMediation::ShowBanner("secret-banner");
-    SceneObject* banner = nullptr;
+    // Nothing shows while the ad loads, but its strip is kept from the next frame on, so what the
+    // game lays out does not move when the ad arrives.
+    const Rect aboveTheStrip{0, 85, 540, 875};  // the 1080 x 170 strip at scale 0.5
+    engine.RunFrames(2);
+    SceneObject* text = nullptr;
     int framesWithout = 0;
-    for (; framesWithout < 120 && !(banner = FindObject("Ad BANNER unit-1")); ++framesWithout) {
-        EXPECT_EQ(Screen::SafeArea(), (Rect{0, 0, 540, 960})) << "frame " << framesWithout;
+    for (; framesWithout < 120 && !(text = FindObject("Ad Banner Text")); ++framesWithout) {
+        EXPECT_EQ(Screen::SafeArea(), aboveTheStrip) << "frame " << framesWithout;
+        ASSERT_NE(FindObject("Ad BANNER unit-1"), nullptr) << "the strip's holder";
+        EXPECT_TRUE(FindObject("Ad BANNER unit-1")->GetComponents<Graphic>().empty()) << "draws nothing";
         engine.RunFrames(1);
     }
-    ASSERT_NE(banner, nullptr);
-    EXPECT_GE(framesWithout, 55) << "nothing shows while the ad loads";
-    SceneObject* text = FindObject("Ad Banner Text");
     ASSERT_NE(text, nullptr);
+    EXPECT_GE(framesWithout, 50) << "nothing shows while the ad loads";
     EXPECT_EQ(text->GetComponent<TextLabel>()->Text(), "Banner ad (stand-in)");
     engine.RunFrames(1);
-    EXPECT_EQ(Screen::SafeArea(), (Rect{0, 85, 540, 875})) << "the 1080 x 170 strip at scale 0.5";
+    EXPECT_EQ(Screen::SafeArea(), aboveTheStrip);
 
     AdMediation::HideBanner("secret-banner");
     engine.RunFrames(2);

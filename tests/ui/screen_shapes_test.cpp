@@ -1,6 +1,6 @@
-// Every control of every screen a player meets is whole on screen, clear of the banner and the
-// first thing a press there reaches, from a tall phone to a wide desktop window. The run goes
-// the way a first-time player's does: the consent form, the data settings, the start menu, a
+// Every control of every screen a player meets is whole on screen, clear of the banner and of
+// the edges the device keeps, and the first thing a press there reaches, from a tall phone to a
+// wide desktop window. The run goes the way a first-time player's does: the consent form, the data settings, the start menu, a
 // level with its HUD, the pause menu, a win and a loss.
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "content/content.h"
 #include "content/publisher_services.h"
 #include "engine/canvas/canvas_system.h"
+#include "engine/engine.h"
 #include "flow/GameMonitor.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
@@ -22,11 +23,22 @@ namespace {
 
 struct Shape {
     int width, height;
+    Engine::EdgeInsets insets{};  // what a notch, rounded corners and the home bar keep
 };
-void PrintTo(const Shape& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+void PrintTo(const Shape& s, std::ostream* os) {
+    *os << s.width << "x" << s.height << " insets " << s.insets.left << "," << s.insets.top << "," << s.insets.right
+        << "," << s.insets.bottom;
+}
 
-// Phones from 9:16 through 9:19.5 and 9:20 to 9:21, a desktop window, 20:9 and 21:9, and 4:3.
-const Shape kShapes[] = {{540, 960}, {1080, 2340}, {720, 1600}, {720, 1680}, {1280, 720}, {2400, 1080}, {2520, 1080}, {1024, 768}};
+// Phones from 9:16 through 9:19.5 and 9:20 to 9:21, a desktop window, 20:9 and 21:9, and 4:3; the
+// page's viewports from the smallest phone (320 x 568) through a phone at three device pixels per
+// CSS pixel, a phone turned sideways, to a tablet; windows stretched to 1:4, 4:1 and beyond; and
+// phones with a notch and a home bar, upright (the notch on top) and turned (the notch on a side).
+const Shape kShapes[] = {{540, 960},  {1080, 2340}, {720, 1600},  {720, 1680}, {1280, 720}, {2400, 1080},
+                         {2520, 1080}, {1024, 768}, {320, 568},   {390, 844},  {1170, 2532}, {412, 915},
+                         {915, 412},  {1080, 4320}, {4320, 1080}, {64, 8192},  {8192, 64},
+                         {390, 844, {0, 47, 0, 34}}, {1170, 2532, {0, 141, 0, 102}}, {844, 390, {47, 0, 47, 21}},
+                         {915, 412, {0, 0, 47, 21}}};
 
 class ScreenShapes : public ServiceTest, public ::testing::WithParamInterface<Shape> {
 protected:
@@ -43,17 +55,24 @@ protected:
         std::vector<InputEvent> pending_;
     };
 
-    Engine& Start() {
-        WriteSettings({{"ads", {{"initializeDelay", 0.1}, {"loadDelay", 0.1}}}});
+    // The run up to the consent form's first frame, with the ads as slow to come as on a
+    // phone's first start; Start() goes on to where the banner shows.
+    Engine& Launch(double adDelay) {
+        WriteSettings({{"ads", {{"initializeDelay", adDelay}, {"loadDelay", adDelay}}}});
         StoredSettings::Reopen();
         Engine& engine = StartRun();
         // The level picker too: every control the start menu can show must fit.
         engine.SetDebugControls(true);
         engine.SetScreenSize(GetParam().width, GetParam().height);
+        engine.SetScreenInsets(GetParam().insets);
         engine.AddInputSource(&finger_);
         RegisterContent();
         StartPublisherServices();
         engine.LoadSceneNow(StartSceneName());
+        return engine;
+    }
+    Engine& Start() {
+        Engine& engine = Launch(0.1);
         engine.RunSeconds(1.0);
         return engine;
     }
@@ -91,6 +110,11 @@ protected:
         std::vector<Selectable*> controls = ControlsOf(panel);
         EXPECT_EQ(controls.size(), expectedControls) << "controls found";
         const Rect safe = Screen::SafeArea();
+        const Engine::EdgeInsets& insets = GetParam().insets;
+        EXPECT_GE(safe.x, insets.left);
+        EXPECT_LE(safe.XMax(), float(GetParam().width) - insets.right);
+        EXPECT_GE(safe.y, insets.bottom);
+        EXPECT_LE(safe.YMax(), float(GetParam().height) - insets.top);
         for (Selectable* control : controls) {
             const Rect r = control->GetRectTransform()->ScreenRect();
             const std::string name = control->Owner().Name();
@@ -156,8 +180,37 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsWholeAndReachableAboveTheBanner)
     ExpectReachable("FailMenu", 1);
 }
 
+// From the frame the consent form's buttons can first be pressed until well after the banner
+// came, nothing of the form moves: a finger aimed at ACCEPT ALL lands on it.
+TEST_P(ScreenShapes, TheConsentFormStaysPutOnceTappable) {
+    Engine& engine = Launch(0.6);
+    std::vector<std::pair<std::string, Rect>> first;
+    for (int frame = 0; frame < 240; ++frame) {
+        engine.RunFrames(1);
+        std::vector<Selectable*> controls = ControlsOf("ConsentForm");
+        if (controls.empty()) continue;
+        if (first.empty()) {
+            for (Selectable* c : controls) first.emplace_back(c->Owner().Name(), c->GetRectTransform()->ScreenRect());
+            continue;
+        }
+        ASSERT_EQ(controls.size(), first.size()) << "frame " << frame;
+        for (size_t i = 0; i < controls.size(); ++i) {
+            const Rect now = controls[i]->GetRectTransform()->ScreenRect();
+            EXPECT_NEAR(now.y, first[i].second.y, 0.5f) << first[i].first << " at frame " << frame;
+            EXPECT_NEAR(now.x, first[i].second.x, 0.5f) << first[i].first << " at frame " << frame;
+        }
+    }
+    ASSERT_FALSE(first.empty()) << "the consent form came";
+    EXPECT_GT(Screen::SafeArea().y, 0.0f) << "the banner came meanwhile";
+}
+
 std::string ShapeName(const ::testing::TestParamInfo<Shape>& info) {
-    return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    const Engine::EdgeInsets& in = info.param.insets;
+    std::string name = std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    if (in.left + in.top + in.right + in.bottom > 0) {
+        for (float side : {in.left, in.top, in.right, in.bottom}) name += "_" + std::to_string(int(side));
+    }
+    return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ScreenShapes, ::testing::ValuesIn(kShapes), ShapeName);

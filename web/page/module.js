@@ -382,7 +382,40 @@
   Module.postRun = Module.postRun || [];
   Module.postRun.push(() => {
     gameRunning = true;
+    passScreenInsets();
   });
+
+  // The edges a notch, rounded corners and the home bar keep (the page asks for viewport-fit=cover):
+  // read from env(safe-area-inset-*) through a probe's padding, passed in the canvas's pixels.
+  const insetProbe = document.createElement('div');
+  insetProbe.style.cssText = 'position:fixed;visibility:hidden;pointer-events:none;left:0;top:0;' +
+    'padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)';
+  function passScreenInsets() {
+    const canvas = Module.canvas;
+    if (!gameRunning || !canvas) return;
+    if (!insetProbe.isConnected) document.body.appendChild(insetProbe);
+    const style = getComputedStyle(insetProbe);
+    const box = canvas.getBoundingClientRect();
+    const sx = box.width > 0 ? canvas.width / box.width : 1;
+    const sy = box.height > 0 ? canvas.height / box.height : 1;
+    const px = (name) => parseFloat(style[name]) || 0;
+    // The page's full-screen button keeps the strip above its lower edge, so no button of the
+    // game sits under it or touches it.
+    let top = px('paddingTop');
+    const button = document.getElementById('fullscreen');
+    if (button && !button.hidden) top = Math.max(top, button.getBoundingClientRect().bottom - box.top + 4);
+    Module._convoy_set_screen_insets(px('paddingLeft') * sx, top * sy, px('paddingRight') * sx,
+                                     px('paddingBottom') * sy);
+  }
+  addEventListener('resize', passScreenInsets);
+  addEventListener('orientationchange', passScreenInsets);
+  document.addEventListener('fullscreenchange', passScreenInsets);
+  function watchFullscreenButton() {
+    const button = document.getElementById('fullscreen');
+    if (button) new MutationObserver(passScreenInsets).observe(button, { attributes: true, attributeFilter: ['hidden'] });
+  }
+  if (document.readyState === 'loading') addEventListener('DOMContentLoaded', watchFullscreenButton);
+  else watchFullscreenButton();
 
   // Where the buttons are and where the car drives, in page pixels (CSS, origin top left); null
   // until the game runs.

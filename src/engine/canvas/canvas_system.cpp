@@ -174,9 +174,13 @@ void CanvasSystem::MeasureReservedEdges() {
 Rect CanvasSystem::SafeArea() const {
     const Engine& engine = Engine::Current();
     const float w = static_cast<float>(engine.ScreenWidth()), h = static_cast<float>(engine.ScreenHeight());
-    // Whatever the edges reserve, a sliver of screen stays to lay out in.
-    const float bottom = std::min(reservedBottom_, h * 0.5f), top = std::min(reservedTop_, h * 0.5f);
-    return {0, bottom, w, std::max(0.0f, h - bottom - top)};
+    // A banner on an edge the device keeps too covers the larger of the two. Whatever the edges
+    // reserve, a sliver of screen stays to lay out in.
+    const Engine::EdgeInsets insets = engine.ScreenInsets();
+    const float bottom = std::min(std::max(reservedBottom_, insets.bottom), h * 0.5f);
+    const float top = std::min(std::max(reservedTop_, insets.top), h * 0.5f);
+    const float left = std::min(insets.left, w * 0.5f), right = std::min(insets.right, w * 0.5f);
+    return {left, bottom, std::max(0.0f, w - left - right), std::max(0.0f, h - bottom - top)};
 }
 
 void CanvasSystem::CollectFrom(Transform& t, std::optional<DrawRect> clip, Press press, std::vector<Visible>& out) {

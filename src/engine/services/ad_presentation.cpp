@@ -94,12 +94,18 @@ public:
         if (visible.empty()) return true;
         if (!EnsureCanvas()) return false;
         for (const ViewAd& ad : visible) {
-            // Until an ad fills it a banner has nothing to show: it appears whole or not at all.
-            if (!ad.loaded) continue;
             bool mrec = ad.format == "MREC";
             Vec2 anchor = AnchorOf(ad.position);
             Vec2 size = mrec ? Vec2(600, 500) : kBannerSizeUnits;
             RectTransform* rect = Box("Ad " + ad.format + " " + ad.label, canvasRoot_.Get(), anchor, anchor, {0, 0}, size);
+            banners_.emplace_back(&rect->Owner());
+            // Until an ad fills it a banner has nothing to show: it appears whole or not at all. Its
+            // strip is kept from the start all the same, so nothing the game lays out moves under
+            // a finger when the ad arrives.
+            if (!ad.loaded) {
+                if (!mrec) CanvasSystem::Get().ReserveScreenEdge(*rect);
+                continue;
+            }
             // A banner never catches presses meant for the game beneath it.
             Panel(*rect, ad.background)->SetRaycastTarget(false);
             RectTransform* text = FillParent("Ad Banner Text", rect);
@@ -107,7 +113,6 @@ public:
             Label(*text, mrec ? "Ad (stand-in)" : "Banner ad (stand-in)", 48, ink);
             // The game lays its screens out above a banner, never under it.
             if (!mrec) CanvasSystem::Get().ReserveScreenEdge(*rect);
-            banners_.emplace_back(&rect->Owner());
         }
         return true;
     }
