@@ -59,6 +59,8 @@ Routine Finish::SpawnCharactersCourutine() {
         setOut += 1;
     }
     co_await WaitSeconds(2.0f);
+    // The win card shows what the level earned; on a short screen its ribbon would cover this count.
+    if (_diamondsCanvas) _diamondsCanvas->SetActive(false);
     if (GameMonitor* monitor = GameMonitor::Instance()) monitor->Win();
 }
 

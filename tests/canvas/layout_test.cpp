@@ -43,16 +43,25 @@ TEST(CanvasScale, FitsTheReferenceAreaWhicheverSideIsTheLimit) {
     }
 }
 
+// A 1080 x 170 banner over the bottom edge on a canvas of its own that fits the whole screen,
+// keeping its strip clear as the ad overlay's banners do.
+RectTransform* BottomBanner(Canvas** canvas = nullptr) {
+    Canvas* overlay = MakeCanvas("Overlay");
+    if (canvas) *canvas = overlay;
+    overlay->SetFitArea(Canvas::FitArea::WholeScreen);
+    RectTransform* banner =
+        Element("Banner", &overlay->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {1080, 170}});
+    CanvasSystem::Get().ReserveScreenEdge(*banner);
+    return banner;
+}
+
 // A banner drawn over the bottom edge: the game's canvases fit above it, backdrops still fill the
 // screen, and the whole screen comes back when it goes.
 TEST(CanvasSafeArea, ABannerOverTheBottomEdgeKeepsTheSafeAreaAboveIt) {
     Engine engine;
     engine.SetScreenSize(540, 960);
-    Canvas* overlay = MakeCanvas("Overlay");
-    overlay->SetFitArea(Canvas::FitArea::WholeScreen);
-    RectTransform* banner =
-        Element("Banner", &overlay->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {1080, 170}});
-    CanvasSystem::Get().ReserveScreenEdge(*banner);
+    Canvas* overlay = nullptr;
+    RectTransform* banner = BottomBanner(&overlay);
     Canvas* game = MakeCanvas("Game");
     RectTransform* backdrop = RectTransform::Create("Backdrop", &game->GetRectTransform());
     backdrop->Stretch();
@@ -87,11 +96,7 @@ TEST(CanvasSafeArea, ABannerOverTheBottomEdgeKeepsTheSafeAreaAboveIt) {
 TEST(CanvasSafeArea, TheDeviceEdgesComeOffEachSideAndABannerTakesTheLargerStrip) {
     Engine engine;
     engine.SetScreenSize(540, 960);
-    Canvas* overlay = MakeCanvas("Overlay");
-    overlay->SetFitArea(Canvas::FitArea::WholeScreen);
-    RectTransform* banner =
-        Element("Banner", &overlay->Owner().GetTransform(), {{0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 0}, {1080, 170}});
-    CanvasSystem::Get().ReserveScreenEdge(*banner);
+    RectTransform* banner = BottomBanner();
     banner->Owner().SetActive(false);
     Canvas* game = MakeCanvas("Game");
     RectTransform* corner = Element("Corner", &game->SafeArea(), {{0, 1}, {0, 1}, {0, 1}, {0, 0}, {100, 100}});

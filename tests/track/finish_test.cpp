@@ -69,6 +69,7 @@ TEST_F(FinishTest, SetsThePassengersOutOneByOneAndWins) {
     EXPECT_NEAR(won, 3.8 + 0.15, 3 * frame);
     EXPECT_EQ(PlayerPrefsWrapper::Diamonds(), 13);
     EXPECT_EQ(Label(), "13");
+    EXPECT_FALSE(canvas->ActiveSelf()) << "the win card takes over the count";
     EXPECT_EQ(PlayerPrefsWrapper::Level(), 2) << "the win moves the stored level on";
 
     Vec3 platform = finish->_ploshadkaTranform->Position();

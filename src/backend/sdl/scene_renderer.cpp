@@ -1,6 +1,7 @@
 #include "backend/sdl/scene_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -272,13 +273,17 @@ void SceneRenderer::DrawShadows(const FrameView& view) {
 }
 
 void SceneRenderer::DrawOverlay(const FrameView& view, const std::vector<Sprite>& sprites,
-                                int framebufferWidth, int framebufferHeight) {
+                                int framebufferWidth, int framebufferHeight, const Rect& clip) {
     if (!view.hasCamera || sprites.empty()) return;
     static const std::vector<Ribbon> kNoRibbons;
     glViewport(0, 0, framebufferWidth, framebufferHeight);
-    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(std::lround(clip.x)), static_cast<GLint>(std::lround(clip.y)),
+              static_cast<GLsizei>(std::max(0L, std::lround(clip.width))),
+              static_cast<GLsizei>(std::max(0L, std::lround(clip.height))));
     glDisable(GL_DEPTH_TEST);
     DrawSprites(view, sprites, kNoRibbons);
+    glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
 }
 

@@ -48,9 +48,10 @@ public:
     void Draw(const FrameView& view, const std::vector<Sprite>& sprites,
               const std::vector<Ribbon>& ribbons, int framebufferWidth, int framebufferHeight);
     // Sprites seen through the camera of `view` but drawn over whatever the frame holds already
-    // (after the canvas): no depth test, so neither the scene nor a menu panel hides them.
+    // (after the canvas): no depth test, so neither the scene nor a menu panel hides them. They
+    // stay inside `clip` (framebuffer pixels, origin bottom left): off a banner's strip.
     void DrawOverlay(const FrameView& view, const std::vector<Sprite>& sprites, int framebufferWidth,
-                     int framebufferHeight);
+                     int framebufferHeight, const Rect& clip);
     // Draws since the last Draw, overlays included.
     int DrawCalls() const { return drawCalls_; }
     int DrawnItems() const { return drawnItems_; }

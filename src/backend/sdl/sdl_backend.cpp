@@ -17,6 +17,7 @@
 #include "engine/canvas/canvas_draw_list.h"
 #include "engine/storage/stored_settings_access.h"
 #include "platform/files.h"
+#include "platform/input.h"
 #include "platform/log.h"
 
 #if defined(__GNUC__)
@@ -400,7 +401,7 @@ void SdlBackend::RenderFrame() {
     if (!overCanvasSprites_.empty()) {
         // The canvas queued so far goes down first, so these land on top of it.
         painter_->End();
-        scene_->DrawOverlay(view_, overCanvasSprites_, drawableWidth_, drawableHeight_);
+        scene_->DrawOverlay(view_, overCanvasSprites_, drawableWidth_, drawableHeight_, Screen::SafeArea());
     }
 }
 
