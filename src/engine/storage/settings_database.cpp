@@ -1,129 +1,25 @@
 #include "engine/storage/settings_database.h"
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <filesystem>
 #include <limits>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include "engine/storage/lasting_storage.h"
+#include "engine/storage/settings_file_checks.h"
 #include "platform/files.h"
 #include "platform/log.h"
 #include "platform/text.h"
 
+using settings_file_checks::Describe;
+using settings_file_checks::ForeignObject;
+using settings_file_checks::Guard;
+using settings_file_checks::HeaderProblem;
+using settings_file_checks::IsCorruption;
+using settings_file_checks::Refill;
+
 namespace {
 constexpr int kBusyTimeoutMs = 5000;
-// A statement of ours on a file of ours takes a few thousand of SQLite's steps. One that goes on
-// past this many is the file doing work of its own (an endless recursive query in a view or a
-// check), and is stopped: a count of steps, not a time, so it ends alike on every machine.
-constexpr int kStepsPerCheck = 1000;
-constexpr int kMaxChecks = 20000;
-
-// The steps left to the statement under way. Statements of ours never run side by side (the
-// stored settings are used under one lock), and each starts with a full allowance.
-std::atomic<int> gChecksLeft{kMaxChecks};
-
-int CheckBudget(void*) { return gChecksLeft.fetch_sub(1) <= 0 ? 1 : 0; }
-
-// What every connection of ours is opened with: nothing in the file runs code of its own (no
-// trigger fires, no view is expanded, no function of the schema is trusted) and no statement
-// runs longer than its budget.
-void Guard(sqlite3* db) {
-    if (!db) return;
-    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_progress_handler(db, kStepsPerCheck, CheckBudget, nullptr);
-}
-
-// Called before each statement of ours.
-void Refill(sqlite3*) { gChecksLeft = kMaxChecks; }
-
-// Damage, for the file: it is not a database, it is broken, or a statement on it ran past its
-// budget.
-bool IsCorruption(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB || primary == SQLITE_INTERRUPT;
-}
-
-// The header fields SQLite trusts before anything is checked. A schema format other than 1 to 4
-// makes every statement fail without the file counting as damaged, so every run would start
-// afresh and save nothing.
-std::string HeaderProblem(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};   // missing: a fresh file; unreadable: SQLite says why
-    struct stat st;
-    std::string problem;
-    unsigned char header[100];
-    if (::fstat(fd, &st) != 0) {
-        problem.clear();
-    } else if (!S_ISREG(st.st_mode)) {
-        problem = "it is a device, pipe or socket, not an ordinary file";
-    } else if (st.st_size >= 100 && ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
-               std::memcmp(header, "SQLite format 3", 16) == 0) {
-        unsigned long format = (unsigned long)header[44] << 24 | (unsigned long)header[45] << 16 |
-                               (unsigned long)header[46] << 8 | header[47];
-        unsigned long encoding = (unsigned long)header[56] << 24 | (unsigned long)header[57] << 16 |
-                                 (unsigned long)header[58] << 8 | header[59];
-        if (format < 1 || format > 4) {
-            problem = "its header names schema format " + std::to_string(format) + ", which no SQLite writes";
-        } else if (encoding > 3) {
-            problem = "its header names text encoding " + std::to_string(encoding) + ", which no SQLite writes";
-        } else if (header[20] > 64) {
-            problem = "its header reserves " + std::to_string(header[20]) + " bytes a page";
-        }
-    }
-    ::close(fd);
-    return problem;
-}
-
-// Each object the schema may hold: the settings table and the index of its key. A trigger, a
-// view or any other table is not ours, and a file holding one is treated as damaged.
-std::string ForeignObject(sqlite3* db, int& rc) {
-    sqlite3_stmt* all = nullptr;
-    Refill(db);
-    rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_schema", -1, &all, nullptr);
-    if (rc != SQLITE_OK) return {};
-    std::string foreign;
-    while ((rc = sqlite3_step(all)) == SQLITE_ROW) {
-        auto text = [&](int column) {
-            const unsigned char* t = sqlite3_column_text(all, column);
-            return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
-        };
-        std::string type = text(0), name = text(1);
-        if ((type == "table" && name == "settings") || (type == "index" && name == "sqlite_autoindex_settings_1")) continue;
-        foreign = "it holds a " + EscapeForLine(type, 20) + " " + QuoteForLine(name, 40) + " that is not ours";
-        break;
-    }
-    sqlite3_finalize(all);
-    if (rc == SQLITE_ROW) rc = SQLITE_DONE;
-    return foreign;
-}
-
-// SQLite's messages can repeat what the file holds (a damaged schema's names, raw bytes and all).
-std::string Describe(sqlite3* db, int rc) {
-    const char* message = db ? sqlite3_errmsg(db) : nullptr;
-    if (message && *message && std::string(message) != "not an error") return EscapeForLine(message, 200);
-    return sqlite3_errstr(rc);
-}
-
-// A suffix that sorts by time and tells a person when the file was put aside.
-std::string TimeStamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
 
 // A file name as an SQLite URI, for opening with query parameters.
 std::string FileUri(const std::string& path, const char* query) {
@@ -324,38 +220,6 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
     return OpenResult::Ok;
 }
 
-void SettingsDatabase::LoadDespiteHeader(std::map<std::string, StoredValue>& loaded) const {
-    // A copy in memory with the header's fields set to what SQLite writes; whatever its settings
-    // table still gives is what the fresh file starts with.
-    std::string bytes;
-    if (!Files::ReadAll(path_, bytes, nullptr, {DataFolder::MaxBytes(SettingsDatabase::kFileName)}) || bytes.size() < 100 ||
-        bytes.compare(0, 16, std::string("SQLite format 3\0", 16)) != 0) {
-        return;
-    }
-    bytes[44] = bytes[45] = bytes[46] = 0;
-    bytes[47] = 4;
-    bytes[56] = bytes[57] = bytes[58] = 0;
-    bytes[59] = 1;
-    bytes[20] = 0;
-    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
-    if (!copy) return;
-    std::memcpy(copy, bytes.data(), bytes.size());
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-        sqlite3_free(copy);
-        sqlite3_close_v2(db);
-        return;
-    }
-    Guard(db);
-    if (sqlite3_deserialize(db, "main", copy, static_cast<sqlite3_int64>(bytes.size()),
-                            static_cast<sqlite3_int64>(bytes.size()),
-                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) == SQLITE_OK) {
-        std::map<std::string, StoredValue> read;
-        if (LoadAll(db, read) == SQLITE_DONE) loaded = std::move(read);
-    }
-    sqlite3_close_v2(db);
-}
-
 int SettingsDatabase::LoadAll(sqlite3* db, std::map<std::string, StoredValue>& loaded) const {
     sqlite3_stmt* all = nullptr;
     Refill(db);
@@ -388,22 +252,6 @@ int SettingsDatabase::LoadAll(sqlite3* db, std::map<std::string, StoredValue>& l
     return rc;
 }
 
-bool SettingsDatabase::MoveAside(std::string& aside, std::string& reason) {
-    std::string base = path_ + ".corrupt-" + TimeStamp();
-    aside = base;
-    for (int n = 2; Files::Exists(aside) || Files::Exists(aside + "-wal"); ++n) aside = base + "-" + std::to_string(n);
-    // The journal files belong to the broken file; they travel with it rather than being lost.
-    for (const char* suffix : {"", "-wal", "-shm"}) {
-        std::string from = path_ + suffix;
-        if (!Files::Exists(from)) continue;
-        if (std::rename(from.c_str(), (aside + suffix).c_str()) != 0) {
-            reason = "cannot move '" + from + "' aside";
-            return false;
-        }
-    }
-    return true;
-}
-
 void SettingsDatabase::Open() {
     std::string reason;
     std::map<std::string, StoredValue> loaded;
@@ -422,37 +270,6 @@ void SettingsDatabase::Open() {
         return;
     }
     Log::Error("Stored settings: cannot open '" + path_ + "' (" + reason + "); settings are kept in memory for this run only");
-}
-
-void SettingsDatabase::Recover(const std::string& damage, const std::string& reason) {
-    std::string aside, moveReason;
-    openFailure_ = "the file is damaged";
-    toldCauses_.insert(openFailure_);
-    if (!MoveAside(aside, moveReason)) {
-        Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + ") and " + moveReason +
-                   "; settings are kept in memory for this run only");
-        return;
-    }
-    std::string freshReason;
-    std::map<std::string, StoredValue> fresh;
-    if (TryOpen(fresh, freshReason) != OpenResult::Ok) {
-        Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
-                   "', but a fresh one cannot be made (" + freshReason + "); settings are kept in memory for this run only");
-        return;
-    }
-    openFailure_.clear();
-    Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
-               "' and started a fresh one");
-    // Whatever memory holds (values read from the old file, or this run's) goes into the fresh one.
-    pending_.clear();
-    pendingClear_ = false;
-    for (const auto& [key, value] : values_) pending_[key] = value;
-    std::string writeReason;
-    bool corrupt = false;
-    if (!pending_.empty() && !WritePending(writeReason, corrupt)) {
-        TellOnce(writeReason, "Stored settings: cannot fill the fresh '" + path_ + "' (" + writeReason +
-                                  "); the values are kept in memory for this run");
-    }
 }
 
 bool SettingsDatabase::LoadReadOnly() {
