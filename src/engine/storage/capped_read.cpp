@@ -18,6 +18,18 @@ std::string TooLarge(const std::string& path, size_t maxBytes) {
     return "cannot read '" + path + "': it is larger than " + std::to_string(maxBytes) + " bytes";
 }
 
+// Adds what one read gave, unless it takes the data past the cap: a file may grow while it is
+// read, and a pipe may never end.
+bool AppendWithinCap(std::string& data, const char* piece, ssize_t n, const std::string& path, size_t maxBytes,
+                     std::string* error) {
+    if (static_cast<size_t>(n) > maxBytes - data.size()) {
+        SetError(error, TooLarge(path, maxBytes));
+        return false;
+    }
+    data.append(piece, static_cast<size_t>(n));
+    return true;
+}
+
 // A pipe's data as it comes, without blocking on a writer that never writes: each wait for more
 // is bounded, and a pipe that nobody ever writes reads as no data at all.
 bool ReadPipe(int fd, const std::string& path, std::string& data, std::string* error, const ReadLimit& limit) {
@@ -25,11 +37,7 @@ bool ReadPipe(int fd, const std::string& path, std::string& data, std::string* e
     for (;;) {
         ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            if (static_cast<size_t>(n) > limit.maxBytes - data.size()) {
-                SetError(error, TooLarge(path, limit.maxBytes));
-                return false;
-            }
-            data.append(buffer, static_cast<size_t>(n));
+            if (!AppendWithinCap(data, buffer, n, path, limit.maxBytes, error)) return false;
             continue;
         }
         if (n == 0 && !data.empty()) return true;   // the writer closed its end
@@ -44,13 +52,10 @@ bool ReadPipe(int fd, const std::string& path, std::string& data, std::string* e
         int ready = ::poll(&p, 1, limit.pipeWaitMs);
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) {
-            if (ready == 0 && data.empty() && n == 0) {
-                SetError(error, "cannot read '" + path + "': it is a pipe with nothing written to it within " +
-                                    std::to_string(limit.pipeWaitMs / 1000.0).substr(0, 4) + " s");
-            } else {
-                SetError(error, "cannot read '" + path + "': the pipe sent no more data within " +
-                                    std::to_string(limit.pipeWaitMs / 1000.0).substr(0, 4) + " s");
-            }
+            const bool neverWritten = ready == 0 && data.empty() && n == 0;
+            SetError(error, "cannot read '" + path + "': " +
+                                (neverWritten ? "it is a pipe with nothing written to it" : "the pipe sent no more data") +
+                                " within " + std::to_string(limit.pipeWaitMs / 1000.0).substr(0, 4) + " s");
             return false;
         }
         if ((p.revents & (POLLHUP | POLLERR)) && !(p.revents & POLLIN)) return true;   // closed: what came is all
@@ -108,12 +113,7 @@ bool Files::ReadAll(const std::string& path, std::string& contents, std::string*
             return false;
         }
         if (n == 0) break;
-        // It may grow while being read.
-        if (static_cast<size_t>(n) > limit.maxBytes - data.size()) {
-            SetError(error, TooLarge(path, limit.maxBytes));
-            return false;
-        }
-        data.append(buffer, static_cast<size_t>(n));
+        if (!AppendWithinCap(data, buffer, n, path, limit.maxBytes, error)) return false;
     }
     contents = std::move(data);
     return true;

@@ -100,6 +100,12 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
         Close();
         return IsCorruption(code) ? OpenResult::Corrupt : OpenResult::Failed;
     };
+    // A file that opens but is not ours to write as it is: it goes aside, `why` said in the line.
+    auto damaged = [&](std::string why) {
+        reason = std::move(why);
+        Close();
+        return OpenResult::Corrupt;
+    };
     if (rc != SQLITE_OK) return fail(rc);
     Guard(db_);
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
@@ -123,9 +129,7 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
         for (char& c : verdict) {
             if (c == '\n' || c == '\r') c = ' ';
         }
-        reason = "the integrity check failed: " + EscapeForLine(verdict, 160);
-        Close();
-        return OpenResult::Corrupt;
+        return damaged("the integrity check failed: " + EscapeForLine(verdict, 160));
     }
 
     // Only our own table and its key's index: anything else in the schema goes aside with the
@@ -134,9 +138,7 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
     if (rc != SQLITE_DONE) return fail(rc);
     if (!foreign.empty()) {
         LoadAll(db_, loaded);
-        reason = foreign;
-        Close();
-        return OpenResult::Corrupt;
+        return damaged(foreign);
     }
 
     // A settings table of some other shape is not ours to change: it goes aside like a broken file,
@@ -151,9 +153,7 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
         rc = sqlite3_prepare_v2(db_, "SELECT key, value FROM settings LIMIT 0", -1, &shape, nullptr);
         sqlite3_finalize(shape);
         if (rc != SQLITE_OK) {
-            reason = "it has no usable settings table (" + Describe(db_, rc) + ")";
-            Close();
-            return OpenResult::Corrupt;
+            return damaged("it has no usable settings table (" + Describe(db_, rc) + ")");
         }
     }
 
@@ -167,9 +167,7 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
             return OpenResult::Failed;
         }
         if (hasTable) LoadAll(db_, loaded);
-        reason = "SQLite will only read it: its header asks for a newer SQLite to write it";
-        Close();
-        return OpenResult::Corrupt;
+        return damaged("SQLite will only read it: its header asks for a newer SQLite to write it");
     }
 
     // A write-ahead log makes a commit one append. Where the folder reaches lasting storage only as
@@ -209,9 +207,7 @@ SettingsDatabase::OpenResult SettingsDatabase::TryOpen(std::map<std::string, Sto
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &erase_, nullptr);
     if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db_, "DELETE FROM settings", -1, &clear_, nullptr);
     if (rc != SQLITE_OK && !IsCorruption(rc)) {
-        reason = "its settings table has no unique key (" + Describe(db_, rc) + ")";
-        Close();
-        return OpenResult::Corrupt;
+        return damaged("its settings table has no unique key (" + Describe(db_, rc) + ")");
     }
     if (rc != SQLITE_OK) return fail(rc);
 
