@@ -16,9 +16,10 @@
 #pragma once
 
 #include <cstddef>
-#include <map>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -32,7 +33,8 @@ public:
 
     // Returns false and sets `error` ("FILE:LINE: reason") on the first bad line.
     bool LoadFile(const std::string& path, std::string& error);
-    bool LoadText(const std::string& text, const std::string& sourceName, std::string& error);
+    // Keeps the text: the events are read from it again as their frames come.
+    bool LoadText(std::string text, const std::string& sourceName, std::string& error);
     void Poll(long long frame, std::vector<InputEvent>& out) override;
     long long LastFrame() const;
 
@@ -45,15 +47,32 @@ public:
     static std::string ScreenLine(long long frame, int width, int height);
 
 private:
-    struct Scripted {
+    // One line read: what it says and of which frame.
+    struct Line {
+        enum class Kind { Nothing, Event, Time, Screen } kind = Kind::Nothing;
         long long frame = 0;
-        InputEvent event;
+        InputEvent event{InputEvent::Type::PointerMove};
         bool wherePointerIs = false;   // an "up" with no place given
+        bool releasedNextFrame = false;   // a click or a key: pressed now, let go a frame later
+        float seconds = 0;
+        int width = 0, height = 0;
     };
-    // In frame order, and within a frame in the order the lines give them: a flat list keeps a
-    // long script's parsed form a few dozen bytes an event.
-    std::vector<Scripted> events_;
-    std::map<long long, double> frameTimes_;
-    std::map<long long, std::pair<int, int>> screenSizes_;
+    static bool ReadLine(std::string_view line, Line& out, std::string& why);
+
+    // An entry is where its line starts in the text, with kSecondHalf set for the release a
+    // click or key line makes a frame after its own. A script of millions of lines so costs four
+    // bytes a line beyond its text; the lines were checked once at load, and are read again only
+    // when their frame is asked for.
+    using Entry = uint32_t;
+    static constexpr Entry kSecondHalf = Entry{1} << 31;
+    long long FrameOf(Entry entry) const;
+    Line LineAt(Entry entry) const;
+    // The entries of `list`, in frame order, whose frame is `frame`.
+    std::pair<size_t, size_t> EntriesOf(const std::vector<Entry>& list, long long frame) const;
+
+    std::string text_;
+    std::vector<Entry> events_;   // in frame order, and within a frame in the order the lines give them
+    std::vector<Entry> frameTimes_;   // in frame order, one a frame
+    std::vector<Entry> screenSizes_;   // in frame order; of two for one frame the later line counts
     Vec2 lastPosition_{0, 0};
 };

@@ -8,6 +8,9 @@
 
 // The most frames a run may be asked for (--frames), and so the most a recording may say it ran.
 constexpr long long kMostFrames = 1000000000;
+// How long a replay runs on past the last thing its recording holds: ten minutes at 60 frames a
+// second, far longer than any level takes to end by itself.
+constexpr long long kReplayTailFrames = 36000;
 
 struct ReplayOptions {
     std::optional<long long> frames;

@@ -75,7 +75,8 @@ bool ReplaySession::Prepare(std::ostream& err) {
     if (options_.replayFile.empty()) return (!options_.autopilot && options_.inputFile.empty()) || KeepOutOfPlayersFolder(err);
 
     replay_.emplace();
-    if (!ReadReplay(options_.replayFile, *replay_, error) || !script_.LoadText(replay_->text, options_.replayFile, error)) {
+    if (!ReadReplay(options_.replayFile, *replay_, error) ||
+        !script_.LoadText(std::move(replay_->text), options_.replayFile, error)) {
         err << "convoy: --replay: " << error << "\n";
         return false;
     }
@@ -94,6 +95,7 @@ bool ReplaySession::Prepare(std::ostream& err) {
     options_.debug = start.debug;
     options_.width = start.width;
     options_.height = start.height;
+    BoundByWhatItHolds(err);
     if (!options_.frames || *options_.frames > replay_->endFrame) options_.frames = replay_->endFrame;
 
     scratchFolder_ = options_.dataDir;
@@ -105,6 +107,19 @@ bool ReplaySession::Prepare(std::ostream& err) {
     }
     options_.dataDir = scratchFolder_;
     return true;
+}
+
+void ReplaySession::BoundByWhatItHolds(std::ostream& err) {
+    // Past its last line a recording holds nothing more for the run to do: the level under way
+    // ends by itself and the menus wait. Its end frame is only a number in the file, so a file
+    // that says it ran for ever plays no longer than that tail past what it holds.
+    long long holds = std::max(script_.LastFrame(), replay_->lostFrame.value_or(0));
+    if (!replay_->levels.empty()) holds = std::max(holds, replay_->levels.back().first);
+    long long bound = holds + kReplayTailFrames;
+    if (replay_->endFrame <= bound) return;
+    err << "convoy: --replay: " << options_.replayFile << " says it ran " << replay_->endFrame
+        << " frames but holds nothing past frame " << holds << "; it plays to frame " << bound << "\n";
+    replay_->endFrame = bound;
 }
 
 bool ReplaySession::KeepOutOfPlayersFolder(std::ostream& err) {

@@ -61,6 +61,8 @@ public:
     int Finish(Engine& engine, std::ostream& err);
 
 private:
+    // A replay's end frame within what its recording holds, said in one line when cut.
+    void BoundByWhatItHolds(std::ostream& err);
     class PresenterAs;
     void StartRecording(Engine& engine, RunStart start);
     void LevelEnded(const AutopilotLevelResult& result);

@@ -21,7 +21,10 @@
 
 namespace {
 
-constexpr int kFormat = 1;
+// Format 2's checksum covers its end line's frame too; format 1 files still read, the frame of
+// their end line unchecked.
+constexpr int kFormat = 2;
+constexpr int kOldestFormat = 1;
 constexpr const char* kDeviceIdFile = "device_id";
 constexpr const char* kLocalDataFile = "data.dt";
 
@@ -38,6 +41,12 @@ std::string RecordingChecksum(std::string_view bytes) {
     std::string text(16, '0');
     for (int i = 15; i >= 0; --i, hash >>= 4) text[static_cast<size_t>(i)] = kDigits[hash & 15];
     return text;
+}
+
+std::string SealRecording(std::string text, long long endFrame) {
+    text += "#: end " + std::to_string(endFrame);
+    std::string sum = RecordingChecksum(text);
+    return text + " " + sum + "\n";
 }
 
 bool IsPlainReplayWord(std::string_view word) {
@@ -213,9 +222,7 @@ bool RunRecorder::Save(const std::string& path, long long endFrame, std::string&
         text += '\n';
     }
     if (lostFrame) text += "#: lost " + std::to_string(*lostFrame) + " " + std::to_string(levelStartFrame) + "\n";
-    std::string sum = RecordingChecksum(text);
-    text += "#: end " + std::to_string(endFrame) + " " + sum + "\n";
-    return Files::WriteAtomic(path, text, &error);
+    return Files::WriteAtomic(path, SealRecording(std::move(text), endFrame), &error);
 }
 
 void RunRecorder::SaveLossWhenFrameEnds(std::string path, long long levelStartFrame) {
@@ -282,15 +289,20 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
         return false;
     }
 
-    std::istringstream lines(text);
     std::string line;
     int number = 0;
+    int formatRead = 0;
     bool format = false, version = false, seed = false, scene = false, screen = false;
     auto fail = [&](const std::string& why) {
         error = path + ":" + std::to_string(number) + ": " + why;
         return false;
     };
-    while (std::getline(lines, line)) {
+    // Line by line in place: a recording may be tens of megabytes.
+    for (size_t start = 0; start < text.size();) {
+        size_t stop = text.find('\n', start);
+        if (stop == std::string::npos) stop = text.size();
+        line.assign(text, start, stop - start);
+        start = stop + 1;
         ++number;
         if (line.rfind("#:", 0) != 0) continue;
         std::istringstream words(line.substr(2));
@@ -302,10 +314,12 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
         long long a = 0, b = 0;
         if (key == "replay") {
             if (!number_at(0, a)) return fail("expected the replay format's number");
-            if (a != kFormat) {
-                error = path + ": written in replay format " + std::to_string(a) + "; this convoy reads format " + std::to_string(kFormat);
+            if (a < kOldestFormat || a > kFormat) {
+                error = path + ": written in replay format " + std::to_string(a) + "; this convoy reads formats " +
+                        std::to_string(kOldestFormat) + " to " + std::to_string(kFormat);
                 return false;
             }
+            formatRead = static_cast<int>(a);
             format = true;
         } else if (!format) {
             return fail("expected '#: replay " + std::to_string(kFormat) + "' before any other '#:' line");
@@ -369,7 +383,8 @@ bool ReadReplay(const std::string& path, Replay& replay, std::string& error) {
         } else if (key == "end" && args.size() == 2 && number_at(0, a) && a > kMostFrames) {
             return fail("it says it ran " + std::to_string(a) + " frames, more than a run may (" + std::to_string(kMostFrames) + ")");
         } else if (key == "end" && args.size() == 2 && number_at(0, a) && a >= 0) {
-            if (args[1] != RecordingChecksum(std::string_view(text).substr(0, endAt))) {
+            size_t covered = formatRead >= 2 ? endAt + line.rfind(' ') : endAt;
+            if (args[1] != RecordingChecksum(std::string_view(text).substr(0, covered))) {
                 error = path + ": damaged: its checksum does not match what it holds (changed or cut short)";
                 return false;
             }

@@ -93,6 +93,9 @@ private:
 // What a recording's end line holds of all the text before it: a damaged or cut file must not
 // replay as if whole (no defence against deliberate change).
 std::string RecordingChecksum(std::string_view text);
+// `text` closed with the end line a whole recording of `endFrame` frames ends with: the frame
+// and a checksum over everything before it, the frame included.
+std::string SealRecording(std::string text, long long endFrame);
 
 // One play set up in code, recorded, and kept only if its level was lost: the rating's plays.
 // It watches the level itself, so the file holds the level's line and where it started.
@@ -120,7 +123,7 @@ private:
 // A recording read back and checked.
 struct Replay {
     std::string path;
-    std::string text;   // the whole file: its events are read as an input script
+    std::string text;   // the whole file, until its events are taken over as an input script
     RunStart start;
     std::vector<std::pair<long long, std::string>> levels;   // per-level lines as recorded, with their frames
     long long endFrame = 0;

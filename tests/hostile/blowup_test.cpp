@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "allocation_meter.h"
+#include "engine/scripted_input.h"
 #include "hostile_files.h"
 #include "platform/binary_format.h"
 #include "targets.h"
@@ -74,6 +75,36 @@ TEST(JsonBlowUp, ThreeHundredThousandNestedArraysAreOneLineAndNoDeepCopy) {
     }
     EXPECT_EQ(problem, "");
     EXPECT_LE(peak, 64 * 1024u) << "refused after sixteen levels, not after building three hundred thousand";
+}
+
+// A script as long as a file may be is millions of short lines: what is kept of it beyond its
+// text must be a few bytes a line, while loading and after.
+TEST(InputScriptBlowUp, AMillionShortLinesAreHeldInAFewBytesALineBeyondTheirText) {
+    std::string text;
+    for (int frame = 1; frame <= 1000000; ++frame) {
+        text += std::to_string(frame) + (frame % 3 == 0 ? " click 1 2\n" : frame % 3 == 1 ? " move 3 4\n" : " time 0.02\n");
+    }
+    const size_t lines = 1000000, textBytes = text.size();
+    ScriptedInput script;
+    std::string error;
+    size_t peak = 0;
+    {
+        AllocationMeter meter;
+        ASSERT_TRUE(script.LoadText(std::move(text), "long.txt", error)) << error;
+        peak = meter.PeakBytes();
+    }
+    EXPECT_LE(peak, 16 * lines + (1u << 20)) << "peak " << peak << " beyond " << textBytes << " bytes of text";
+    // Read back as it was written, click releases and frame times included.
+    std::vector<InputEvent> out;
+    script.Poll(999999, out);
+    script.Poll(1000000, out);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[0].type, InputEvent::Type::PointerDown);
+    EXPECT_EQ(out[1].type, InputEvent::Type::PointerUp) << "a click lets go the frame after, before that frame's own lines";
+    EXPECT_EQ(out[1].position.x, 1.0f);
+    EXPECT_EQ(out[2].type, InputEvent::Type::PointerMove);
+    EXPECT_EQ(script.FrameTime(999998), std::optional<double>(0.02f));
+    EXPECT_EQ(script.LastFrame(), 1000000);
 }
 
 }  // namespace

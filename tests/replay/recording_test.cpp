@@ -63,7 +63,7 @@ protected:
     // Writes `text` with the end line a whole file closes with.
     std::string Whole(const std::string& text) {
         std::string path = File("crafted-" + std::to_string(++crafted_) + ".replay");
-        Files::WriteAtomic(path, text + "#: end 5 " + RecordingChecksum(text) + "\n");
+        Files::WriteAtomic(path, SealRecording(text, 5));
         return path;
     }
     TempDataFolder folder_;
@@ -144,8 +144,8 @@ TEST_F(Recording, ADamagedOrForeignFileIsRefusedWithOneLineNamingIt) {
         {damaged(whole + "12 down 1 1\n"), "cut short or damaged: it does not end with its '#: end' line"},
         {damaged(flipped), "damaged: its checksum does not match what it holds (changed or cut short)"},
         {damaged("10 down 1 1\n20 up\n"), "not a recorded run (no '#: replay' line)"},
-        {Whole("#: replay 2\n#: version 9.0.0\n"), "written in replay format 2; this convoy reads format 1"},
-        {Whole("#: version 0.1.0\n#: replay 1\n"), "expected '#: replay 1' before any other '#:' line"},
+        {Whole("#: replay 3\n#: version 9.0.0\n"), "written in replay format 3; this convoy reads formats 1 to 2"},
+        {Whole("#: version 0.1.0\n#: replay 2\n"), "expected '#: replay 2' before any other '#:' line"},
         {Whole(header + "#: data ../../home/player/settings.db 0\n"),
          "\"../../home/player/settings.db\" is no data folder file a run starts from"},
         {Whole(header + "#: data data.dt 3 41424\n"), "the data of \"data.dt\" is damaged"},
@@ -154,7 +154,9 @@ TEST_F(Recording, ADamagedOrForeignFileIsRefusedWithOneLineNamingIt) {
         {Whole(header + "#: weather sunny\n"), "\"#: weather\" is no header line this convoy knows, or its values are wrong"},
         // What the file holds is repeated escaped: raw bytes and terminal controls stay out of the line.
         {Whole(header + "#: \x1b[2J\xff sunny\n"), "\"#: \\u001b[2J\\xff\" is no header line"},
-        {Whole("#: replay 1\n#: version 0.1.0\n#: seed 1\n#: screen 540 960\n"), "the header misses its scene line"},
+        {Whole("#: replay 2\n#: version 0.1.0\n#: seed 1\n#: screen 540 960\n"), "the header misses its scene line"},
+        // The end frame is covered by the checksum: a file made to run longer is a changed file.
+        {damaged(header + "#: end 500" + whole.substr(whole.rfind(' '))), "damaged: its checksum does not match"},
         {Whole(header + "12 fly 1 1\n"), "unknown event \"fly\""},
     };
     for (const Case& c : cases) {

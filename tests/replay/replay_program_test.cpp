@@ -16,6 +16,7 @@
 #include "convoy_program.h"
 #include "levellab/rated_play.h"
 #include "platform/files.h"
+#include "replay/replay_options.h"
 #include "replay/run_recording.h"
 #include "storage/temp_data_folder.h"
 
@@ -76,9 +77,9 @@ protected:
         EXPECT_NE(at, std::string::npos) << from;
         if (at != std::string::npos) text.replace(at, from.size(), to);
         std::string end = Lines(Read(File(file))).back();
-        std::string endFrame = end.substr(0, end.rfind(' '));
+        long long endFrame = std::stoll(end.substr(std::string("#: end ").size()));
         std::string path = File("rewritten-" + file);
-        Files::WriteAtomic(path, text + endFrame + " " + RecordingChecksum(text) + "\n");
+        Files::WriteAtomic(path, SealRecording(text, endFrame));
         return path;
     }
 
@@ -216,6 +217,21 @@ TEST_F(Replays, OtherAssetsThanRecordedAreSaidInOneLineAndTheReplayPlaysOn) {
               std::vector<std::string>{"convoy: --replay: " + File("auto.replay") +
                                        " was recorded with other level or service files than these; it may play otherwise"});
     EXPECT_EQ(other.out, recorded.out) << "a level this run never reaches changes nothing";
+}
+
+// Its end frame is only a number in the file: past the last thing a recording holds, the run
+// has nothing more to do, so a file that says it ran for ever plays a bounded tail and ends.
+TEST_F(Replays, AReplayThatSaysItRanForEverPlaysOnlyATailPastWhatItHolds) {
+    ASSERT_EQ(Convoy("--headless --frames 50" + Data("idle") + " --record '" + File("idle.replay") + "'").code, 0);
+    std::string text = Read(File("idle.replay"));
+    Files::WriteAtomic(File("endless.replay"), SealRecording(text.substr(0, text.rfind("#: end ")), kMostFrames));
+    ProgramOutcome replayed = Convoy("--headless --replay '" + File("endless.replay") + "'");
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(ConvoyLines(replayed.err),
+              std::vector<std::string>{"convoy: --replay: " + File("endless.replay") + " says it ran " +
+                                       std::to_string(kMostFrames) + " frames but holds nothing past frame 0; it plays to frame " +
+                                       std::to_string(kReplayTailFrames)});
+    EXPECT_TRUE(NothingLeftBehind());
 }
 
 TEST_F(Replays, AReplayThatGoesOtherwiseThanRecordedFailsNamingTheLevel) {
