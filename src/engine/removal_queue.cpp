@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/physics/change_notice.h"
 #include "platform/log.h"
 
 void RemovalQueue::Request(SceneObject& object) {
@@ -12,6 +13,7 @@ void RemovalQueue::Request(SceneObject& object) {
         for (auto& c : o.components_) {
             c->pendingRemoval_ = true;
             if (auto* b = AsBehaviour(c.get())) b->UpdateRunnable();
+            TellPhysicsOfChange(*c);
         }
         for (Transform* child : o.transform_->children_) mark(child->Owner());
     };
@@ -36,6 +38,7 @@ void RemovalQueue::Request(Component& component) {
     component.pendingRemoval_ = true;
     // OnDisable comes with the removal at the end of the frame; no hooks until then.
     if (auto* b = AsBehaviour(&component)) b->UpdateRunnable();
+    TellPhysicsOfChange(component);
     components_.push_back(Ref<Component>(&component));
 }
 

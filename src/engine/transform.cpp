@@ -3,12 +3,24 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/engine.h"
+#include "engine/physics/change_notice.h"
 #include "platform/canvas.h"
 
 Transform::~Transform() = default;
 
 namespace {
 unsigned long long g_worldTokens = 0;
+}
+
+void Transform::TellWatchers() {
+    watchedBelow_ = false;
+    if (watchedHere_) {
+        watchedHere_ = false;
+        for (auto& c : Owner().components_) TellPhysicsOfChange(*c);
+    }
+    for (Transform* child : children_) {
+        if (child->watchedBelow_) child->TellWatchers();
+    }
 }
 
 // Each value is worked out exactly as it always is, so a kept one is the very one a fresh

@@ -117,12 +117,24 @@ protected:
     virtual void Changed() {
         ++version_;
         MarkStale();
+        if (watchedBelow_) TellWatchers();
     }
 
 private:
     friend class SceneObject;
     friend class Engine;
     friend class RemovalQueue;
+    friend class PhysicsWorld;
+    // The physics world asks to hear of the next change of a body's or collider's transform or
+    // of any transform above it, so that each step it looks only at what may have moved. A
+    // change tells every waiting watcher at or below it once and forgets them; they ask again
+    // once they have caught up. A flagged way down is kept on every transform above a waiting
+    // watcher; one left over after the watcher below was told costs only a look.
+    void AwaitChange() {
+        watchedHere_ = true;
+        for (Transform* t = this; t && !t->watchedBelow_; t = t->parent_) t->watchedBelow_ = true;
+    }
+    void TellWatchers();
     // World values as last worked out. A change marks this transform's and everything below
     // stale (a fresh value's parent is always fresh, so the marking stops at the first stale
     // one); a read works out afresh only what is stale, and never walks up to check.
@@ -148,6 +160,8 @@ private:
     mutable Quat worldRotation_{1, 0, 0, 0};
     mutable bool worldFresh_ = false;
     mutable bool rotationFresh_ = false;
+    bool watchedHere_ = false;   // a watcher on this object waits for its next change
+    bool watchedBelow_ = false;  // here or below
 };
 
 // A script: the hooks are called by the engine in the order of the main loop.

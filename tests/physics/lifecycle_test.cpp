@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/physics/world.h"
 #include "physics/physics_support.h"
 
 using namespace physics_test;
@@ -60,6 +61,87 @@ TEST(PhysicsLifecycle, AColliderAddedToAMovedBodySitsWhereItsObjectIs) {
         EXPECT_EQ(hit.sceneObject, sensor);
         EXPECT_EQ(hit.rigidBody, car->GetComponent<RigidBody>());
         Steps(engine, 1);
+    }
+}
+
+// The world looks only at what was moved since a step. Things that stood still for several steps
+// are the ones it has stopped looking at: however their placement changes next (from any height
+// of the hierarchy, after a reparenting, twice over, while switched off), or if they are removed,
+// the world must hear of it.
+// Counts what Bullet holds in the frame hooks, after the frame's steps and before its removals.
+class WorldWatcher : public Behaviour {
+public:
+    int objects = -1;
+
+protected:
+    void OnFrame() override { objects = CurrentPhysicsWorld().Bullet().getNumCollisionObjects(); }
+};
+
+TEST(PhysicsLifecycle, WhatStoodStillIsFoundWhereverItsPlacementChangesFrom) {
+    struct Case {
+        const char* name;
+        std::function<void(Engine&, SceneObject* top, SceneObject* middle, SceneObject* spare)> change;
+        bool removed = false;
+    };
+    const Case cases[] = {
+        {"the top moved", [](Engine&, SceneObject* top, SceneObject*, SceneObject*) {
+             top->GetTransform().SetPosition({4, 0, 0});
+         }},
+        {"a sibling moved, then their parent a step later",
+         [](Engine& engine, SceneObject*, SceneObject* middle, SceneObject*) {
+             middle->GetTransform().Find("Sibling")->SetLocalPosition({0, 0, 3});
+             Steps(engine, 1);
+             middle->GetTransform().SetLocalPosition({3, 0, 0});
+         }},
+        {"moved twice, a step apart", [](Engine& engine, SceneObject* top, SceneObject*, SceneObject*) {
+             top->GetTransform().SetPosition({2, 0, 0});
+             Steps(engine, 1);
+             top->GetTransform().SetPosition({5, 0, 0});
+         }},
+        {"hung under an object that stood still, which then moved",
+         [](Engine& engine, SceneObject*, SceneObject* middle, SceneObject* spare) {
+             middle->GetTransform().SetParent(&spare->GetTransform());
+             Steps(engine, 3);
+             spare->GetTransform().SetPosition({-6, 0, 0});
+         }},
+        {"moved while switched off", [](Engine& engine, SceneObject* top, SceneObject* middle, SceneObject*) {
+             middle->SetActive(false);
+             Steps(engine, 1);
+             top->GetTransform().SetPosition({7, 0, 0});
+             Steps(engine, 1);
+             middle->SetActive(true);
+         }},
+        {"removed", [](Engine&, SceneObject*, SceneObject* middle, SceneObject*) { Destroy(middle); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        SceneObject* top = SceneObject::Create("Top");
+        SceneObject* middle = SceneObject::Create("Middle", &top->GetTransform());
+        SceneObject::Create("Sibling", &middle->GetTransform());
+        SceneObject* spare = SceneObject::Create("Spare");
+        spare->GetTransform().SetPosition({0, 0, -2});
+        SceneObject* gate = MakeBox({"Gate", {0, 0, 0}, Vec3(0.5f), Kind::Static, true});
+        gate->GetTransform().SetParent(&middle->GetTransform());
+        SceneObject* cart = MakeBox({"Cart", {0, 0, 1}, Vec3(0.5f), Kind::Kinematic});
+        cart->GetTransform().SetParent(&middle->GetTransform());
+        auto* watcher = SceneObject::Create("Watcher")->AddComponent<WorldWatcher>();
+        Steps(engine, 5);
+        c.change(engine, top, middle, spare);
+        Vec3 gateAt = gate->GetTransform().Position();
+        Vec3 cartAt = cart->GetTransform().Position();
+        Steps(engine, 1);
+        RaycastHit hit;
+        bool found = Physics::Raycast(gateAt + Vec3(0, 5, 0), Vec3(0, -1, 0), &hit);
+        if (c.removed) {
+            EXPECT_EQ(watcher->objects, 0) << "out of the world at the first step after its removal was asked for";
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(hit.sceneObject, gate) << "the static collider is where its object is";
+        Vec3 cartInWorld = cart->GetComponent<RigidBody>()->Position();
+        EXPECT_NEAR(glm::distance(cartInWorld, cartAt), 0.0f, 1e-5f) << "the kinematic body is where its object is";
     }
 }
 

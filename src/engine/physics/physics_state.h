@@ -82,6 +82,8 @@ struct PhysicsBodyState {
     Quat lastGoodRotation{1, 0, 0, 0};
     std::string settingsProblem;  // bad settings found before the owner was known
     int depth = 0;
+    unsigned long long order = 0;  // registration order, the order bodies are brought up to date in
+    bool queued = false;           // among the bodies the next step looks at
     bool builtKinematic = false;
     bool live = false;
     bool inWorld = false;
@@ -113,6 +115,7 @@ struct PhysicsColliderState {
     bool builtTrigger = false;
     bool isMesh = false;
     bool shapeDirty = true;
+    bool queued = false;  // among the colliders the next step looks at
     unsigned warned = 0;
 };
 

@@ -6,66 +6,127 @@
 #include "engine/physics/world.h"
 #include "platform/log.h"
 
-void PhysicsWorld::SyncTransforms() {
-    for (PhysicsBodyState* b : bodies_) {
-        if (b->live && b->component->IsPendingRemoval()) topologyDirty_ = true;
-        if (!b->inWorld) continue;
-        if (!b->watch.Unchanged()) SyncBody(*b, false);
+void PhysicsWorld::Notice(Component& component) {
+    switch (component.GetKind()) {
+        case Component::Kind::RigidBody: {
+            PhysicsBodyState& body = *static_cast<RigidBody&>(component).state_;
+            if (body.world) body.world->Queue(body);
+            break;
+        }
+        case Component::Kind::Collider: {
+            PhysicsColliderState& collider = *static_cast<Collider&>(component).state_;
+            if (collider.world) collider.world->Queue(collider);
+            break;
+        }
+        default: break;
     }
-    for (PhysicsColliderState* c : colliders_) {
-        if (!c->live) continue;
-        Collider& component = *c->component;
-        if (component.IsPendingRemoval()) {
-            topologyDirty_ = true;
-            continue;
-        }
-        if (c->isMesh) {
-            const SharedMesh& mesh = static_cast<MeshCollider*>(&component)->GetMesh();
-            if (mesh.get() != c->builtMesh || (mesh && mesh->Version() != c->builtMeshVersion)) {
-                ColliderShapeChanged(*c);
-                continue;
+}
+
+void TellPhysicsOfChange(Component& component) { PhysicsWorld::Notice(component); }
+
+void PhysicsWorld::Queue(PhysicsBodyState& body) {
+    if (body.queued) return;
+    body.queued = true;
+    bodiesToCheck_.push_back(&body);
+}
+
+void PhysicsWorld::Queue(PhysicsColliderState& collider) {
+    if (collider.queued) return;
+    collider.queued = true;
+    collidersToCheck_.push_back(&collider);
+}
+
+// Only what was queued is looked at, in the order of the full lists (bodies first, then colliders
+// in creation order), so Bullet is handed the same poses and bounds in the same order as if every
+// one were checked. What has caught up with its transforms waits for their next change; the rest
+// stays queued.
+void PhysicsWorld::SyncTransforms() {
+    if (!bodiesToCheck_.empty()) {
+        bodiesChecked_.swap(bodiesToCheck_);
+        std::sort(bodiesChecked_.begin(), bodiesChecked_.end(),
+                  [](const PhysicsBodyState* a, const PhysicsBodyState* b) { return a->order < b->order; });
+        for (PhysicsBodyState* b : bodiesChecked_) {
+            if (b->live && b->component->IsPendingRemoval()) topologyDirty_ = true;
+            if (b->inWorld && !b->watch.Unchanged()) SyncBody(*b, false);
+            if (b->watch.Unchanged()) {
+                b->queued = false;
+                b->component->Owner().GetTransform().AwaitChange();
+            } else {
+                bodiesToCheck_.push_back(b);
             }
         }
-        if (c->watch.Unchanged()) continue;
-        // Moved relative to its body, or (static) in the world; it may also have changed parents.
-        const Transform& t = component.Owner().GetTransform();
-        RigidBody* rb = component.Owner().GetComponentInParent<RigidBody>();
-        PhysicsBodyState* body = (rb && rb->state_->live) ? rb->state_.get() : nullptr;
-        if (body != c->body) {
-            topologyDirty_ = true;
-            continue;
-        }
-        Vec3 pos = t.Position();
-        Quat rot = t.Rotation();
-        Vec3 scale = t.LossyScale();
-        if (!IsFinite(pos) || !IsFinite(rot) || !IsFinite(scale)) {
-            WarnPlacement(*c);
-            c->watch.Record(t, body ? &body->component->Owner().GetTransform() : nullptr);
-            continue;
-        }
-        if (ScaleDiffers(scale, c->builtScale)) {
-            ColliderShapeChanged(*c);
-            continue;
-        }
-        btTransform pose(ToBt(rot), ToBt(pos));
-        if (body) {
-            const Transform& bt = body->component->Owner().GetTransform();
-            c->local = PoseOf(bt).inverse() * pose * c->centerOffset;
-            c->watch.Record(t, &bt);
-            if (c->inWorld) {
-                c->object->setWorldTransform(body->rb->getWorldTransform() * c->local);
-            } else if (body->compound) {
-                // A solid part of the compound moved on its body.
-                auto it = std::find(body->solids.begin(), body->solids.end(), c);
-                if (it != body->solids.end()) {
-                    body->compound->updateChildTransform(static_cast<int>(it - body->solids.begin()), c->local, true);
-                }
+        bodiesChecked_.clear();
+    }
+    if (!collidersToCheck_.empty()) {
+        collidersChecked_.swap(collidersToCheck_);
+        std::sort(collidersChecked_.begin(), collidersChecked_.end(),
+                  [](const PhysicsColliderState* a, const PhysicsColliderState* b) { return a->seq < b->seq; });
+        for (PhysicsColliderState* c : collidersChecked_) {
+            SyncCollider(*c);
+            if (!c->isMesh && c->watch.Unchanged()) {
+                c->queued = false;
+                c->component->Owner().GetTransform().AwaitChange();
+            } else {
+                collidersToCheck_.push_back(c);
             }
-        } else {
-            c->watch.Record(t, nullptr);
-            c->object->setWorldTransform(pose * c->centerOffset);
-            world_->updateSingleAabb(c->object.get());
         }
+        collidersChecked_.clear();
+    }
+}
+
+void PhysicsWorld::SyncCollider(PhysicsColliderState& c) {
+    if (!c.live) return;
+    Collider& component = *c.component;
+    if (component.IsPendingRemoval()) {
+        topologyDirty_ = true;
+        return;
+    }
+    if (c.isMesh) {
+        const SharedMesh& mesh = static_cast<MeshCollider*>(&component)->GetMesh();
+        if (mesh.get() != c.builtMesh || (mesh && mesh->Version() != c.builtMeshVersion)) {
+            ColliderShapeChanged(c);
+            return;
+        }
+    }
+    if (c.watch.Unchanged()) return;
+    // Moved relative to its body, or (static) in the world; it may also have changed parents.
+    const Transform& t = component.Owner().GetTransform();
+    RigidBody* rb = component.Owner().GetComponentInParent<RigidBody>();
+    PhysicsBodyState* body = (rb && rb->state_->live) ? rb->state_.get() : nullptr;
+    if (body != c.body) {
+        topologyDirty_ = true;
+        return;
+    }
+    Vec3 pos = t.Position();
+    Quat rot = t.Rotation();
+    Vec3 scale = t.LossyScale();
+    if (!IsFinite(pos) || !IsFinite(rot) || !IsFinite(scale)) {
+        WarnPlacement(c);
+        c.watch.Record(t, body ? &body->component->Owner().GetTransform() : nullptr);
+        return;
+    }
+    if (ScaleDiffers(scale, c.builtScale)) {
+        ColliderShapeChanged(c);
+        return;
+    }
+    btTransform pose(ToBt(rot), ToBt(pos));
+    if (body) {
+        const Transform& bt = body->component->Owner().GetTransform();
+        c.local = PoseOf(bt).inverse() * pose * c.centerOffset;
+        c.watch.Record(t, &bt);
+        if (c.inWorld) {
+            c.object->setWorldTransform(body->rb->getWorldTransform() * c.local);
+        } else if (body->compound) {
+            // A solid part of the compound moved on its body.
+            auto it = std::find(body->solids.begin(), body->solids.end(), &c);
+            if (it != body->solids.end()) {
+                body->compound->updateChildTransform(static_cast<int>(it - body->solids.begin()), c.local, true);
+            }
+        }
+    } else {
+        c.watch.Record(t, nullptr);
+        c.object->setWorldTransform(pose * c.centerOffset);
+        world_->updateSingleAabb(c.object.get());
     }
 }
 

@@ -22,7 +22,9 @@ void PhysicsWorld::Register(PhysicsBodyState& body) {
         Log::Warning("RigidBody on '" + body.component->Owner().Name() + "' " + body.settingsProblem);
         body.settingsProblem.clear();
     }
+    body.order = nextBodyOrder_++;
     bodies_.push_back(&body);
+    Queue(body);
     topologyDirty_ = true;
 }
 
@@ -32,6 +34,7 @@ void PhysicsWorld::Register(PhysicsColliderState& collider) {
     collider.seq = nextSeq_++;
     collider.isMesh = dynamic_cast<MeshCollider*>(collider.component) != nullptr;
     colliders_.push_back(&collider);
+    Queue(collider);
     topologyDirty_ = true;
 }
 
@@ -66,6 +69,8 @@ void PhysicsWorld::Forget(PhysicsColliderState& collider) {
     auto it = std::lower_bound(colliders_.begin(), colliders_.end(), collider.seq,
                                [](const PhysicsColliderState* c, unsigned long long seq) { return c->seq < seq; });
     if (it != colliders_.end() && *it == &collider) colliders_.erase(it);
+    if (collider.queued) std::erase(collidersToCheck_, &collider);
+    collider.queued = false;
     collider.world = nullptr;
     collider.live = false;
 }
@@ -97,6 +102,8 @@ void PhysicsWorld::Forget(PhysicsBodyState& body) {
     for (PhysicsBodyState* other : bodies_) std::erase(other->linked, &body);
     std::erase(bodies_, &body);
     std::erase(writeBackOrder_, &body);
+    if (body.queued) std::erase(bodiesToCheck_, &body);
+    body.queued = false;
     body.world = nullptr;
     topologyDirty_ = true;
     jointsDirty_ = true;

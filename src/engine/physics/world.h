@@ -37,6 +37,9 @@ public:
 
     // Brings Bullet up to date with the scene without stepping (before queries too).
     void Prepare();
+    // A body's or collider's object moved (or something above it did), or it is about to leave:
+    // the next step looks at it.
+    static void Notice(Component& component);
 
     // ---- settings ----
     void IgnoreLayerCollision(int a, int b, bool ignore);
@@ -66,6 +69,9 @@ private:
     void RemoveJointFromWorld(PhysicsJointState& joint);
     void BuildJoint(PhysicsJointState& joint);
     void SyncTransforms();
+    void SyncCollider(PhysicsColliderState& collider);
+    void Queue(PhysicsBodyState& body);
+    void Queue(PhysicsColliderState& collider);
     void SyncBody(PhysicsBodyState& body, bool force);
     void PlaceBodyTriggers(PhysicsBodyState& body);
     void WriteBack();
@@ -84,6 +90,14 @@ private:
     std::vector<PhysicsColliderState*> colliders_;  // creation order, which is seq order
     std::vector<PhysicsJointState*> joints_;
     std::vector<PhysicsBodyState*> writeBackOrder_;  // dynamic bodies, parents first
+    // What the next step looks at: what moved or is leaving since it was last brought up to date,
+    // what is new, and what could not be brought up to date yet. Mesh colliders stay: their mesh
+    // may change under them without a move.
+    std::vector<PhysicsBodyState*> bodiesToCheck_;
+    std::vector<PhysicsColliderState*> collidersToCheck_;
+    std::vector<PhysicsBodyState*> bodiesChecked_;  // scratch, kept for its capacity
+    std::vector<PhysicsColliderState*> collidersChecked_;
+    unsigned long long nextBodyOrder_ = 1;
     ContactTracker contacts_;
     std::array<unsigned, 32> ignoredLayers_{};  // bit b of entry a: layers a and b do not meet
     Vec3 gravity_{0.0f, -9.81f, 0.0f};
