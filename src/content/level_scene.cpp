@@ -15,6 +15,7 @@
 #include "content/hazard_scene.h"
 #include "content/level_file.h"
 #include "content/new_thing_card.h"
+#include "content/obstacle_looks.h"
 #include "content/theme_scenery.h"
 #include "content/track_templates.h"
 #include "platform/files.h"
@@ -222,6 +223,7 @@ void BuildTrack(Transform& root, const LevelDescription& level, const Theme& the
         }
         SceneObject* obstacle = Place(ObstaclePath(o.kind), root, Vec3(o.x, 0, o.z));
         if (!obstacle) continue;
+        DressObstacle(*obstacle, o.kind, level.scenery.theme);
         float base = KindWidth(o.kind);
         if (o.width > 0 && base > 0) {
             Vec3 s = obstacle->GetTransform().LocalScale();

@@ -146,7 +146,7 @@ MeshBuilder Stripes(Vec3 size, Color a, Color b, int count) {
 void BuildPorebrik(SceneObject& root) {
     ShowShared(root, "Obstacle/Porebrik", [] {
         MeshBuilder m = Stripes(Vec3(kPorebrikWidth, 0.38f, 0.55f), Color::Hex(0xe84118), Color::White(), 6);
-        m.Box(Vec3(kPorebrikWidth + 0.04f, 0.05f, 0.6f), Color::Hex(0x7f8c8d), Placement(Vec3(0, 0.02f, 0)));
+        m.Box(Vec3(kPorebrikLookWidth, 0.05f, 0.6f), Color::Hex(0x7f8c8d), Placement(Vec3(0, 0.02f, 0)));
         return m;
     });
     root.AddComponent<BoxCollider>(Vec3(kPorebrikWidth, 0.6f, 0.55f), Vec3(0, 0.3f, 0))->SetIsTrigger(true);
@@ -191,7 +191,7 @@ void BuildCylinder(SceneObject& root) {
         m.Cylinder(0.34f, 0.9f, Color::Hex(0xff7f11), Placement(Vec3(0, 0.45f, 0)), 16);
         m.Cylinder(0.345f, 0.14f, Color::White(), Placement(Vec3(0, 0.32f, 0)), 16);
         m.Cylinder(0.345f, 0.14f, Color::White(), Placement(Vec3(0, 0.62f, 0)), 16);
-        m.Cylinder(0.38f, 0.06f, Color::Hex(0x2d3436), Placement(Vec3(0, 0.03f, 0)), 16);
+        m.Cylinder(kCylinderLookRadius, 0.06f, Color::Hex(0x2d3436), Placement(Vec3(0, 0.03f, 0)), 16);
         return m;
     }, Shading::Smooth);
     root.AddComponent<CapsuleCollider>(0.34f, 1.0f, Axis::Y, Vec3(0, 0.5f, 0))->SetIsTrigger(true);

@@ -17,6 +17,11 @@ constexpr const char* kDiamondVfx = "Effects/DiamondCollect";
 constexpr float kPorebrikWidth = 1.6f;
 constexpr float kDeviderWidth = 1.6f;
 constexpr float kTrafaretWidth = 1.6f;
+// How far across the road the widest part of the bollard's and the kerb's looks reach (the
+// barrier's and the sign's reach their widths): every theme's look of a kind reaches exactly as
+// far, so the obstacle is as wide to the eye in every theme.
+constexpr float kCylinderLookRadius = 0.38f;
+constexpr float kPorebrikLookWidth = kPorebrikWidth + 0.04f;
 }  // namespace track_templates
 
 void RegisterTrackTemplates();

@@ -1,0 +1,289 @@
+#include "content/obstacle_looks.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "content/track_templates.h"
+#include "platform/mesh_builder.h"
+#include "platform/rendering.h"
+#include "platform/scene_object.h"
+
+namespace {
+using track_templates::kDeviderWidth;
+using track_templates::kPorebrikWidth;
+using track_templates::kTrafaretWidth;
+
+// Every look stays inside its kind's collider across the road (what decides a hit) and near
+// it in height and depth, so what the player sees is what the car meets:
+//   bollard: a capsule of radius 0.34, 1.0 high;  kerb: 1.6 x 0.6 x 0.55;
+//   barrier: 1.6 x 0.8 x 0.9;  sign: 1.6 x 1.3 x 0.3  (across, up, along the road).
+
+// A fixed scramble of a number, for uneven stones and lumps the same on every run.
+float Jitter(int i, int salt) {
+    uint32_t h = static_cast<uint32_t>(i) * 2246822519u ^ static_cast<uint32_t>(salt) * 3266489917u;
+    h ^= h >> 15;
+    h *= 0x27d4eb2du;
+    h ^= h >> 13;
+    return static_cast<float>(h & 0xffffu) / 65535.0f;
+}
+
+// Courses of blocks across `width`, each course set half a block along from the one below.
+void Courses(MeshBuilder& m, float width, float depth, int rows, float rowHeight, int perRow, Color a, Color b,
+             int salt, float bevel = 0.05f) {
+    const float block = width / static_cast<float>(perRow);
+    for (int row = 0; row < rows; ++row) {
+        const float y = rowHeight * (static_cast<float>(row) + 0.5f);
+        const bool offset = row % 2 == 1;
+        const int count = offset ? perRow + 1 : perRow;
+        for (int k = 0; k < count; ++k) {
+            float left = -0.5f * width + block * (static_cast<float>(k) - (offset ? 0.5f : 0.0f));
+            float right = left + block;
+            left = std::fmax(left, -0.5f * width);
+            right = std::fmin(right, 0.5f * width);
+            const float w = right - left - 0.03f;
+            const float lift = 0.02f * Jitter(row * 16 + k, salt);
+            m.RoundedBox(Vec3(w, rowHeight - 0.02f + lift, depth - 0.04f * Jitter(k, salt + row)), bevel,
+                         (row + k) % 2 ? a : b, Placement(Vec3(0.5f * (left + right), y, 0)), 1);
+        }
+    }
+}
+
+// Two posts just inside the sign's ends, `height` tall.
+void Posts(MeshBuilder& m, float height, float size, Color color) {
+    for (int side = -1; side <= 1; side += 2) {
+        m.Box(Vec3(size, height, size), color, Placement(Vec3(side * (0.5f * kTrafaretWidth - 0.5f * size - 0.01f), 0.5f * height, 0)));
+    }
+}
+
+// The parts of a look that reach furthest across the road, made as the road works' looks make
+// theirs: centred and unturned, a bar's ends and a ring's rim then fall on exactly the same
+// numbers, and everything else in a look stays inside them.
+void Span(MeshBuilder& m, float width, float height, float depth, Color color, float y, float z = 0) {
+    m.Box(Vec3(width, height, depth), color, Placement(Vec3(0, y, z)));
+}
+void Rim(MeshBuilder& m, float height, Color color, float y) {
+    m.Cylinder(track_templates::kCylinderLookRadius, height, color, Placement(Vec3(0, y, 0)), 16);
+}
+
+// The meadow: a farm's things left on a country road.
+MeshBuilder HayBale() {
+    const Color straw = Color::Hex(0xe8c15a), strawDark = Color::Hex(0xc99a3a), twine = Color::Hex(0x8e5b2e);
+    MeshBuilder m;
+    Rim(m, 0.03f, strawDark, 0.015f);  // straw shed round its foot
+    m.Cylinder(0.34f, 0.86f, straw, Placement(Vec3(0, 0.43f, 0)), 12);
+    m.Cylinder(0.345f, 0.05f, twine, Placement(Vec3(0, 0.24f, 0)), 12);
+    m.Cylinder(0.345f, 0.05f, twine, Placement(Vec3(0, 0.62f, 0)), 12);
+    // The roll's turns on its top.
+    m.Cylinder(0.24f, 0.02f, strawDark, Placement(Vec3(0, 0.865f, 0)), 12);
+    m.Cylinder(0.12f, 0.03f, straw, Placement(Vec3(0, 0.87f, 0)), 10);
+    return m;
+}
+
+MeshBuilder Hedge() {
+    const Color leaf = Color::Hex(0x2f9e44), leafDark = Color::Hex(0x237a36), soil = Color::Hex(0x6d4c41);
+    MeshBuilder m;
+    Span(m, track_templates::kPorebrikLookWidth, 0.05f, 0.55f, soil, 0.025f);
+    m.RoundedBox(Vec3(kPorebrikWidth - 0.04f, 0.34f, 0.48f), 0.08f, leafDark, Placement(Vec3(0, 0.21f, 0)), 1);
+    for (int k = 0; k < 5; ++k) {
+        const float x = -0.56f + 0.28f * static_cast<float>(k);
+        m.Sphere(0.2f + 0.03f * Jitter(k, 1), k % 2 ? leaf : leafDark,
+                 Placement(Vec3(x, 0.36f + 0.03f * Jitter(k, 2), 0), Vec3(0, 30.0f * Jitter(k, 3), 0), Vec3(1, 0.75f, 1.15f)), 6, 4);
+    }
+    // A few flowers in it.
+    const Color petals[] = {Color::White(), Color::Hex(0xffd32a), Color::Hex(0xff6b81)};
+    for (int k = 0; k < 4; ++k) {
+        m.Box(Vec3(0.07f, 0.07f, 0.07f), petals[k % 3],
+              Placement(Vec3(-0.55f + 0.37f * static_cast<float>(k), 0.44f + 0.05f * Jitter(k, 4), -0.2f + 0.4f * Jitter(k, 5))));
+    }
+    return m;
+}
+
+MeshBuilder StoneWall() {
+    const Color stone = Color::Hex(0xa4a9ad), stoneDark = Color::Hex(0x868c91), moss = Color::Hex(0x4caf50);
+    MeshBuilder m;
+    Span(m, kDeviderWidth, 0.04f, 0.6f, Color::Hex(0x6d6f70), 0.02f);  // its footing
+    Courses(m, kDeviderWidth, 0.56f, 3, 0.23f, 4, stone, stoneDark, 11);
+    // Turf along its top, as old field walls carry.
+    m.RoundedBox(Vec3(kDeviderWidth - 0.06f, 0.09f, 0.5f), 0.04f, moss, Placement(Vec3(0, 0.73f, 0)), 1);
+    return m;
+}
+
+MeshBuilder FarmGate() {
+    const Color paint = Color::Hex(0xf5f6fa), post = Color::Hex(0x7b5e57);
+    MeshBuilder m;
+    Posts(m, 1.3f, 0.16f, post);
+    const float inner = kTrafaretWidth - 0.32f;
+    for (int k = 0; k < 3; ++k) {
+        m.Box(Vec3(inner, 0.11f, 0.07f), paint, Placement(Vec3(0, 0.32f + 0.26f * static_cast<float>(k), 0)));
+    }
+    // The top rail runs over both posts.
+    Span(m, kTrafaretWidth, 0.12f, 0.08f, paint, 1.1f, 0.01f);
+    // The brace from the hinge foot to the latch top.
+    const float rise = 0.78f, brace = std::sqrt(inner * inner + rise * rise);
+    m.Box(Vec3(brace, 0.1f, 0.06f), paint, Placement(Vec3(0, 0.71f, 0.06f), Vec3(0, 0, std::atan2(rise, inner) * 57.29578f)));
+    return m;
+}
+
+// The desert: a ranch's and a dig's gear on a dusty road.
+MeshBuilder TimberBarrel() {
+    const Color wood = Color::Hex(0xa0693a), woodLight = Color::Hex(0xb97c46), hoop = Color::Hex(0x3d3d3d);
+    MeshBuilder m;
+    Rim(m, 0.03f, Color::Hex(0xc9a36b), 0.015f);  // sand drifted round its foot
+    // Staves bulge at the middle and draw in at the ends.
+    m.Cylinder(0.3f, 0.9f, wood, Placement(Vec3(0, 0.45f, 0)), 10);
+    m.Cylinder(0.34f, 0.5f, woodLight, Placement(Vec3(0, 0.45f, 0)), 10);
+    m.Cylinder(0.345f, 0.05f, hoop, Placement(Vec3(0, 0.22f, 0)), 10);
+    m.Cylinder(0.345f, 0.05f, hoop, Placement(Vec3(0, 0.68f, 0)), 10);
+    m.Cylinder(0.305f, 0.05f, hoop, Placement(Vec3(0, 0.05f, 0)), 10);
+    m.Cylinder(0.305f, 0.05f, hoop, Placement(Vec3(0, 0.86f, 0)), 10);
+    m.Cylinder(0.25f, 0.02f, Color::Hex(0x7a4e2b), Placement(Vec3(0, 0.905f, 0)), 10);
+    return m;
+}
+
+MeshBuilder Sandbags() {
+    const Color bag = Color::Hex(0xcdb27f), bagDark = Color::Hex(0xb39562);
+    MeshBuilder m;
+    Span(m, track_templates::kPorebrikLookWidth, 0.03f, 0.56f, Color::Hex(0xd8c08f), 0.015f);  // spilt sand
+    for (int k = 0; k < 4; ++k) {
+        m.RoundedBox(Vec3(0.38f, 0.2f, 0.5f), 0.08f, k % 2 ? bag : bagDark,
+                     Placement(Vec3(-0.6f + 0.4f * static_cast<float>(k), 0.1f, 0), Vec3(0, 6.0f * (Jitter(k, 21) - 0.5f), 0)), 1);
+    }
+    for (int k = 0; k < 3; ++k) {
+        m.RoundedBox(Vec3(0.38f, 0.19f, 0.46f), 0.08f, k % 2 ? bagDark : bag,
+                     Placement(Vec3(-0.4f + 0.4f * static_cast<float>(k), 0.29f, 0), Vec3(0, 8.0f * (Jitter(k, 22) - 0.5f), 0)), 1);
+    }
+    return m;
+}
+
+MeshBuilder SandstoneWall() {
+    const Color sand = Color::Hex(0xd9a066), sandDark = Color::Hex(0xc1814a), top = Color::Hex(0xe8b980);
+    MeshBuilder m;
+    Span(m, kDeviderWidth, 0.04f, 0.66f, sandDark, 0.02f);
+    Courses(m, kDeviderWidth, 0.6f, 2, 0.34f, 2, sand, sandDark, 31, 0.08f);
+    m.RoundedBox(Vec3(kDeviderWidth - 0.04f, 0.1f, 0.64f), 0.04f, top, Placement(Vec3(0, 0.73f, 0)), 1);
+    return m;
+}
+
+MeshBuilder RanchFence() {
+    const Color post = Color::Hex(0x6d4c41), plank = Color::Hex(0xc8a27a), board = Color::Hex(0xc0392b);
+    MeshBuilder m;
+    Posts(m, 1.3f, 0.14f, post);
+    const float inner = kTrafaretWidth - 0.1f;
+    m.Box(Vec3(inner, 0.16f, 0.06f), plank, Placement(Vec3(0, 0.45f, 0.07f), Vec3(0, 0, 3)));
+    Span(m, kTrafaretWidth, 0.16f, 0.06f, plank, 1.12f, 0.07f);
+    // A painted board across the middle: the way is shut.
+    m.Box(Vec3(0.9f, 0.36f, 0.05f), board, Placement(Vec3(0, 0.8f, 0.1f)));
+    m.Box(Vec3(0.7f, 0.08f, 0.06f), Color::Hex(0xf5f6fa), Placement(Vec3(0, 0.8f, 0.1f)));
+    return m;
+}
+
+// Snow: what winter leaves on a mountain road.
+MeshBuilder IceBlock() {
+    const Color ice = Color::Hex(0x8fd0f2), iceLight = Color::Hex(0xc4e8fa), snow = Color::Hex(0xf4f8fc);
+    MeshBuilder m;
+    Rim(m, 0.05f, snow, 0.0f);  // a drift round its foot
+    m.Box(Vec3(0.56f, 0.8f, 0.56f), ice, Placement(Vec3(0, 0.4f, 0)));
+    // A clearer core catching the light on two faces, and snow settled on the top.
+    m.Box(Vec3(0.4f, 0.6f, 0.58f), iceLight, Placement(Vec3(0.04f, 0.42f, 0)));
+    m.Box(Vec3(0.58f, 0.56f, 0.4f), iceLight, Placement(Vec3(0, 0.38f, -0.04f)));
+    m.RoundedBox(Vec3(0.6f, 0.12f, 0.6f), 0.05f, snow, Placement(Vec3(0, 0.84f, 0)), 1);
+    return m;
+}
+
+MeshBuilder SnowBank() {
+    const Color snow = Color::Hex(0xeef3f8), shade = Color::Hex(0xdde6ef), pole = Color::Hex(0xe84118);
+    MeshBuilder m;
+    Span(m, track_templates::kPorebrikLookWidth, 0.06f, 0.56f, shade, 0.03f);
+    m.RoundedBox(Vec3(kPorebrikWidth - 0.02f, 0.18f, 0.52f), 0.07f, shade, Placement(Vec3(0, 0.09f, 0)), 1);
+    for (int k = 0; k < 3; ++k) {
+        m.Sphere(0.3f, k % 2 ? shade : snow,
+                 Placement(Vec3(-0.5f + 0.5f * static_cast<float>(k), 0.16f, 0), Vec3(0, 40.0f * Jitter(k, 41), 0),
+                           Vec3(1.05f, 0.8f + 0.2f * Jitter(k, 42), 0.85f)), 8, 4);
+    }
+    // Marker poles at its ends, so it reads against the snow beside the road.
+    for (int side = -1; side <= 1; side += 2) {
+        m.Cylinder(0.035f, 0.62f, pole, Placement(Vec3(side * 0.74f, 0.31f, 0)), 6);
+        m.Cylinder(0.04f, 0.1f, Color::White(), Placement(Vec3(side * 0.74f, 0.46f, 0)), 6);
+    }
+    return m;
+}
+
+MeshBuilder IceWall() {
+    const Color ice = Color::Hex(0x9ad4f0), iceLight = Color::Hex(0xcdebfa), snow = Color::Hex(0xf4f8fc);
+    MeshBuilder m;
+    Span(m, kDeviderWidth, 0.04f, 0.6f, snow, 0.02f);
+    Courses(m, kDeviderWidth, 0.52f, 3, 0.23f, 3, ice, iceLight, 51, 0.03f);
+    m.RoundedBox(Vec3(kDeviderWidth - 0.02f, 0.12f, 0.56f), 0.05f, snow, Placement(Vec3(0, 0.74f, 0)), 1);
+    return m;
+}
+
+MeshBuilder SkiFence() {
+    const Color pole = Color::Hex(0x0652dd), net = Color::Hex(0xff6b1a), netDark = Color::Hex(0xd9480f);
+    MeshBuilder m;
+    for (int side = -1; side <= 1; side += 2) {
+        const float x = side * (0.5f * kTrafaretWidth - 0.06f);
+        m.Cylinder(0.05f, 1.3f, pole, Placement(Vec3(x, 0.65f, 0)), 8);
+        m.Cylinder(0.06f, 0.08f, Color::White(), Placement(Vec3(x, 1.3f, 0)), 8);
+    }
+    Span(m, kTrafaretWidth, 0.03f, 0.03f, netDark, 1.18f);  // the rope it hangs from
+    // The net: a panel with darker cords across it.
+    m.Box(Vec3(kTrafaretWidth - 0.16f, 0.74f, 0.03f), net, Placement(Vec3(0, 0.8f, 0)));
+    for (int k = 0; k < 4; ++k) {
+        m.Box(Vec3(kTrafaretWidth - 0.16f, 0.035f, 0.05f), netDark, Placement(Vec3(0, 0.5f + 0.2f * static_cast<float>(k), 0)));
+    }
+    for (int k = 0; k < 5; ++k) {
+        m.Box(Vec3(0.035f, 0.74f, 0.05f), netDark, Placement(Vec3(-0.56f + 0.28f * static_cast<float>(k), 0.8f, 0)));
+    }
+    return m;
+}
+
+struct Look {
+    const char* key;  // names the shared mesh
+    MeshBuilder (*shape)();
+    Shading shading;
+};
+
+// The theme's look of a kind, or none where the template's own serves (the road works at dusk).
+const Look* LookOf(ObstacleKind kind, SceneryTheme theme) {
+    static const Look kMeadow[] = {{"Obstacle/Meadow/HayBale", HayBale, Shading::Smooth},
+                                   {"Obstacle/Meadow/FarmGate", FarmGate, Shading::Flat},
+                                   {"Obstacle/Meadow/Hedge", Hedge, Shading::Flat},
+                                   {"Obstacle/Meadow/StoneWall", StoneWall, Shading::Flat}};
+    static const Look kDesert[] = {{"Obstacle/Desert/TimberBarrel", TimberBarrel, Shading::Flat},
+                                   {"Obstacle/Desert/RanchFence", RanchFence, Shading::Flat},
+                                   {"Obstacle/Desert/Sandbags", Sandbags, Shading::Flat},
+                                   {"Obstacle/Desert/SandstoneWall", SandstoneWall, Shading::Flat}};
+    static const Look kSnow[] = {{"Obstacle/Snow/IceBlock", IceBlock, Shading::Flat},
+                                 {"Obstacle/Snow/SkiFence", SkiFence, Shading::Flat},
+                                 {"Obstacle/Snow/SnowBank", SnowBank, Shading::Flat},
+                                 {"Obstacle/Snow/IceWall", IceWall, Shading::Flat}};
+    // In the order of the ordinary kinds: Cylinder, Trafaret, Porebrik, Devider.
+    const int index = static_cast<int>(kind);
+    if (IsHazardKind(kind) || index < 0 || index > static_cast<int>(ObstacleKind::Devider)) return nullptr;
+    switch (theme) {
+        case SceneryTheme::Meadow: return &kMeadow[index];
+        case SceneryTheme::Desert: return &kDesert[index];
+        case SceneryTheme::Snow: return &kSnow[index];
+        case SceneryTheme::Dusk:
+        default: return nullptr;
+    }
+}
+
+// Renderers are grouped by mesh and shading, not by material: one material for each shading does.
+const MaterialHandle& LookMaterial(Shading shading) {
+    static const MaterialHandle flat = MakeMaterial(Color::White(), Shading::Flat);
+    static const MaterialHandle smooth = MakeMaterial(Color::White(), Shading::Smooth);
+    return shading == Shading::Smooth ? smooth : flat;
+}
+
+}  // namespace
+
+void DressObstacle(SceneObject& obstacle, ObstacleKind kind, SceneryTheme theme) {
+    const Look* look = LookOf(kind, theme);
+    auto* holder = obstacle.GetComponent<MeshHolder>();
+    auto* renderer = obstacle.GetComponent<MeshRenderer>();
+    if (!look || !holder || !renderer) return;
+    holder->SetMesh(MeshBuilder::Shared(look->key, look->shape));
+    renderer->SetSharedMaterial(LookMaterial(look->shading));
+}
