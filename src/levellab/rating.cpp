@@ -47,6 +47,7 @@ RatingRow SumUp(const std::string& level, const std::string& profile, const std:
     }
     if (row.plays > 0) {
         row.winRate = static_cast<double>(row.wins) / row.plays;
+        row.winInterval = WilsonInterval(row.wins, row.plays);
         row.gemsTaken = gems / row.plays;
         row.knockOffs = knocks / row.plays;
     }
@@ -77,6 +78,10 @@ std::optional<int> LevelNumber(const std::string& name) {
 namespace rating {
 
 std::string Percent(double rate) { return std::to_string(static_cast<int>(std::lround(rate * 100))) + "%"; }
+
+std::string PercentRange(const WinInterval& interval) {
+    return std::to_string(static_cast<int>(std::lround(interval.low * 100))) + "-" + Percent(interval.high);
+}
 
 std::string Fixed(double value, int decimals) {
     char text[64];
@@ -110,6 +115,49 @@ CurveCheck Check(bool holds, const std::string& goal, const std::string& found) 
     return {"CURVE " + goal + ": " + (holds ? "holds" : "FAILS") + " (" + found + ")", holds, true};
 }
 
+// A rate as the table shows it: "71% (62-79%)", the 95 % interval after its plays.
+std::string RateWithInterval(const RatingRow& row) {
+    return Percent(row.winRate) + " (" + rating::PercentRange(row.winInterval) + ")";
+}
+
+// A win rate is within a goal's band when the rate itself is. Rated with fewer plays than the
+// curve is designed at, a rate outside the band still passes while its interval reaches the
+// band: so few plays cannot tell it is off (20 plays of a 72 % level come out anywhere from 52 %
+// to 86 %).
+bool InBand(const RatingRow& row, double least, double most) {
+    constexpr double kSlack = 1e-9;
+    if (row.winRate >= least - kSlack && row.winRate <= most + kSlack) return true;
+    if (row.plays >= kCurvePlays) return false;
+    return row.winInterval.high >= least - kSlack && row.winInterval.low <= most + kSlack;
+}
+
+// Whether `later` rests a player after `before`: 10 points easier, or with fewer plays than the
+// curve is designed at, intervals that leave room for such a step.
+bool Relief(const RatingRow& before, const RatingRow& later) {
+    constexpr double kStep = 0.1 - 1e-9;
+    if (later.winRate >= before.winRate + kStep) return true;
+    if (std::min(before.plays, later.plays) >= kCurvePlays) return false;
+    return later.winInterval.high >= before.winInterval.low + kStep;
+}
+
+// A band goal over a set of rows: it holds when every row is within the band; the line names the
+// lowest rate (and the highest) with its interval.
+CurveCheck BandCheck(const std::vector<const RatingRow*>& rows, double least, double most, const std::string& goal,
+                     bool showHighest) {
+    const RatingRow* lowest = nullptr;
+    const RatingRow* highest = nullptr;
+    bool holds = true;
+    for (const RatingRow* row : rows) {
+        if (!lowest || row->winRate < lowest->winRate) lowest = row;
+        if (!highest || row->winRate > highest->winRate) highest = row;
+        holds = holds && InBand(*row, least, most);
+    }
+    std::string found = "lowest " + RateWithInterval(*lowest) + " on " + lowest->level;
+    if (showHighest) found += ", highest " + RateWithInterval(*highest) + " on " + highest->level;
+    if (holds && (lowest->winRate < least - 1e-9 || highest->winRate > most + 1e-9)) found += ", off the band within its interval";
+    return Check(holds, goal, found);
+}
+
 }  // namespace
 
 std::vector<CurveCheck> CheckCurve(const std::vector<RatingRow>& rows) {
@@ -130,33 +178,27 @@ std::vector<CurveCheck> CheckCurve(const std::vector<RatingRow>& rows) {
     if (HasProfile(rows, "novice")) {
         auto novice = Numbered(rows, "novice");
         for (const auto& [first, last, least] : {std::tuple{1, 5, 0.9}, std::tuple{6, 10, 0.75}}) {
-            const RatingRow* lowest = nullptr;
+            std::vector<const RatingRow*> within;
             for (const auto& [n, row] : novice) {
-                if (n >= first && n <= last && (!lowest || row->winRate < lowest->winRate)) lowest = row;
+                if (n >= first && n <= last) within.push_back(row);
             }
-            if (!lowest) continue;
-            checks.push_back(Check(lowest->winRate >= least - 1e-9,
-                                   "novice wins at least " + Percent(least) + " of Levels " + std::to_string(first) + "-" +
-                                       std::to_string(last),
-                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level));
+            if (within.empty()) continue;
+            checks.push_back(BandCheck(within, least, 1.0,
+                                       "novice wins at least " + Percent(least) + " of Levels " + std::to_string(first) +
+                                           "-" + std::to_string(last),
+                                       false));
         }
     }
     // From Level11 a casual player wins most plays but not all, and every few levels gets one
     // easier than the one before: a rest after a climb.
     if (HasProfile(rows, "casual")) {
         auto casual = Numbered(rows, "casual");
-        const RatingRow* lowest = nullptr;
-        const RatingRow* highest = nullptr;
+        std::vector<const RatingRow*> from11;
         for (const auto& [n, row] : casual) {
-            if (n < 11) continue;
-            if (!lowest || row->winRate < lowest->winRate) lowest = row;
-            if (!highest || row->winRate > highest->winRate) highest = row;
+            if (n >= 11) from11.push_back(row);
         }
-        if (lowest) {
-            checks.push_back(Check(lowest->winRate >= 0.7 - 1e-9 && highest->winRate <= 0.95 + 1e-9,
-                                   "casual wins 70-95% of every level from Level11 on",
-                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level + ", highest " +
-                                       Percent(highest->winRate) + " on " + highest->level));
+        if (!from11.empty()) {
+            checks.push_back(BandCheck(from11, 0.7, 0.95, "casual wins 70-95% of every level from Level11 on", true));
         }
         int longest = 0, run = 0;
         std::string from, to, runFrom;
@@ -164,8 +206,7 @@ std::vector<CurveCheck> CheckCurve(const std::vector<RatingRow>& rows) {
         for (size_t i = 1; i < casual.size(); ++i) {
             if (casual[i].first < 12 || casual[i].first != casual[i - 1].first + 1) continue;
             counted = true;
-            bool relief = casual[i].second->winRate >= casual[i - 1].second->winRate + 0.1 - 1e-9;
-            if (relief) {
+            if (Relief(*casual[i - 1].second, *casual[i].second)) {
                 run = 0;
                 continue;
             }
@@ -201,20 +242,14 @@ std::vector<CurveCheck> CheckCurve(const std::vector<RatingRow>& rows) {
         auto casual = Numbered(rows, "casual");
         std::stable_sort(casual.begin(), casual.end(), [](const auto& a, const auto& b) { return a.second->winRate < b.second->winRate; });
         casual.resize((casual.size() + 9) / 10);
-        const RatingRow* lowest = nullptr;
-        const RatingRow* highest = nullptr;
+        std::vector<const RatingRow*> hardest;
         for (const auto& [n, row] : casual) {
             for (const RatingRow& e : rows) {
-                if (e.profile != "expert" || e.level != row->level) continue;
-                if (!lowest || e.winRate < lowest->winRate) lowest = &e;
-                if (!highest || e.winRate > highest->winRate) highest = &e;
+                if (e.profile == "expert" && e.level == row->level) hardest.push_back(&e);
             }
         }
-        if (lowest) {
-            checks.push_back(Check(lowest->winRate >= 0.85 - 1e-9 && highest->winRate <= 0.97 + 1e-9,
-                                   "expert wins 85-97% of the hardest tenth of the levels",
-                                   "lowest " + Percent(lowest->winRate) + " on " + lowest->level + ", highest " +
-                                       Percent(highest->winRate) + " on " + highest->level));
+        if (!hardest.empty()) {
+            checks.push_back(BandCheck(hardest, 0.85, 0.97, "expert wins 85-97% of the hardest tenth of the levels", true));
         }
     }
     // The oracle sees everything: the parts it still loses are knocks no line avoids, and every

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "levellab/rated_play.h"
+#include "levellab/win_interval.h"
 
 // How one profile did on one level.
 struct RatingRow {
@@ -16,6 +17,7 @@ struct RatingRow {
     int wins = 0;
     int unfinished = 0;
     double winRate = 0;             // 0 … 1
+    WinInterval winInterval;        // where the true rate lies, at 95 %, after this many plays
     double medianSeconds = 0;       // of the wins; 0 without one
     double gemsTaken = 0;           // per play
     int gemsPlaced = 0;
@@ -26,6 +28,10 @@ struct RatingRow {
 };
 
 RatingRow SumUp(const std::string& level, const std::string& profile, const std::vector<RatedPlay>& plays);
+
+// The plays a level and profile are rated with for the curve's goals. A goal holds when the win
+// rate is within its band; rated with fewer plays, when the rate's 95 % interval reaches the band.
+constexpr int kCurvePlays = 100;
 
 // One line of the curve summary: what was asked, what was found, and whether it holds.
 struct CurveCheck {
@@ -45,5 +51,7 @@ std::optional<int> LevelNumber(const std::string& name);
 // How the rating writes numbers: a rate as a whole percentage ("95%"), a value to `decimals` places.
 namespace rating {
 std::string Percent(double rate);
+// A 95 % interval as whole percentages: "62-79%".
+std::string PercentRange(const WinInterval& interval);
 std::string Fixed(double value, int decimals);
 }  // namespace rating

@@ -13,16 +13,17 @@ using rating::Percent;
 
 void WriteRatingTable(std::ostream& out, const std::vector<RatingRow>& rows) {
     char line[256];
-    std::snprintf(line, sizeof line, "%-12s %-9s %5s %8s %13s %7s %10s %7s\n", "level", "profile", "wins", "time s",
-                  "diamonds", "parts", "knock-offs", "loss z");
+    std::snprintf(line, sizeof line, "%-12s %-9s %5s %9s %8s %13s %7s %10s %7s\n", "level", "profile", "wins", "95% range",
+                  "time s", "diamonds", "parts", "knock-offs", "loss z");
     out << line;
     for (const RatingRow& r : rows) {
         std::string gems = Fixed(r.gemsTaken, 1) + "/" + std::to_string(r.gemsPlaced);
         std::string loss = r.lossZ ? std::to_string(*r.lossZ) : "-";
         std::string time = r.wins ? Fixed(r.medianSeconds, 1) : "-";
         std::string parts = r.wins ? Fixed(r.parts, 1) : "-";
-        std::snprintf(line, sizeof line, "%-12s %-9s %5s %8s %13s %7s %10s %7s\n", r.level.c_str(), r.profile.c_str(),
-                      Percent(r.winRate).c_str(), time.c_str(), gems.c_str(), parts.c_str(),
+        std::string range = rating::PercentRange(r.winInterval);
+        std::snprintf(line, sizeof line, "%-12s %-9s %5s %9s %8s %13s %7s %10s %7s\n", r.level.c_str(), r.profile.c_str(),
+                      Percent(r.winRate).c_str(), range.c_str(), time.c_str(), gems.c_str(), parts.c_str(),
                       Fixed(r.knockOffs, 1).c_str(), loss.c_str());
         out << line;
         if (r.unfinished) out << "  " << r.level << " " << r.profile << ": " << r.unfinished << " plays never ended\n";
@@ -46,6 +47,7 @@ void WriteRatingJson(std::ostream& out, const std::vector<RatingRow>& rows, cons
         const RatingRow& r = rows[i];
         out << (i ? ",\n" : "\n") << "    {\"level\": " << JsonText(r.level) << ", \"profile\": " << JsonText(r.profile)
             << ", \"plays\": " << r.plays << ", \"wins\": " << r.wins << ", \"winRate\": " << Fixed(r.winRate, 3)
+            << ", \"winLow\": " << Fixed(r.winInterval.low, 3) << ", \"winHigh\": " << Fixed(r.winInterval.high, 3)
             << ", \"medianSeconds\": " << (r.wins ? Fixed(r.medianSeconds, 2) : "null")
             << ", \"gemsTaken\": " << Fixed(r.gemsTaken, 2) << ", \"gemsPlaced\": " << r.gemsPlaced
             << ", \"medianDiamonds\": " << Fixed(r.medianDiamonds, 1)

@@ -126,13 +126,15 @@ TEST(RatingRow, SumsUpWinsTimesAndTheCommonestLoss) {
     EXPECT_EQ(SumUp("Level7", "novice", {Loss(70.4f), Loss(40.2f)}).lossZ, 40) << "a tie goes to the nearer loss";
 }
 
-RatingRow Row(const std::string& level, const std::string& profile, double rate, double diamonds = 20) {
+RatingRow Row(const std::string& level, const std::string& profile, double rate, double diamonds = 20,
+              int plays = kCurvePlays) {
     RatingRow r;
     r.level = level;
     r.profile = profile;
-    r.plays = 20;
-    r.wins = static_cast<int>(rate * 20 + 0.5);
-    r.winRate = rate;
+    r.plays = plays;
+    r.wins = static_cast<int>(rate * plays + 0.5);
+    r.winRate = static_cast<double>(r.wins) / plays;
+    r.winInterval = WilsonInterval(r.wins, plays);
     r.medianDiamonds = diamonds;
     return r;
 }
@@ -169,16 +171,16 @@ TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
     };
     const Case cases[] = {
         {"Level2", "straight", 0.05, 20, "CURVE straight wins no level from Level2 on: FAILS (wins 5% of Level2)"},
-        {"Level3", "novice", 0.85, 20, "CURVE novice wins at least 90% of Levels 1-5: FAILS (lowest 85% on Level3)"},
-        {"Level8", "novice", 0.7, 20, "CURVE novice wins at least 75% of Levels 6-10: FAILS (lowest 70% on Level8)"},
+        {"Level3", "novice", 0.85, 20, "CURVE novice wins at least 90% of Levels 1-5: FAILS (lowest 85% (77-91%) on Level3)"},
+        {"Level8", "novice", 0.7, 20, "CURVE novice wins at least 75% of Levels 6-10: FAILS (lowest 70% (60-78%) on Level8)"},
         {"Level30", "casual", 0.96, 20,
-         "CURVE casual wins 70-95% of every level from Level11 on: FAILS (lowest 72% on Level14, highest 96% on Level30)"},
-        {"Level22", "casual", 0.69, 20, "CURVE casual wins 70-95% of every level from Level11 on: FAILS (lowest 69% on Level22"},
+         "CURVE casual wins 70-95% of every level from Level11 on: FAILS (lowest 72% (63-80%) on Level14, highest 96% (90-98%) on Level30)"},
+        {"Level22", "casual", 0.69, 20, "CURVE casual wins 70-95% of every level from Level11 on: FAILS (lowest 69% (59-77%) on Level22"},
         {"Level25", "casual", 0.8, 20,
          "CURVE casual meets a relief level (10 points above the one before) at least every fifth level from Level12 on: "
          "FAILS (longest 9 levels without one, Level21 to Level29)"},
         {"Level14", "expert", 0.98, 25, "CURVE expert wins 85-97% of the hardest tenth of the levels: FAILS (lowest 95%"},
-        {"Level19", "expert", 0.84, 25, "CURVE expert wins 85-97% of the hardest tenth of the levels: FAILS (lowest 84% on Level19"},
+        {"Level19", "expert", 0.84, 25, "CURVE expert wins 85-97% of the hardest tenth of the levels: FAILS (lowest 84% (76-90%) on Level19"},
         {"Level9", "expert", 0.95, 14, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 14 on Level9"},
         {"Level9", "expert", 0.95, 41, "CURVE every level pays an expert 15-40 diamonds: FAILS (median 25"},
     };
@@ -218,6 +220,47 @@ TEST(Curve, EachGoalFailsOnTheLevelThatBreaksIt) {
     }
 }
 
+// Rated with fewer plays than the curve is designed at, a goal fails only where the interval
+// rules the band out: 20 plays cannot tell 60 % from 70 %, but they can tell 35 % from 70 %.
+TEST(Curve, FewerPlaysFailOnlyWhatTheirIntervalRulesOut) {
+    std::vector<RatingRow> good;
+    const double climb[] = {0.85, 0.8, 0.75, 0.7, 0.9};
+    for (int n = 1; n <= 40; ++n) {
+        std::string level = "Level" + std::to_string(n);
+        good.push_back(Row(level, "novice", n <= 5 ? 0.95 : n <= 10 ? 0.8 : 0.3, 20, 20));
+        good.push_back(Row(level, "casual", n <= 10 ? 1.0 : climb[(n - 11) % 5], 20, 20));
+        good.push_back(Row(level, "expert", 0.95, 25, 20));
+    }
+    ASSERT_TRUE(Failing(good).empty()) << Failing(good).front();
+    struct Case {
+        std::string level, profile;
+        double rate;
+        std::string line;  // the start of the goal's line
+    };
+    const Case cases[] = {
+        {"Level22", "casual", 0.6, "CURVE casual wins 70-95% of every level from Level11 on: holds (lowest 60% (39-78%) on Level22"},
+        {"Level22", "casual", 0.35, "CURVE casual wins 70-95% of every level from Level11 on: FAILS (lowest 35% (18-57%) on Level22"},
+        {"Level3", "novice", 0.8, "CURVE novice wins at least 90% of Levels 1-5: holds (lowest 80% (58-92%) on Level3, off the band within its interval)"},
+        {"Level3", "novice", 0.75, "CURVE novice wins at least 90% of Levels 1-5: FAILS (lowest 75% (53-89%) on Level3)"},
+        {"Level14", "expert", 1.0, "CURVE expert wins 85-97% of the hardest tenth of the levels: holds"},
+        {"Level14", "expert", 0.6, "CURVE expert wins 85-97% of the hardest tenth of the levels: FAILS (lowest 60% (39-78%) on Level14"},
+        // No step of 10 points shows over 20 plays, but none is ruled out either.
+        {"Level25", "casual", 0.7, "CURVE casual meets a relief level (10 points above the one before) at least every fifth level from Level12 on: holds"},
+    };
+    for (const Case& c : cases) {
+        std::vector<RatingRow> rows = good;
+        for (RatingRow& r : rows) {
+            if (r.level == c.level && r.profile == c.profile) r = Row(c.level, c.profile, c.rate, r.medianDiamonds, 20);
+        }
+        std::vector<CurveCheck> checks = CheckCurve(rows);
+        auto line = std::find_if(checks.begin(), checks.end(), [&](const CurveCheck& k) {
+            return k.line.compare(0, c.line.find(':'), c.line, 0, c.line.find(':')) == 0;
+        });
+        ASSERT_NE(line, checks.end()) << c.line;
+        EXPECT_EQ(line->line.rfind(c.line, 0), 0u) << line->line;
+    }
+}
+
 TEST(Curve, OnlyTheGoalsTheRatedLevelsReach) {
     std::vector<CurveCheck> checks = CheckCurve({Row("Level12", "novice", 0.5), Row("Level12", "straight", 0)});
     ASSERT_EQ(checks.size(), 2u);
@@ -226,16 +269,16 @@ TEST(Curve, OnlyTheGoalsTheRatedLevelsReach) {
 }
 
 TEST(RatingReport, TableJsonAndPlotCarryEveryRow) {
-    std::vector<RatingRow> rows{Row("Level1", "casual", 1.0), Row("Level1", "expert", 1.0),
-                                Row("Level2", "casual", 0.8), Row("Level2", "expert", 0.95)};
+    std::vector<RatingRow> rows{Row("Level1", "casual", 1.0, 20, 20), Row("Level1", "expert", 1.0, 20, 20),
+                                Row("Level2", "casual", 0.8, 20, 20), Row("Level2", "expert", 0.95, 20, 20)};
     rows[2].lossZ = 57;
     std::ostringstream table;
     WriteRatingTable(table, rows);
-    EXPECT_NE(table.str().find("Level2       casual      80%"), std::string::npos) << table.str();
+    EXPECT_NE(table.str().find("Level2       casual      80%    58-92%"), std::string::npos) << table.str();
     EXPECT_NE(table.str().find(" 57\n"), std::string::npos) << table.str();
     std::ostringstream json;
     WriteRatingJson(json, rows, CheckCurve(rows), 20);
-    EXPECT_NE(json.str().find("\"level\": \"Level2\", \"profile\": \"casual\", \"plays\": 20, \"wins\": 16, \"winRate\": 0.800"),
+    EXPECT_NE(json.str().find("\"level\": \"Level2\", \"profile\": \"casual\", \"plays\": 20, \"wins\": 16, \"winRate\": 0.800, \"winLow\": 0.584, \"winHigh\": 0.919"),
               std::string::npos)
         << json.str();
     EXPECT_NE(json.str().find("\"lossZ\": 57"), std::string::npos);
