@@ -120,7 +120,7 @@ void Engine::RunFrame(double rawDelta) {
     // 7. Render, then the GUI pass.
     ForEachSystem([](EngineSystem& s) { s.BeforeRender(); });
     if (presenter_) presenter_->RenderFrame();
-    DispatchToRunnable("OnGui", [](Behaviour& b) { b.OnGui(); });
+    DispatchToRunnable("OnGui", Behaviour::kGuiPass, [](Behaviour& b) { b.OnGui(); });
     if (presenter_) presenter_->PresentFrame();
 
     // 8. Removals, timed removals that are due, scene unloads.
@@ -131,7 +131,7 @@ void Engine::RunFrame(double rawDelta) {
 }
 
 void Engine::DispatchFrameHooks() {
-    DispatchToRunnable("OnFrame", [](Behaviour& b) { b.OnFrame(); });
+    DispatchToRunnable("OnFrame", Behaviour::kFramePass, [](Behaviour& b) { b.OnFrame(); });
 }
 
 void Engine::EndDispatch() {
@@ -141,9 +141,20 @@ void Engine::EndDispatch() {
         if (!b) continue;
         b->dispatchIndex_ = behaviours_.size();
         behaviours_.push_back(b);
-        hookTargets_.push_back(HookTarget(b, b->runnable_));
+        JoinPasses(*b);
     }
     arrivals_.clear();
+}
+
+void Engine::JoinPasses(Behaviour& b) {
+    for (unsigned pass = 0; pass < Behaviour::kPassCount; ++pass) {
+        if (b.emptyHooks_ & (1u << pass)) {
+            b.passIndex_[pass] = kNotDispatched;
+        } else {
+            b.passIndex_[pass] = hookTargets_[pass].size();
+            hookTargets_[pass].push_back(HookTarget(&b, b.runnable_));
+        }
+    }
 }
 
 void Engine::RunFrames(int count, double rawDelta) {
@@ -191,7 +202,7 @@ void Engine::RunPhysicsSteps() {
         c.physicsStep += 1;
         c.inPhysicsStep = true;
         ForEachSystem([](EngineSystem& s) { s.BeforePhysicsStep(); });
-        DispatchToRunnable("OnPhysicsStep", [](Behaviour& b) { b.OnPhysicsStep(); });
+        DispatchToRunnable("OnPhysicsStep", Behaviour::kPhysicsPass, [](Behaviour& b) { b.OnPhysicsStep(); });
         scheduler_.ResumePhysicsStep(c.physicsStep);
         ForEachSystem([](EngineSystem& s) { s.PhysicsStep(Time::kPhysicsStep); });
         c.inPhysicsStep = false;
@@ -230,7 +241,7 @@ void Engine::RegisterComponent(Component& component) {
         } else {
             b->dispatchIndex_ = behaviours_.size();
             behaviours_.push_back(b);
-            hookTargets_.push_back(&inert_);
+            JoinPasses(*b);
         }
         pendingStart_.push_back(Ref<Behaviour>(b));
         startCandidates_ = true;
@@ -351,7 +362,9 @@ void Engine::DetachFromParentOrScene(SceneObject& object) {
 void Engine::ForgetBehaviour(Behaviour& b) {
     if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b) {
         behaviours_[b.dispatchIndex_] = nullptr;
-        hookTargets_[b.dispatchIndex_] = &inert_;
+        for (unsigned pass = 0; pass < Behaviour::kPassCount; ++pass) {
+            if (b.passIndex_[pass] != kNotDispatched) hookTargets_[pass][b.passIndex_[pass]] = &inert_;
+        }
         behavioursDirty_ = true;
     } else if (size_t arrival = b.dispatchIndex_ - behaviours_.size();
                b.dispatchIndex_ >= behaviours_.size() && arrival < arrivals_.size() && arrivals_[arrival] == &b) {
@@ -364,11 +377,11 @@ void Engine::CompactBehaviours() {
     if (!behavioursDirty_ || dispatchDepth_ > 0) return;
     behavioursDirty_ = false;
     std::erase(behaviours_, nullptr);
-    hookTargets_.resize(behaviours_.size());
+    for (auto& targets : hookTargets_) targets.clear();
     for (size_t i = 0; i < behaviours_.size(); ++i) {
         Behaviour* b = behaviours_[i];
         b->dispatchIndex_ = i;
-        hookTargets_[i] = HookTarget(b, b->runnable_);
+        JoinPasses(*b);
     }
     std::erase_if(pendingStart_, [](const Ref<Behaviour>& b) { return !b; });
 }

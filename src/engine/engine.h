@@ -238,22 +238,31 @@ private:
     // A behaviour may start on the next pass: one was created or became active.
     void NoteStartCandidate() { startCandidates_ = true; }
     void SetRunnable(Behaviour& b, bool runnable) {
-        if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b)
-            hookTargets_[b.dispatchIndex_] = HookTarget(&b, runnable);
+        if (b.dispatchIndex_ < behaviours_.size() && behaviours_[b.dispatchIndex_] == &b) {
+            for (unsigned pass = 0; pass < Behaviour::kPassCount; ++pass) {
+                if (b.passIndex_[pass] != kNotDispatched) hookTargets_[pass][b.passIndex_[pass]] = HookTarget(&b, runnable);
+            }
+        }
     }
-    // Calls `hook` on every runnable behaviour in creation order. The list stays where it is for
-    // the whole pass (behaviours made meanwhile wait in arrivals_, compaction waits for the end of
-    // the frame), so the walk keeps its place in registers across the calls it makes.
-    template <class Hook> void DispatchToRunnable(const char* name, Hook&& hook) {
+    // Calls `hook` on every runnable behaviour of a pass in creation order. The list stays where it
+    // is for the whole pass (behaviours made meanwhile wait in arrivals_, compaction waits for the
+    // end of the frame), so the walk keeps its place in registers across the calls it makes. A
+    // behaviour found to have only the empty default leaves the pass at the next compaction.
+    template <class Hook> void DispatchToRunnable(const char* name, Behaviour::Pass pass, Hook&& hook) {
         ++dispatchDepth_;
-        Behaviour* const* targets = hookTargets_.data();
-        const size_t count = hookTargets_.size();
+        Behaviour* const* targets = hookTargets_[pass].data();
+        const size_t count = hookTargets_[pass].size();
+        unsigned empty = 0;
         for (size_t i = 0; i < count; ++i) {
             Behaviour* b = targets[i];
             Guard(name, *b, [&hook, b] { hook(*b); });
+            empty |= b->emptyHooks_;
         }
+        if (empty & (1u << pass)) behavioursDirty_ = true;
         EndDispatch();
     }
+    // Puts a behaviour at the end of each pass whose hook it may have.
+    void JoinPasses(Behaviour& b);
     void EndDispatch();
 
     EngineSettings settings_;
@@ -280,11 +289,15 @@ private:
     // removed), else a behaviour whose hooks do nothing. A pass is then one load and one call a
     // behaviour with no test between them, which is what keeps it as cheap as a plain loop.
     static constexpr size_t kNotDispatched = SIZE_MAX;  // a behaviour that takes no frame hooks
-    struct Inert final : Behaviour {};
+    struct Inert final : Behaviour {
+        void OnFrame() override {}
+        void OnPhysicsStep() override {}
+        void OnGui() override {}
+    };
     Inert inert_;
     Behaviour* HookTarget(Behaviour* b, bool runnable) { return runnable ? b : &inert_; }
     std::vector<Behaviour*> behaviours_;
-    std::vector<Behaviour*> hookTargets_;
+    std::vector<Behaviour*> hookTargets_[Behaviour::kPassCount];  // per pass
     int dispatchDepth_ = 0;                  // passes over hookTargets_ under way
     std::vector<Behaviour*> arrivals_;       // made during a pass; none once it ends
     std::vector<Ref<Behaviour>> pendingStart_;  // creation order

@@ -197,13 +197,15 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnStart() {}
-    virtual void OnFrame() {}
-    virtual void OnPhysicsStep() {}
+    // The defaults of the three passes' hooks tell the engine that the behaviour does without
+    // that hook: it leaves that pass at the end of the frame (an override that calls one, too).
+    virtual void OnFrame() { emptyHooks_ |= 1u << kFramePass; }
+    virtual void OnPhysicsStep() { emptyHooks_ |= 1u << kPhysicsPass; }
     virtual void OnTriggerContact(Collider& /*other*/) {}
     virtual void OnTriggerExit(Collider& /*other*/) {}
     virtual void OnCollisionContact(Collision& /*collision*/) {}
     virtual void OnCollisionExit(Collision& /*collision*/) {}
-    virtual void OnGui() {}
+    virtual void OnGui() { emptyHooks_ |= 1u << kGuiPass; }
     virtual void OnDestroy() {}
 
 private:
@@ -217,13 +219,17 @@ private:
     void EngineRemoved() override;
     void UpdateRunnable();
 
+    // The passes over every behaviour each frame or step, each with a list of its own.
+    enum Pass : unsigned { kFramePass, kPhysicsPass, kGuiPass, kPassCount };
     bool frameHooks_ = true;   // called in the frame, physics-step and GUI passes
+    unsigned emptyHooks_ = 0;  // bit per pass: that hook is the empty default
     bool enabled_ = true;
     bool started_ = false;
     bool hooksActive_ = false;  // OnEnable delivered and OnDisable not yet
     bool runnable_ = false;     // started, enabled, not being removed: receives frame and physics hooks
     int routineCount_ = 0;
-    size_t dispatchIndex_ = 0;  // place in the engine's dispatch list
+    size_t dispatchIndex_ = 0;  // place in the engine's list of behaviours
+    size_t passIndex_[kPassCount] = {};  // place in each pass's list, if it is in it
     std::vector<std::pair<std::string, std::function<void()>>> methods_;
 };
 

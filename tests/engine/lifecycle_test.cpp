@@ -140,6 +140,68 @@ TEST(Lifecycle, DisabledBehavioursAndInactiveObjectsGetNoHooks) {
     EXPECT_EQ(std::count(j.lines.begin(), j.lines.end(), "r.OnStart"), 1) << "OnStart runs once";
 }
 
+// Takes only some of the per-frame and per-step hooks; the others are the empty defaults.
+class PartialHooks : public Behaviour {
+public:
+    PartialHooks(Journal* journal, std::string name, bool frames, bool steps)
+        : journal_(journal), name_(std::move(name)), frames_(frames), steps_(steps) {}
+
+protected:
+    void OnFrame() override {
+        if (frames_) {
+            journal_->Add(name_ + ".OnFrame");
+        } else {
+            Behaviour::OnFrame();
+        }
+    }
+    void OnPhysicsStep() override {
+        if (steps_) {
+            journal_->Add(name_ + ".OnPhysicsStep");
+        } else {
+            Behaviour::OnPhysicsStep();
+        }
+    }
+
+private:
+    Journal* journal_;
+    std::string name_;
+    bool frames_;
+    bool steps_;
+};
+
+// Behaviours that leave a pass (their hook is the empty default) must not take the others' order
+// or their calls with them, whatever comes and goes around them.
+TEST(Lifecycle, EachPassCallsItsHooksInCreationOrderWhateverLeavesIt) {
+    Journal j;
+    Engine engine;
+    struct Made {
+        const char* name;
+        bool frames, steps;
+    };
+    const Made made[] = {{"a", true, true}, {"b", false, true}, {"c", true, false}, {"d", false, false}, {"e", true, true}};
+    std::vector<PartialHooks*> hooks;
+    for (const Made& m : made) hooks.push_back(SceneObject::Create(m.name)->AddComponent<PartialHooks>(&j, m.name, m.frames, m.steps));
+    auto frame = [&] {
+        j.lines.clear();
+        engine.RunFrame(0.04);  // two physics steps
+        return j.lines;
+    };
+    using Lines = std::vector<std::string>;
+    const Lines all{"a.OnPhysicsStep", "b.OnPhysicsStep", "e.OnPhysicsStep", "a.OnPhysicsStep", "b.OnPhysicsStep",
+                    "e.OnPhysicsStep", "a.OnFrame",       "c.OnFrame",       "e.OnFrame"};
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(frame(), all) << "frame " << i;
+
+    hooks[1]->SetEnabled(false);
+    Destroy(&hooks[2]->Owner());
+    SceneObject::Create("f")->AddComponent<PartialHooks>(&j, "f", true, false);
+    frame();  // f starts
+    EXPECT_EQ(frame(), (Lines{"a.OnPhysicsStep", "e.OnPhysicsStep", "a.OnPhysicsStep", "e.OnPhysicsStep", "a.OnFrame",
+                              "e.OnFrame", "f.OnFrame"}));
+    hooks[1]->SetEnabled(true);
+    EXPECT_EQ(frame(), (Lines{"a.OnPhysicsStep", "b.OnPhysicsStep", "e.OnPhysicsStep", "a.OnPhysicsStep",
+                              "b.OnPhysicsStep", "e.OnPhysicsStep", "a.OnFrame", "e.OnFrame", "f.OnFrame"}));
+}
+
 TEST(Lifecycle, AnInactiveBehaviourStartsOnTheFirstFrameItIsActive) {
     Journal j;  // outlives the engine, whose teardown still writes to it
     Engine engine;
