@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "content/obstacle_looks.h"
 #include "platform/mesh_builder.h"
 #include "platform/physics.h"
 #include "platform/rendering.h"
@@ -130,7 +131,7 @@ SceneObject* Gate(Transform& root, const LevelObstacle& o, const HazardLook& loo
     return post;
 }
 
-SceneObject* Split(Transform& root, const LevelObstacle& o, const HazardLook& look) {
+SceneObject* Split(Transform& root, const LevelObstacle& o, const HazardLook& look, SceneryTheme theme) {
     SceneObject* wall = Child("LaneSplit", root, Vec3(o.x, 0, o.z));
     MeshBuilder w;
     const float width = 2 * LaneSplit::kHalfWidth;
@@ -140,8 +141,8 @@ SceneObject* Split(Transform& root, const LevelObstacle& o, const HazardLook& lo
     int i = 0;
     for (float along = 1.0f; along < o.length; along += 1.0f, ++i) {
         float depth = std::min(1.0f, o.length - along);
-        w.RoundedBox(Vec3(width, 0.7f, depth - 0.03f), 0.04f, i % 2 ? look.warn : look.metal,
-                     Placement(Vec3(0, 0.35f, along + 0.5f * depth)), 1);
+        const Vec3 size(width, 0.7f, depth - 0.03f), at(0, 0.35f, along + 0.5f * depth);
+        if (!WallBlock(w, theme, size, at, i)) w.RoundedBox(size, 0.04f, i % 2 ? look.warn : look.metal, Placement(at), 1);
     }
     Show(*wall, std::move(w), "LaneSplit");
     auto* h = wall->AddComponent<LaneSplit>();
@@ -150,7 +151,7 @@ SceneObject* Split(Transform& root, const LevelObstacle& o, const HazardLook& lo
     return wall;
 }
 
-SceneObject* Narrows(Transform& root, const LevelObstacle& o, const HazardLook& look) {
+SceneObject* Narrows(Transform& root, const LevelObstacle& o, const HazardLook& look, SceneryTheme theme) {
     SceneObject* stretch = Child("Narrows", root, Vec3(0, 0, o.z));
     auto* h = stretch->AddComponent<RoadNarrows>();
     h->centre = o.x;
@@ -167,12 +168,14 @@ SceneObject* Narrows(Transform& root, const LevelObstacle& o, const HazardLook& 
         Color block = i % 2 ? look.concrete : look.warn;
         if (left > -kLevelRoadEdge + 0.05f) {
             float w = left + kLevelRoadEdge;
-            m.RoundedBox(Vec3(w, 0.6f, depth - 0.04f), 0.05f, block, Placement(Vec3(left - 0.5f * w, 0.3f, zc)), 1);
+            const Vec3 size(w, 0.6f, depth - 0.04f), at(left - 0.5f * w, 0.3f, zc);
+            if (!WallBlock(m, theme, size, at, i)) m.RoundedBox(size, 0.05f, block, Placement(at), 1);
             Collides(*stretch, Vec3(w, 0.8f, depth), Vec3(left - 0.5f * w, 0.4f, zc), *h);
         }
         if (right < kLevelRoadEdge - 0.05f) {
             float w = kLevelRoadEdge - right;
-            m.RoundedBox(Vec3(w, 0.6f, depth - 0.04f), 0.05f, block, Placement(Vec3(right + 0.5f * w, 0.3f, zc)), 1);
+            const Vec3 size(w, 0.6f, depth - 0.04f), at(right + 0.5f * w, 0.3f, zc);
+            if (!WallBlock(m, theme, size, at, i)) m.RoundedBox(size, 0.05f, block, Placement(at), 1);
             Collides(*stretch, Vec3(w, 0.8f, depth), Vec3(right + 0.5f * w, 0.4f, zc), *h);
         }
     }
@@ -182,14 +185,14 @@ SceneObject* Narrows(Transform& root, const LevelObstacle& o, const HazardLook& 
 
 }  // namespace
 
-SceneObject* BuildHazard(Transform& root, const LevelObstacle& o, const HazardLook& look) {
+SceneObject* BuildHazard(Transform& root, const LevelObstacle& o, const HazardLook& look, SceneryTheme theme) {
     SceneObject* made = nullptr;
     switch (o.kind) {
         case ObstacleKind::Slider: made = Slider(root, o, look); break;
         case ObstacleKind::Pendulum: made = PendulumHazard(root, o, look); break;
         case ObstacleKind::Gate: made = Gate(root, o, look); break;
-        case ObstacleKind::LaneSplit: made = Split(root, o, look); break;
-        case ObstacleKind::Narrows: made = Narrows(root, o, look); break;
+        case ObstacleKind::LaneSplit: made = Split(root, o, look, theme); break;
+        case ObstacleKind::Narrows: made = Narrows(root, o, look, theme); break;
         default: return nullptr;
     }
     if (auto* h = made->GetComponent<TrackHazard>()) {

@@ -13,5 +13,6 @@ struct HazardLook {
     Color metal, warn, stripe, concrete;
 };
 
-// Adds the hazard `o` (a kind IsHazardKind accepts) under `root`; returns its object.
-SceneObject* BuildHazard(Transform& root, const LevelObstacle& o, const HazardLook& look);
+// Adds the hazard `o` (a kind IsHazardKind accepts) under `root`; returns its object. The long
+// walls are built of the theme's own blocks.
+SceneObject* BuildHazard(Transform& root, const LevelObstacle& o, const HazardLook& look, SceneryTheme theme);

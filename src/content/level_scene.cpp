@@ -159,6 +159,21 @@ void BuildTrees(Transform& root, const LevelDescription& level, const Theme& the
                 trees.Capsule(0.14f, h * 0.45f, theme.leaves, Placement(Vec3(x + 0.35f, h * 0.55f, z)));
                 continue;
             }
+            if (level.scenery.theme == SceneryTheme::Desert) {
+                // Palms between the cacti, leaning off the road, where a meadow's round trees would stand.
+                const float lean = side * 7.0f;
+                for (int k = 0; k < 3; ++k) {
+                    float y = h * (0.25f + 0.5f * static_cast<float>(k));
+                    trees.Cylinder(0.13f - 0.025f * static_cast<float>(k), h * 0.52f, theme.trunk,
+                                   Placement(Vec3(x + side * 0.09f * static_cast<float>(k * k), y, z), Vec3(0, 0, -lean * static_cast<float>(k))), 6);
+                }
+                const Vec3 top(x + side * 0.4f, h * 1.45f, z);
+                for (int k = 0; k < 5; ++k) {
+                    Vec3 turn(0, 72.0f * static_cast<float>(k) + 20.0f, -28.0f);
+                    trees.Box(Vec3(1.2f, 0.05f, 0.32f), theme.leaves, Placement(top + math::Euler(turn) * Vec3(0.55f, 0, 0), turn));
+                }
+                continue;
+            }
             trees.Cylinder(0.14f, h * 0.4f, theme.trunk, Placement(Vec3(x, h * 0.2f, z)), 8);
             if (level.scenery.theme == SceneryTheme::Snow || i % 3 == 1) {
                 for (int k = 0; k < 3; ++k) {
@@ -218,7 +233,7 @@ void BuildTrack(Transform& root, const LevelDescription& level, const Theme& the
     for (const auto& d : level.diamonds) Place(track_templates::kDiamond, root, Vec3(d.x, 0, d.z));
     for (const auto& o : level.obstacles) {
         if (IsHazardKind(o.kind)) {
-            BuildHazard(root, o, theme.hazards);
+            BuildHazard(root, o, theme.hazards, level.scenery.theme);
             continue;
         }
         SceneObject* obstacle = Place(ObstaclePath(o.kind), root, Vec3(o.x, 0, o.z));

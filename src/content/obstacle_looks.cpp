@@ -287,3 +287,40 @@ void DressObstacle(SceneObject& obstacle, ObstacleKind kind, SceneryTheme theme)
     holder->SetMesh(MeshBuilder::Shared(look->key, look->shape));
     renderer->SetSharedMaterial(LookMaterial(look->shading));
 }
+
+bool WallBlock(MeshBuilder& m, SceneryTheme theme, Vec3 size, Vec3 at, int i) {
+    const float bevel = std::fmin(0.05f, 0.25f * std::fmin(size.x, size.z));
+    switch (theme) {
+        case SceneryTheme::Meadow: {
+            // A clipped hedge: a leafy block with a rounded crown.
+            const Color leaf = Color::Hex(0x2f9e44), leafDark = Color::Hex(0x237a36);
+            m.RoundedBox(Vec3(size.x, 0.8f * size.y, size.z), bevel, i % 2 ? leaf : leafDark, Placement(at - Vec3(0, 0.1f * size.y, 0)), 1);
+            m.Sphere(0.5f, i % 2 ? leafDark : leaf,
+                     Placement(at + Vec3(0, 0.3f * size.y, 0), Vec3(0), Vec3(0.92f * size.x, 0.45f * size.y, 0.92f * size.z)), 6, 3);
+            break;
+        }
+        case SceneryTheme::Desert: {
+            // Sandstone laid in two courses.
+            const Color sand = Color::Hex(0xd9a066), sandDark = Color::Hex(0xc1814a);
+            const float half = 0.5f * size.y;
+            m.RoundedBox(Vec3(size.x, half - 0.02f, size.z), bevel, i % 2 ? sand : sandDark, Placement(at - Vec3(0, 0.25f * size.y, 0)), 1);
+            m.RoundedBox(Vec3(size.x - 0.04f, half - 0.02f, size.z - 0.04f), bevel, i % 2 ? sandDark : sand,
+                         Placement(at + Vec3(0, 0.25f * size.y, 0)), 1);
+            break;
+        }
+        case SceneryTheme::Snow: {
+            // Snow pushed up by the plough, with a marker pole now and then.
+            const Color snow = Color::Hex(0xeef3f8), shade = Color::Hex(0xdde6ef);
+            m.RoundedBox(Vec3(size.x, 0.6f * size.y, size.z), bevel, shade, Placement(at - Vec3(0, 0.2f * size.y, 0)), 1);
+            m.Sphere(0.5f, i % 2 ? shade : snow,
+                     Placement(at + Vec3(0, 0.1f * size.y, 0), Vec3(0), Vec3(0.95f * size.x, 0.75f * size.y, 0.95f * size.z)), 7, 4);
+            if (i % 3 == 0) {
+                m.Cylinder(0.035f, 0.6f, Color::Hex(0xe84118), Placement(at + Vec3(0, 0.5f * size.y + 0.1f, 0)), 6);
+            }
+            break;
+        }
+        case SceneryTheme::Dusk:
+        default: return false;
+    }
+    return true;
+}

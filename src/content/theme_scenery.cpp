@@ -161,10 +161,12 @@ void BuildRoadEdges(Transform& root, SceneryTheme theme, float start, float end,
             switch (theme) {
                 case SceneryTheme::Desert: {
                     // A sandy shoulder with rocks along it, no kerb.
+                    // The rocks are the arch's sandstone: the theme's kerb red and white read as
+                    // painted kerb stones (or snowballs) strewn in the sand.
                     m.Box(Vec3(0.45f, 0.04f, 1.0f), colours.ground, Placement(Vec3(side * (edge + 0.2f), 0.0f, zc)));
                     if (i % 3 == 0) {
                         float s = 0.18f + 0.2f * Jitter(i, side + 2);
-                        m.RoundedBox(Vec3(s * 1.6f, s, s * 1.3f), s * 0.3f, Jitter(i, side + 7) > 0.5f ? colours.kerbA : colours.kerbB,
+                        m.RoundedBox(Vec3(s * 1.6f, s, s * 1.3f), s * 0.3f, Jitter(i, side + 7) > 0.5f ? Color::Hex(0xc56a3c) : Color::Hex(0xa0522d),
                                      Placement(Vec3(side * (edge + 0.3f + 0.2f * Jitter(i, 4)), s * 0.45f, zc), Vec3(0, 40.0f * Jitter(i, 3), 0)), 1);
                     }
                     break;

@@ -1,6 +1,7 @@
-// The kerbs and the bollard wear each scenery theme's own look (hay bales, sandbags, ice blocks...)
-// and nothing else: their colliders, their place, their swing and what a touch costs are the
-// same in every theme, and every look shows the player where the collider is.
+// The kerbs, the bollard and the long walls wear each scenery theme's own look (hay bales,
+// sandbags, ice blocks, hedges...) and nothing else: their colliders, their place, their swing and
+// what a touch costs are the same in every theme, and every look shows the player where the
+// collider is.
 #include "car/game_fixture.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include "track/ObstacleDevider.h"
 #include "track/ObstaclePorebrik.h"
 #include "track/ObstacleTrafaret.h"
+#include "track/TrackHazard.h"
 
 namespace {
 
@@ -34,8 +36,16 @@ LevelObstacle Ordinary(ObstacleKind kind, float x, float width = 0, bool swings 
     return o;
 }
 
+LevelObstacle Wall(ObstacleKind kind, float x, float length, float gap = 0) {
+    LevelObstacle o = Ordinary(kind, x);
+    o.length = length;
+    o.gap = gap;
+    return o;
+}
+
 // Straight ahead of the car, so it is hit; a narrowed and a widened kerb, whose scale must not
-// reach the collider differently from the look; and the swing, whose path must not change.
+// reach the collider differently from the look; the swing, whose path must not change; and the
+// walls along the road, built of the theme's blocks.
 const LookCase kCases[] = {
     {"bollard", Ordinary(ObstacleKind::Cylinder, 0)},
     {"kerb", Ordinary(ObstacleKind::Porebrik, 0)},
@@ -45,6 +55,8 @@ const LookCase kCases[] = {
     {"wide barrier", Ordinary(ObstacleKind::Devider, -0.4f, 2.6f)},
     {"swinging bollard", Ordinary(ObstacleKind::Cylinder, 0, 0, true)},
     {"swinging kerb", Ordinary(ObstacleKind::Porebrik, 0, 0, true)},
+    {"lane split", Wall(ObstacleKind::LaneSplit, 0.2f, 12)},
+    {"narrowing road", Wall(ObstacleKind::Narrows, 0.34f, 14.5f, 1.71f)},
 };
 
 SceneObject* Obstacle(ObstacleKind kind) {
@@ -54,7 +66,7 @@ SceneObject* Obstacle(ObstacleKind kind) {
         case ObstacleKind::Porebrik: c = SceneObject::FindFirstObjectOfType<ObstaclePorebrik>(); break;
         case ObstacleKind::Devider: c = SceneObject::FindFirstObjectOfType<ObstacleDevider>(); break;
         case ObstacleKind::Trafaret: c = SceneObject::FindFirstObjectOfType<ObstacleTrafaret>(); break;
-        default: break;
+        default: c = SceneObject::FindFirstObjectOfType<TrackHazard>(); break;
     }
     return c ? &c->Owner() : nullptr;
 }
@@ -114,6 +126,8 @@ protected:
     }
 };
 
+bool SameShape(const Mesh& a, const Mesh& b) { return a.vertices == b.vertices && a.colors == b.colors; }
+
 TEST_F(ObstacleLooks, ALookNeverChangesTheColliderOrThePlay) {
     for (const LookCase& c : kCases) {
         SharedMesh dusk;
@@ -124,9 +138,41 @@ TEST_F(ObstacleLooks, ALookNeverChangesTheColliderOrThePlay) {
             SharedMesh shown;
             EXPECT_EQ(Play(c, theme, shown), expected) << c.what << " in " << SceneryThemeName(theme);
             ASSERT_TRUE(shown && !shown->Empty()) << c.what << " in " << SceneryThemeName(theme);
-            EXPECT_EQ(std::find(looks.begin(), looks.end(), shown), looks.end())
-                << c.what << " in " << SceneryThemeName(theme) << " looks as in another theme";
+            for (const SharedMesh& other : looks) {
+                EXPECT_FALSE(SameShape(*shown, *other)) << c.what << " in " << SceneryThemeName(theme) << " looks as in another theme";
+            }
             looks.push_back(shown);
+        }
+    }
+}
+
+// A wall's look lies where its colliders block, a block's width at most a few centimetres off:
+// a hedge or a snow bank that reached into the open lane would show a way shut that is not.
+TEST_F(ObstacleLooks, AWallIsSeenOnlyWhereItBlocks) {
+    for (const LookCase& c : kCases) {
+        if (!IsHazardKind(c.obstacle.kind)) continue;
+        for (SceneryTheme theme : kThemes) {
+            TearDown();
+            SetUp();
+            LevelDescription level = EmptyLevel();
+            level.scenery.theme = theme;
+            level.obstacles.push_back(c.obstacle);
+            LoadLevel(level);
+            const std::string what = std::string(c.what) + " in " + SceneryThemeName(theme);
+            SceneObject* o = Obstacle(c.obstacle.kind);
+            ASSERT_NE(o, nullptr) << what;
+            const std::vector<BoxCollider*> blocks = o->GetComponents<BoxCollider>();
+            ASSERT_FALSE(blocks.empty()) << what;
+            int outside = 0;
+            Vec3 first{0};
+            for (const Vec3& v : o->GetComponent<MeshHolder>()->GetMesh()->vertices) {
+                const bool covered = std::any_of(blocks.begin(), blocks.end(), [&](const BoxCollider* b) {
+                    const Vec3 d = glm::abs(v - b->Center()) - 0.5f * b->Size();
+                    return d.x <= 0.03f && d.z <= 0.05f;
+                });
+                if (!covered && outside++ == 0) first = v;
+            }
+            EXPECT_EQ(outside, 0) << what << ": the first shown outside its colliders is at " << first.x << ", " << first.z;
         }
     }
 }
