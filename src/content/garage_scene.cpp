@@ -1,5 +1,6 @@
 #include "content/garage_scene.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -99,29 +100,40 @@ void BuildStage(Scene& scene, SceneObject*& carHolder) {
     eye->GetTransform().SetEulerAngles(Vec3(lookDown + pitchExtra, yawExtra, 0));
 }
 
-RectTransform* ItemsCard(RectTransform& safe, Vec2& size) {
+// Paints a row (a short one upright, where the card is narrow) and the rows' height.
+constexpr float kPaintStep = 170;
+constexpr float kRowStep = 230;
+size_t PaintsPerRow() { return Wide() ? 7 : 4; }
+
+// The items card: on the right of a wide screen, at the bottom of a tall one, as wide as a row of
+// paints and as high as its rows.
+RectTransform* ItemsCard(RectTransform& safe, Vec2& size, size_t paintRows) {
+    const float height = 900 + kRowStep * static_cast<float>(paintRows - 1);
     if (Wide()) {
-        size = {1000, 900};
-        return Place("GarageCard", &safe, {-560, -60}, size, {1, 0.5f});
+        size = {100 + kPaintStep * static_cast<float>(PaintsPerRow()), height};
+        return Place("GarageCard", &safe, {-40 - size.x * 0.5f, -60}, size, {1, 0.5f});
     }
-    size = {1000, 900};
-    return Place("GarageCard", &safe, {0, 490}, size, {0.5f, 0});
+    size = {1000, height};
+    return Place("GarageCard", &safe, {0, 40 + size.y * 0.5f}, size, {0.5f, 0});
 }
 
+// The items of one kind under a caption, `perRow` a row; the rows below `y`.
 void BuildItemRow(GarageMenu& menu, RectTransform& card, const GarageCatalogue& catalogue, GarageItemKind kind, float y,
-                  const std::string& caption) {
-    RectTransform* title = Place(caption + "Caption", &card, {0, y + 105}, {800, 70});
+                  const std::string& caption, size_t perRow) {
+    RectTransform* title = Place(caption + "Caption", &card, {0, y + 125}, {800, 70});
     AddLabel(*title, caption + "CaptionText", caption == "Paint" ? "PAINT" : "WHEELS", 56, pal::Ink, false);
     std::vector<const GarageItem*> items = catalogue.OfKind(kind);
     const bool paint = kind == GarageItemKind::Paint;
-    const float step = paint ? 128 : 300;
-    const float first = -step * (static_cast<float>(items.size()) - 1) * 0.5f;
+    const float step = paint ? kPaintStep : 300;
     for (size_t i = 0; i < items.size(); ++i) {
         const GarageItem& item = *items[i];
-        const float x = first + step * static_cast<float>(i);
-        const Vec2 size = paint ? Vec2(116, 116) : Vec2(276, 116);
-        RectTransform* rect = Place("Item " + item.id, &card, {x, y}, size);
-        Image* ring = AddPanel(*rect, pal::White, paint ? 58 : 58, pal::White, 0);
+        const size_t row = i / perRow, inRow = std::min(perRow, items.size() - row * perRow);
+        const float first = -step * (static_cast<float>(inRow) - 1) * 0.5f;
+        const float x = first + step * static_cast<float>(i % perRow);
+        const float itemY = y - kRowStep * static_cast<float>(row);
+        const Vec2 size = paint ? Vec2(kLeastControl, kLeastControl) : Vec2(276, kLeastControl);
+        RectTransform* rect = Place("Item " + item.id, &card, {x, itemY}, size);
+        Image* ring = AddPanel(*rect, pal::White, 75, pal::White, 0);
         ring->SetShape(paint ? ImageShape::Circle : ImageShape::RoundedRect);
         Button* button = rect->Owner().AddComponent<Button>();
         button->SetTargetGraphic(ring);
@@ -130,15 +142,16 @@ void BuildItemRow(GarageMenu& menu, RectTransform& card, const GarageCatalogue& 
         RectTransform* face = Place("Item " + item.id + " Face", rect, {0, 0}, size - Vec2(18, 18));
         Image* faceImage = nullptr;
         if (paint) {
-            faceImage = AddPanel(*face, item.body, 50, item.stripe, 8);
+            faceImage = AddPanel(*face, item.body, 66, item.stripe, 8);
             faceImage->SetShape(ImageShape::Circle);
         } else {
-            faceImage = AddPanel(*face, item.tyre, 49, item.rim, 10);
+            faceImage = AddPanel(*face, item.tyre, 66, item.rim, 10);
             AddLabel(*face, "Item " + item.id + " Name", item.name, 50, pal::White, false)->SetRaycastTarget(false);
         }
         faceImage->SetRaycastTarget(false);
-        RectTransform* noteRect = Place("Item " + item.id + " Note", &card, {x, y - 88}, {paint ? 124.0f : 270.0f, 50});
-        TextLabel* note = AddLabel(*noteRect, "Item " + item.id + " Note Text", "", 38, Color::Hex(0x6c6f86), false);
+        RectTransform* noteRect =
+            Place("Item " + item.id + " Note", &card, {x, itemY - 105}, {paint ? 164.0f : 270.0f, 52});
+        TextLabel* note = AddLabel(*noteRect, "Item " + item.id + " Note Text", "", kLeastText, Color::Hex(0x6c6f86), false);
         note->SetShrinksToFit(true);
         note->SetRaycastTarget(false);
         menu.AddItemButton({item.id, ring, note});
@@ -151,31 +164,36 @@ void BuildCanvas(GarageMenu& menu) {
     RectTransform* safe = &canvas->SafeArea();
 
     const Vec2 topLeft{0, 1}, topRight{1, 1};
-    Button* back = AddIconButton("GarageBackButton", safe, {110, -110}, 130, ImageShape::Arrow, pal::Sky, pal::SkyDark, &menu,
+    Button* back = AddIconButton("GarageBackButton", safe, {115, -110}, kLeastControl, ImageShape::Arrow, pal::Sky, pal::SkyDark, &menu,
                                  [&menu] { menu.Back(); }, topLeft);
     // The arrow points right: turned, it points back.
     for (Transform* child : back->Owner().GetTransform().Children()) child->SetLocalEulerAngles({0, 0, 180});
     RectTransform* title = Place("GarageTitle", safe, {0, -110}, {420, 150}, {0.5f, 1});
     AddLabel(*title, "GarageTitleText", "GARAGE", 88, pal::White);
     AddDiamondBalance("GarageBalance", safe, {-165, -110}, topRight, 100);
-    // Diamonds for an ad, under the balance.
-    RectTransform* coinsSpot = Place("GarageShopCoins", safe, {-165, -230}, {250, 100}, topRight);
+    // Diamonds for an ad: under the balance where the screen is tall, beside it where it is wide
+    // (the items card stands below the corner there).
+    RectTransform* coinsSpot =
+        Place("GarageShopCoins", safe, Wide() ? Vec2(-460, -110) : Vec2(-165, -255), {250, kLeastControl}, topRight);
     ButtonStyle coins;
     coins.fontSize = 52;
     coins.cornerRadius = 50;
     coins.face = pal::Sky;
     coins.edge = pal::SkyDark;
-    AddRewardedOffer("GarageShopCoinsButton", coinsSpot, {0, 0}, {250, 100},
+    AddRewardedOffer("GarageShopCoinsButton", coinsSpot, {0, 0}, {250, kLeastControl},
                      "+" + std::to_string(GarageCatalogue::Current().ShopCoinsReward()), coins, menu.Owner(),
                      {QuenfallSDK::RewardedVideoAdType::ShopCoins, {}, [&menu] { menu.AddShopCoins(); }, {}});
 
     Vec2 size;
-    RectTransform* card = ItemsCard(*safe, size);
-    AddPanel(*card, pal::Cream, 80, pal::Ink, 10);
     GarageCatalogue catalogue = GarageCatalogue::Current();
-    const float top = size.y * 0.5f;
-    BuildItemRow(menu, *card, catalogue, GarageItemKind::Paint, top - 190, "Paint");
-    BuildItemRow(menu, *card, catalogue, GarageItemKind::Wheels, top - 450, "Wheels");
+    const size_t paints = catalogue.OfKind(GarageItemKind::Paint).size();
+    const size_t paintRows = std::max<size_t>(1, (paints + PaintsPerRow() - 1) / PaintsPerRow());
+    RectTransform* card = ItemsCard(*safe, size, paintRows);
+    AddPanel(*card, pal::Cream, 80, pal::Ink, 10);
+    // Below the paints' rows, the rest of the card keeps its upright order.
+    const float top = size.y * 0.5f - kRowStep * static_cast<float>(paintRows - 1);
+    BuildItemRow(menu, *card, catalogue, GarageItemKind::Paint, size.y * 0.5f - 200, "Paint", PaintsPerRow());
+    BuildItemRow(menu, *card, catalogue, GarageItemKind::Wheels, top - 460, "Wheels", 3);
 
     RectTransform* name = Place("GarageItemName", card, {0, top - 640}, {800, 100});
     menu.SetItemName(AddLabel(*name, "GarageItemNameText", "", 80, pal::Tangerine));
@@ -186,7 +204,7 @@ void BuildCanvas(GarageMenu& menu) {
     menu.SetAction(action, ButtonCaption(*action));
     // The item an ad gives: while it is looked at, the offer stands beside the buy button.
     ButtonStyle gift;
-    gift.fontSize = 40;
+    gift.fontSize = kLeastText;
     gift.face = pal::Sun;
     gift.edge = pal::Tangerine;
     Ref<RectTransform> actionRect(RectTransform::Of(action->Owner()));

@@ -10,13 +10,14 @@ namespace {
 
 // Slides the card in from above, keeps it up for a moment and takes it away: on game time, so a
 // pause holds it.
+// It comes to rest below the HUD's top row and its corner buttons.
 class NewThingCard : public Behaviour {
 public:
     Ref<RectTransform> card;
 
 protected:
     void OnStart() override {
-        if (RectTransform* c = card.Get()) Tween::AnchoredPosition(*c, {0, -250}, 0.35f).SetEase(Ease::OutBack);
+        if (RectTransform* c = card.Get()) Tween::AnchoredPosition(*c, {0, -580}, 0.35f).SetEase(Ease::OutBack);
         Destroy(&Owner(), kShownFor);
     }
 
@@ -53,14 +54,15 @@ void ShowNewThingCard(Transform& root, const LevelDescription& level) {
     RectTransform* canvasRect = RectTransform::Create("NewThingCanvas", &root);
     Canvas* canvas = canvasRect->Owner().AddComponent<Canvas>();
     canvas->SetSortOrder(6);
-    RectTransform* card = Place("NewThingCard", &canvas->SafeArea(), {0, 300}, {680, 230}, {0.5f, 1.0f});
+    // As wide as the narrowest room allows, so the hint reads at full size in two lines at most.
+    RectTransform* card = Place("NewThingCard", &canvas->SafeArea(), {0, 300}, {900, 290}, {0.5f, 1.0f});
     AddPanel(*card, Color::Hex(0x1e272e, 0.88f), 40, palette::Sun, 6)->SetRaycastTarget(false);
-    RectTransform* badge = Place("Badge", card, {-225, 45}, {160, 84}, {0.5f, 0.5f});
+    RectTransform* badge = Place("Badge", card, {-330, 75}, {160, 84}, {0.5f, 0.5f});
     AddPanel(*badge, palette::Berry, 42, palette::White, 5)->SetRaycastTarget(false);
     AddLabel(*badge, "BadgeText", "NEW", 54, palette::White);
-    RectTransform* title = Place("Title", card, {85, 45}, {430, 84}, {0.5f, 0.5f});
+    RectTransform* title = Place("Title", card, {90, 75}, {620, 84}, {0.5f, 0.5f});
     AddLabel(*title, "TitleText", text.title, 58, palette::Sun)->SetShrinksToFit(true);
-    RectTransform* line = Place("Line", card, {0, -55}, {630, 70}, {0.5f, 0.5f});
-    AddLabel(*line, "LineText", text.line, 42, palette::White, false)->SetShrinksToFit(true);
+    RectTransform* line = Place("Line", card, {0, -50}, {840, 130}, {0.5f, 0.5f});
+    AddLabel(*line, "LineText", text.line, kLeastText + 4, palette::White, false)->SetWrapping(true);
     canvasRect->Owner().AddComponent<NewThingCard>()->card = card;
 }

@@ -48,13 +48,15 @@ TextLabel* AddBody(RectTransform& rect, const std::string& text, float size, Tex
     return label;
 }
 
-RectTransform* AddCard(const std::string& name, Transform* parent, Vec2 size, const std::string& title) {
+RectTransform* AddCard(const std::string& name, Transform* parent, Vec2 size, const std::string& title,
+                       RectTransform** titleRect = nullptr) {
     RectTransform* card = Place(name, parent, {0, 0}, size);
     AddPanel(*card, pal::Cream, 70, pal::Ink, 8);
     RectTransform* heading = Place(name + " Title", card, {0, -90}, {size.x - 120, 120}, {0.5f, 1.0f});
     // One line, drawn smaller if it would be wider than the card: a wrapped title would run
     // into the card's top edge.
     AddLabel(*heading, name + " Title Text", title, 76, pal::Ink, false)->SetShrinksToFit(true);
+    if (titleRect) *titleRect = heading;
     return card;
 }
 
@@ -112,8 +114,36 @@ Toggle* AddChoiceRow(const std::string& name, RectTransform* card, float y, cons
     RectTransform* heading = Place(name + " Title", row, {-110, 110}, {600, 80});
     AddBody(*heading, "<b>" + title + "</b>", 56, TextAlignment::MiddleLeft);
     RectTransform* body = Place(name + " Text", row, {-110, -40}, {600, 220});
-    AddBody(*body, explanation, 40, TextAlignment::UpperLeft);
-    return AddSwitch(name + " Switch", row, {320, 60});
+    AddBody(*body, explanation, kLeastText, TextAlignment::UpperLeft);
+    return AddSwitch(name + " Switch", row, {310, 60});
+}
+
+// Where a privacy card's parts stand upright (a phone) and turned (a phone on its side, where the
+// upright card would not fit): the card's size and, for each part, its place and size.
+struct CardPart {
+    Ref<RectTransform> rect;
+    Vec2 tallAt, tallSize, wideAt, wideSize;
+};
+
+// Lays a card out for its room: upright while the room is tall enough for `tall` (and `tallLift`
+// above it, the card's offset from the middle), side by side otherwise; then fits it to the room.
+void ArrangeCard(RectTransform* card, Vec2 tall, float tallLift, Vec2 wide, std::vector<CardPart> parts) {
+    Ref<RectTransform> cardRef(card);
+    ArrangeForRoom(*card, [cardRef, tall, tallLift, wide, parts](Vec2 room) {
+        RectTransform* c = cardRef.Get();
+        if (!c) return;
+        const bool sideways = IsWide(room, tall.y + std::abs(tallLift) * 2 + 40);
+        const Vec2 size = sideways ? wide : tall;
+        c->SetSizeDelta(size);
+        c->SetAnchoredPosition({0, sideways ? 0.0f : tallLift});
+        for (const CardPart& part : parts) {
+            if (RectTransform* r = part.rect.Get()) {
+                r->SetSizeDelta(sideways ? part.wideSize : part.tallSize);
+                r->SetAnchoredPosition(sideways ? part.wideAt : part.tallAt);
+            }
+        }
+        FitToRoom(*c, {size.x, size.y + (sideways ? 0.0f : std::abs(tallLift) * 2)}, room);
+    });
 }
 
 void BuildPrivacyUi(SceneObject& root) {
@@ -136,15 +166,18 @@ void BuildPrivacyUi(SceneObject& root) {
     secondary.edge = pal::SkyDark;
 
     // ---- first-run consent form ----
-    // Clear of the start menu's title and its top corner, whatever the screen's shape: nothing
-    // of them peeks out beside the card's rounded corners.
-    RectTransform* consent = AddCard("ConsentForm", safe, {960, 1460}, "Your privacy");
-    consent->SetAnchoredPosition({0, -90});
+    // Upright, clear of the start menu's title and its top corner, whatever the screen's shape:
+    // nothing of them peeks out beside the card's rounded corners. Turned, the text takes the
+    // left and the buttons the right.
+    const Vec2 consentTall{960, 1460}, consentWide{1840, 850};
+    RectTransform* consentTitle = nullptr;
+    RectTransform* consent = AddCard("ConsentForm", safe, consentTall, "Your privacy", &consentTitle);
     // The text box shows a whole number of lines at rest: none is cut through the middle.
     const float lineHeight = 1.17f * kBodySize * kBodySpacing;
-    const float viewHeight = std::floor(20 + 15 * lineHeight);
-    const float viewTop = 565;
-    RectTransform* viewport = Place("ConsentForm Scroll", consent, {0, viewTop - viewHeight * 0.5f}, {840, viewHeight});
+    const float tallView = std::floor(20 + 14 * lineHeight), wideView = std::floor(20 + 10 * lineHeight);
+    const float tallTop = 565, wideTop = 265;
+    const float wideX = -420;  // the text column's middle, turned
+    RectTransform* viewport = Place("ConsentForm Scroll", consent, {0, tallTop - tallView * 0.5f}, {840, tallView});
     viewport->Owner().AddComponent<Image>()->SetColor(Color(1, 1, 1, 0.6f));
     RectTransform* content = RectTransform::Create("ConsentForm Scroll Content", viewport);
     content->SetAnchors({0, 1}, {1, 1});
@@ -164,7 +197,7 @@ void BuildPrivacyUi(SceneObject& root) {
     thumb->SetPivot({0.5f, 1});
     AddPanel(*thumb, Color::Hex(0x8a8fa6), 6, pal::Ink, 0)->SetRaycastTarget(false);
     // Under the text while more of it lies below.
-    RectTransform* more = Place("ConsentForm More", consent, {0, viewTop - viewHeight - 37}, {600, 56});
+    RectTransform* more = Place("ConsentForm More", consent, {0, tallTop - tallView - 37}, {600, 56});
     RectTransform* arrow = Place("ConsentForm More Arrow", more, {-200, 0}, {34, 40});
     arrow->SetLocalEulerAngles({0, 0, -90});
     Image* arrowImage = arrow->Owner().AddComponent<Image>();
@@ -172,28 +205,56 @@ void BuildPrivacyUi(SceneObject& root) {
     arrowImage->SetColor(pal::Sky);
     arrowImage->SetRaycastTarget(false);
     RectTransform* moreText = Place("ConsentForm More Text", more, {30, 0}, {420, 56});
-    TextLabel* moreLabel = AddBody(*moreText, "<b>Scroll to read on</b>", 40, TextAlignment::MiddleCenter);
+    TextLabel* moreLabel = AddBody(*moreText, "<b>Scroll to read on</b>", kLeastText, TextAlignment::MiddleCenter);
     moreLabel->SetColor(pal::SkyDark);
     moreLabel->SetWrapping(false);
-    moreLabel->SetShrinksToFit(true);
     viewport->Owner().AddComponent<ScrollHint>(scroll, consentText, thumb, &more->Owner());
-    AddButton("AcceptButton", consent, {0, -485}, {760, 140}, "ACCEPT ALL", primary, ui, [ui] { ui->AcceptInitialConsent(); });
-    AddButton("ChooseButton", consent, {0, -632}, {760, 120}, "LET ME CHOOSE", secondary, ui, [ui] { ui->OnOpenSettings(); });
+    Button* accept = AddButton("AcceptButton", consent, {0, -440}, {760, 150}, "ACCEPT ALL", primary, ui,
+                               [ui] { ui->AcceptInitialConsent(); });
+    Button* choose = AddButton("ChooseButton", consent, {0, -625}, {760, 150}, "LET ME CHOOSE", secondary, ui,
+                               [ui] { ui->OnOpenSettings(); });
+    const float wideButtonsX = 500;
+    ArrangeCard(consent, consentTall, -90, consentWide,
+                {{consentTitle, {0, -90}, {consentTall.x - 120, 120}, {0, -85}, {consentWide.x - 120, 120}},
+                 {viewport, {0, tallTop - tallView * 0.5f}, {840, tallView}, {wideX, wideTop - wideView * 0.5f},
+                  {900, wideView}},
+                 {consentBody, {-10, -20}, {760, 1460}, {-10, -20}, {820, 1460}},
+                 {more, {0, tallTop - tallView - 37}, {600, 56}, {wideX, wideTop - wideView - 37}, {600, 56}},
+                 {RectTransform::Of(accept->Owner()), {0, -440}, {760, 150}, {wideButtonsX, 60}, {680, 150}},
+                 {RectTransform::Of(choose->Owner()), {0, -625}, {760, 150}, {wideButtonsX, -150}, {680, 150}}});
 
     // ---- data settings ----
-    RectTransform* settings = AddCard("ManageDataSettings", safe, {960, 1380}, "Data settings");
+    // Upright the two choices stand one above the other; turned, side by side.
+    const Vec2 settingsTall{960, 1380}, settingsWide{1840, 760};
+    RectTransform* settingsTitle = nullptr;
+    RectTransform* settings = AddCard("ManageDataSettings", safe, settingsTall, "Data settings", &settingsTitle);
     Toggle* analytics = AddChoiceRow("AnalyticsRow", settings, -390, "Game analytics",
                                      "When a level starts, is won or is lost, to balance the levels.");
     Toggle* advertising = AddChoiceRow("AdvertisingRow", settings, -760, "Personalised ads",
                                        "Your advertising ID and device details go to ad partners to pick and count ads.");
-    AddButton("DoneButton", settings, {0, -540}, {760, 150}, "DONE", primary, ui, [ui] { ui->OnCloseSettings(); });
+    Button* done = AddButton("DoneButton", settings, {0, -540}, {760, 150}, "DONE", primary, ui, [ui] { ui->OnCloseSettings(); });
+    const Vec2 row{860, 340};
+    ArrangeCard(settings, settingsTall, 0, settingsWide,
+                {{settingsTitle, {0, -90}, {settingsTall.x - 120, 120}, {0, -85}, {settingsWide.x - 120, 120}},
+                 {RectTransform::Of(*analytics->Owner().Parent()), {0, -390}, row, {-445, -340}, row},
+                 {RectTransform::Of(*advertising->Owner().Parent()), {0, -760}, row, {445, -340}, row},
+                 {RectTransform::Of(done->Owner()), {0, -540}, {760, 150}, {0, -260}, {760, 150}}});
 
     // ---- some tracking refused ----
-    RectTransform* fix = AddCard("FixSettings", safe, {960, 1100}, "Some tracking is off");
+    const Vec2 fixTall{960, 1100}, fixWide{1840, 700};
+    RectTransform* fixTitle = nullptr;
+    RectTransform* fix = AddCard("FixSettings", safe, fixTall, "Some tracking is off", &fixTitle);
     RectTransform* fixBody = Place("FixSettings Text", fix, {0, 90}, {820, 420});
     AddBody(*fixBody, kFixText, 50, TextAlignment::MiddleCenter);
-    AddButton("KeepButton", fix, {0, -250}, {760, 150}, "KEEP MY CHOICE", primary, ui, [ui] { ui->OnSetFinalSettings(); });
-    AddButton("AllowButton", fix, {0, -420}, {760, 130}, "ALLOW ALL", secondary, ui, [ui] { ui->OnAcceptTracking(); });
+    Button* keep = AddButton("KeepButton", fix, {0, -250}, {760, 150}, "KEEP MY CHOICE", primary, ui,
+                             [ui] { ui->OnSetFinalSettings(); });
+    Button* allow = AddButton("AllowButton", fix, {0, -420}, {760, 150}, "ALLOW ALL", secondary, ui,
+                              [ui] { ui->OnAcceptTracking(); });
+    ArrangeCard(fix, fixTall, 0, fixWide,
+                {{fixTitle, {0, -90}, {fixTall.x - 120, 120}, {0, -85}, {fixWide.x - 120, 120}},
+                 {fixBody, {0, 90}, {820, 420}, {-430, -40}, {820, 420}},
+                 {RectTransform::Of(keep->Owner()), {0, -250}, {760, 150}, {460, 60}, {760, 150}},
+                 {RectTransform::Of(allow->Owner()), {0, -420}, {760, 150}, {460, -130}, {760, 150}}});
 
     ui->BG = &bg->Owner();
     ui->ConsentForm = &consent->Owner();
@@ -214,10 +275,10 @@ Button* AddPrivacySettingsButton(Transform* canvas) {
     style.face = pal::White;
     style.edge = pal::Ink;
     style.text = pal::Ink;
-    style.fontSize = 46;
-    style.cornerRadius = 50;
+    style.fontSize = 50;
+    style.cornerRadius = 60;
     RectTransform* corner = Place("PrivacyButton Anchor", canvas, {0, 0}, {0, 0}, {0, 1});
-    return AddButton("PrivacyButton", corner, {200, -90}, {320, 110}, "PRIVACY", style, nullptr, [] {
+    return AddButton("PrivacyButton", corner, {200, -105}, {320, kLeastControl}, "PRIVACY", style, nullptr, [] {
         if (QuenfallPrivacyManager* privacy = QuenfallPrivacyManager::Instance()) {
             privacy->ShowPrivacySettings();
         } else {

@@ -1,5 +1,8 @@
 #include "content/ui_main_canvas.h"
 
+#include <initializer_list>
+#include <vector>
+
 #include "content/ui_diamond_balance.h"
 #include "content/ui_offers.h"
 #include "content/ui_widgets.h"
@@ -8,6 +11,7 @@
 #include "platform/effects.h"
 #include "platform/rendering.h"
 #include "platform/templates.h"
+#include "ui/DiamondBalance.h"
 #include "ui/FailMenu.h"
 #include "ui/InGameUI.h"
 #include "ui/PauseMenu.h"
@@ -20,6 +24,8 @@ using namespace ui_widgets;
 namespace pal = ui_widgets::palette;
 
 constexpr Vec2 kPanelSize{900, 1180};
+// A card with its ribbon standing out above it, kept centred.
+constexpr Vec2 kCardExtent{900, 1330};
 
 // A menu's card: the cream panel with a coloured ribbon across its top edge carrying the title.
 RectTransform* BuildCard(const std::string& name, Transform* parent, Vec2 restingPlace, const std::string& title,
@@ -91,13 +97,13 @@ void BuildFailMenu(Transform* parent, FailMenu*& menu) {
     RectTransform* hint = Place("FailHint", card, {0, 220}, {780, 80});
     AddLabel(*hint, "FailHintLabel", "Mind the obstacles!", 58, Color::Hex(0x6c6f86), false);
 
-    RectTransform* circle = Place("FailIconDisc", card, {0, -20}, {300, 300});
+    RectTransform* circle = Place("FailIconDisc", card, {0, 20}, {240, 240});
     Image* disc = circle->Owner().AddComponent<Image>();
     disc->SetShape(ImageShape::Circle);
     disc->SetColor(Color::Hex(0xffe1e8));
     disc->SetOutline(pal::Berry, 10);
     disc->SetRaycastTarget(false);
-    RectTransform* icon = Place("FailIcon", circle, {0, 0}, {170, 170});
+    RectTransform* icon = Place("FailIcon", circle, {0, 0}, {140, 140});
     Image* mark = icon->Owner().AddComponent<Image>();
     mark->SetShape(ImageShape::Restart);
     mark->SetColor(pal::Berry);
@@ -113,7 +119,7 @@ void BuildFailMenu(Transform* parent, FailMenu*& menu) {
     skip.face = pal::Sky;
     skip.edge = pal::SkyDark;
     skip.fontSize = 56;
-    AddRewardedOffer("SkipLevelButton", card, {0, -240}, {520, 120}, "SKIP LEVEL", skip, card->Owner(),
+    AddRewardedOffer("SkipLevelButton", card, {0, -215}, {540, 170}, "SKIP LEVEL", skip, card->Owner(),
                      {QuenfallSDK::RewardedVideoAdType::SkipLevel, [menu] { return menu->CanSkip(); },
                       [menu] { menu->SkipLevel(); }, {}});
 }
@@ -132,12 +138,12 @@ void BuildPauseMenu(Transform* parent, PauseMenu*& menu) {
         AddButton("MainMenuButton", card, {0, -390}, {660, 180}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
         return;
     }
-    AddButton("ResumeButton", card, {0, -40}, {660, 160}, "RESUME", resume, menu, [menu] { menu->Resume(); });
-    AddButton("MainMenuButton", card, {0, -240}, {660, 160}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
+    AddButton("ResumeButton", card, {0, -10}, {660, 170}, "RESUME", resume, menu, [menu] { menu->Resume(); });
+    AddButton("MainMenuButton", card, {0, -200}, {660, 170}, "MAIN MENU", home, menu, [menu] { menu->MainMenu(); });
     ButtonStyle quit;
     quit.face = pal::Berry;
     quit.edge = pal::BerryDark;
-    AddButton("QuitButton", card, {0, -440}, {660, 160}, "QUIT", quit, menu, [menu] { menu->Quit(); });
+    AddButton("QuitButton", card, {0, -390}, {660, 170}, "QUIT", quit, menu, [menu] { menu->Quit(); });
 }
 
 // A level number inside a ring: it keeps clear of the ring however many digits it has.
@@ -212,10 +218,10 @@ void BuildHud(RectTransform& parent, InGameUI*& hud, SceneObject*& root) {
 
     // While a level is played the arrows and Space are the car's and Escape pauses: Tab never
     // stops at these two.
-    AddIconButton("PauseButton", hudRect, {110, -350}, 130, ImageShape::Pause, pal::Sky, pal::SkyDark, hud,
+    AddIconButton("PauseButton", hudRect, {115, -350}, kLeastControl, ImageShape::Pause, pal::Sky, pal::SkyDark, hud,
                   [hud] { hud->Pause(); }, {0, 1})
         ->SetReachableByKeys(false);
-    AddIconButton("RestartButton", hudRect, {-110, -350}, 130, ImageShape::Restart, pal::Tangerine, Color::Hex(0xc2410c),
+    AddIconButton("RestartButton", hudRect, {-115, -350}, kLeastControl, ImageShape::Restart, pal::Tangerine, Color::Hex(0xc2410c),
                   hud, [hud] { hud->Restart(); }, {1, 1})
         ->SetReachableByKeys(false);
 
@@ -271,7 +277,7 @@ MainCanvas BuildMainCanvas(Scene& scene) {
     backdrop->SetSizeDelta({4000, 4000});
     backdrop->Owner().AddComponent<Image>()->SetColor(Color(0.06f, 0.07f, 0.14f, 0.45f));
     // Over an open menu the total stays in view: the win menu's offer changes it.
-    AddDiamondBalance("MenuBalance", backdrop, {0, 810}, {0.5f, 0.5f}, 100);
+    Ref<RectTransform> balance(RectTransform::Of(AddDiamondBalance("MenuBalance", backdrop, {0, 810}, {0.5f, 0.5f}, 100)->Owner()));
 
     WinMenu* win = nullptr;
     FailMenu* fail = nullptr;
@@ -279,6 +285,19 @@ MainCanvas BuildMainCanvas(Scene& scene) {
     BuildWinMenu(uiRect, win);
     BuildFailMenu(uiRect, fail);
     BuildPauseMenu(uiRect, pause);
+    // On a short screen the cards come smaller, as far as their buttons and text allow, and the
+    // total moves to the top corner, beside the card instead of over it.
+    std::vector<Ref<RectTransform>> cards;
+    for (MenuPanel* panel : std::initializer_list<MenuPanel*>{win, fail, pause}) cards.emplace_back(RectTransform::Of(panel->Owner()));
+    ArrangeForRoom(*uiRect, [cards, balance](Vec2 room) {
+        for (const Ref<RectTransform>& card : cards) {
+            if (RectTransform* c = card.Get()) FitToRoom(*c, kCardExtent, room);
+        }
+        if (RectTransform* b = balance.Get()) {
+            const bool above = room.y * 0.5f >= 870;
+            b->SetAnchoredPosition(above ? Vec2(0, 810) : Vec2(room.x * 0.5f - 250, room.y * 0.5f - 80));
+        }
+    });
 
     UIcontroller* ui = uiRect->Owner().AddComponent<UIcontroller>();
     ui->SetInGameUiGO(hudRoot);

@@ -1,5 +1,8 @@
 #include "content/ui_start_menu.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "content/garage_scene.h"
 #include "content/privacy_ui_template.h"
 #include "content/ui_diamond_balance.h"
@@ -89,14 +92,16 @@ StartMenuButtons* BuildStartMenuCanvas() {
     RectTransform* sky = Fill("Sky", canvasRect);
     sky->Owner().AddComponent<Image>()->SetColor(Color::Hex(0x7cc6ff));
     RectTransform* safe = &canvas->SafeArea();
-    BuildScenery(*canvasRect, *safe);
+    // The picture and the menu on it, moved as one to make room for the top corner's settings.
+    RectTransform* stage = Fill("Stage", safe);
+    BuildScenery(*canvasRect, *stage);
 
-    RectTransform* title = Place("Title", safe, {0, 720}, {1000, 260});
-    AddLabel(*title, "TitleText", "CONVOY", 210, pal::White);
-    RectTransform* tagline = Place("Tagline", safe, {0, 520}, {1000, 90});
+    RectTransform* title = Place("Title", stage, {0, 720}, {1000, 260});
+    AddLabel(*title, "TitleText", "CONVOY", 210, pal::White)->SetShrinksToFit(true);
+    RectTransform* tagline = Place("Tagline", stage, {0, 520}, {1000, 90});
     AddLabel(*tagline, "TaglineText", "Grow your chain of cars!", 64, pal::Ink, false);
 
-    RectTransform* card = Place("LevelCard", safe, {0, 110}, {760, 560});
+    RectTransform* card = Place("LevelCard", stage, {0, 110}, {760, 560});
     AddPanel(*card, pal::Cream, 90, pal::Ink, 10);
     RectTransform* caption = Place("LevelCaption", card, {0, 185}, {600, 100});
     AddLabel(*caption, "LevelCaptionText", "LEVEL", 80, pal::Ink, false);
@@ -111,16 +116,17 @@ StartMenuButtons* BuildStartMenuCanvas() {
     ButtonStyle play;
     play.fontSize = 110;
     play.cornerRadius = 100;
-    AddButton("PlayButton", safe, {0, -300}, {640, 210}, "PLAY", play, buttons, [buttons] { buttons->LoadLevel(); });
+    Button* playButton =
+        AddButton("PlayButton", stage, {0, -300}, {640, 210}, "PLAY", play, buttons, [buttons] { buttons->LoadLevel(); });
 
     ButtonStyle garage;
     garage.fontSize = 70;
     garage.cornerRadius = 70;
     garage.face = pal::Sky;
     garage.edge = pal::SkyDark;
-    AddButton("GarageButton", safe, {0, -505}, {460, 140}, "GARAGE", garage, buttons,
-              [] { Scenes::Load(kGarageSceneName, LoadSceneMode::Single); });
-    AddDiamondBalance("StartBalance", safe, {-180, -90}, {1, 1}, 110);
+    Button* garageButton = AddButton("GarageButton", stage, {0, -505}, {460, kLeastControl}, "GARAGE", garage, buttons,
+                                     [] { Scenes::Load(kGarageSceneName, LoadSceneMode::Single); });
+    AddDiamondBalance("StartBalance", safe, {-180, -105}, {1, 1}, 110);
 
     // The level picker is the developer's: a player's level is the one they reached.
     if (Application::DebugControls()) {
@@ -129,15 +135,15 @@ StartMenuButtons* BuildStartMenuCanvas() {
         small.cornerRadius = 60;
         small.face = pal::Sky;
         small.edge = pal::SkyDark;
-        AddButton("DecreaseLevelButton", card, {-250, -175}, {150, 130}, "-", small, buttons,
+        AddButton("DecreaseLevelButton", card, {-250, -175}, {kLeastControl, kLeastControl}, "-", small, buttons,
                   [buttons] { buttons->DecreaseLevel(); });
-        AddButton("IncreaseLevelButton", card, {250, -175}, {150, 130}, "+", small, buttons,
+        AddButton("IncreaseLevelButton", card, {250, -175}, {kLeastControl, kLeastControl}, "+", small, buttons,
                   [buttons] { buttons->IncreaseLevel(); });
         ButtonStyle reset = small;
         reset.face = pal::Sun;
         reset.edge = pal::Tangerine;
         reset.fontSize = 54;
-        AddButton("ResetProgressButton", card, {0, -175}, {260, 130}, "RESET", reset, buttons,
+        AddButton("ResetProgressButton", card, {0, -175}, {260, kLeastControl}, "RESET", reset, buttons,
                   [buttons] { buttons->ResetProgress(); });
     }
 
@@ -145,9 +151,44 @@ StartMenuButtons* BuildStartMenuCanvas() {
     AddPrivacySettingsButton(safe);
     const Vec2 corner{0, 1};
     auto* switches = menu->AddComponent<SettingsSwitches>();
-    switches->SetSoundToggle(
-        AddIconToggle("SoundToggle", safe, {440, -90}, 120, ImageShape::Sound, pal::Sky, pal::SkyDark, corner));
-    switches->SetVibrationToggle(AddIconToggle("VibrationToggle", safe, {590, -90}, 120, ImageShape::Vibration,
-                                               pal::Sky, pal::SkyDark, corner));
+    switches->SetSoundToggle(AddIconToggle("SoundToggle", safe, {455, -105}, kLeastControl, ImageShape::Sound, pal::Sky,
+                                           pal::SkyDark, corner));
+    switches->SetVibrationToggle(AddIconToggle("VibrationToggle", safe, {620, -105}, kLeastControl,
+                                               ImageShape::Vibration, pal::Sky, pal::SkyDark, corner));
+
+    // Upright the menu stands in one column under the title, lifted clear of the corner's
+    // settings where the screen is short; turned, the title, the level and the buttons stand side
+    // by side below the corner.
+    struct Part {
+        Ref<RectTransform> rect;
+        Vec2 tallAt, tallSize;
+    };
+    std::vector<Part> parts = {{title, {0, 720}, {1000, 260}},
+                               {tagline, {0, 520}, {1000, 90}},
+                               {card, {0, 110}, {760, 560}},
+                               {RectTransform::Of(playButton->Owner()), {0, -300}, {640, 210}},
+                               {RectTransform::Of(garageButton->Owner()), {0, -505}, {460, kLeastControl}}};
+    Ref<RectTransform> stageRef(stage);
+    ArrangeForRoom(*stage, [parts, stageRef](Vec2 room) {
+        constexpr float kCornerRow = 200;  // the settings' strip along the top, and a gap
+        constexpr float kTallTop = 850;    // the title's top, upright
+        const bool sideways = IsWide(room, 2 * (kTallTop + kCornerRow) - 300);
+        if (RectTransform* s = stageRef.Get()) s->SetAnchoredPosition({0, sideways ? 0.0f : std::min(0.0f, room.y * 0.5f - kCornerRow - kTallTop)});
+        const float column = std::min(room.x / 3, 800.0f);
+        const float middle = -kCornerRow * 0.5f;
+        const Vec2 wideAt[] = {{-column, middle + 90}, {-column, middle - 100}, {0, middle}, {column, middle + 100},
+                               {column, middle - 125}};
+        const Vec2 wideSize[] = {{560, 240}, {560, 160}, {700, 560}, {560, 210}, {460, kLeastControl}};
+        for (size_t i = 0; i < parts.size(); ++i) {
+            RectTransform* r = parts[i].rect.Get();
+            if (!r) continue;
+            r->SetSizeDelta(sideways ? wideSize[i] : parts[i].tallSize);
+            r->SetAnchoredPosition(sideways ? wideAt[i] : parts[i].tallAt);
+        }
+        // Turned, the tagline breaks into two lines under the narrower title.
+        if (RectTransform* line = parts[1].rect.Get()) {
+            for (TextLabel* label : line->Owner().GetComponentsInChildren<TextLabel>()) label->SetWrapping(sideways);
+        }
+    });
     return buttons;
 }

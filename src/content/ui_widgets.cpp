@@ -2,6 +2,10 @@
 
 #include "content/sound_cues.h"
 
+#include <algorithm>
+
+#include "platform/input.h"
+
 namespace ui_widgets {
 
 RectTransform* Place(const std::string& name, Transform* parent, Vec2 position, Vec2 size, Vec2 anchor) {
@@ -143,8 +147,13 @@ private:
 }  // namespace
 
 Toggle* AddSwitch(const std::string& name, Transform* parent, Vec2 position, Vec2 anchor) {
-    RectTransform* track = Place(name, parent, position, {200, 104}, anchor);
+    // The switch answers a finger anywhere on a fingertip-high strip around its slimmer track.
+    RectTransform* hit = Place(name, parent, position, {220, kLeastControl}, anchor);
+    Image* hitImage = hit->Owner().AddComponent<Image>();
+    hitImage->SetColor(Color(0, 0, 0, 0));
+    RectTransform* track = Place(name + " Track", hit, {0, 0}, {200, 104});
     Image* trackImage = AddPanel(*track, Color::Hex(0xc9ccd6), 52, palette::Ink, 6);
+    trackImage->SetRaycastTarget(false);
     RectTransform* on = Fill(name + " On", track);
     Image* onImage = AddPanel(*on, palette::Leaf, 52, palette::LeafDark, 6);
     onImage->SetRaycastTarget(false);
@@ -153,11 +162,11 @@ Toggle* AddSwitch(const std::string& name, Transform* parent, Vec2 position, Vec
     knobImage->SetShape(ImageShape::Circle);
     knobImage->SetColor(palette::White);
     knobImage->SetRaycastTarget(false);
-    Toggle* toggle = track->Owner().AddComponent<Toggle>();
+    Toggle* toggle = hit->Owner().AddComponent<Toggle>();
     toggle->SetTargetGraphic(trackImage);
     toggle->SetCheckmark(onImage);
     toggle->OnValueChanged().AddListener([](bool) { sound_cues::PlayClick(); });
-    track->Owner().AddComponent<SwitchKnob>(toggle, knob);
+    hit->Owner().AddComponent<SwitchKnob>(toggle, knob);
     return toggle;
 }
 
@@ -191,6 +200,64 @@ Toggle* AddIconToggle(const std::string& name, Transform* parent, Vec2 position,
     bar->SetRaycastTarget(false);
     rect->Owner().AddComponent<OffMark>(toggle, &slash->Owner());
     return toggle;
+}
+
+namespace {
+Canvas* CanvasOf(Transform& element) {
+    for (Transform* t = &element; t; t = t->Parent()) {
+        if (Canvas* canvas = t->Owner().GetComponent<Canvas>()) return canvas;
+    }
+    return nullptr;
+}
+
+class RoomArrangement : public Behaviour {
+public:
+    explicit RoomArrangement(std::function<void(Vec2)> arrange) : arrange_(std::move(arrange)) {}
+    void ArrangeIfChanged() {
+        const Vec2 room = RoomOf(GetTransform());
+        if (std::abs(room.x - room_.x) < 0.5f && std::abs(room.y - room_.y) < 0.5f) return;
+        room_ = room;
+        if (arrange_) arrange_(room);
+    }
+
+protected:
+    void OnFrame() override { ArrangeIfChanged(); }
+
+private:
+    std::function<void(Vec2)> arrange_;
+    Vec2 room_{-1, -1};
+};
+
+// The smallest side of a control and the smallest text under `root`, canvas units of `root`.
+void SmallestUnder(RectTransform& root, float& control, float& text) {
+    for (Selectable* s : root.Owner().GetComponentsInChildren<Selectable>()) {
+        if (RectTransform* rect = s->GetRectTransform(); rect && s->Interactable()) {
+            control = std::min({control, rect->Size().x, rect->Size().y});
+        }
+    }
+    for (TextLabel* label : root.Owner().GetComponentsInChildren<TextLabel>()) text = std::min(text, label->FontSize());
+}
+}  // namespace
+
+Vec2 RoomOf(Transform& element) {
+    Canvas* canvas = CanvasOf(element);
+    return canvas ? canvas->Room() : Vec2(1080, 1920);
+}
+
+void ArrangeForRoom(RectTransform& holder, std::function<void(Vec2 room)> arrange) {
+    holder.Owner().AddComponent<RoomArrangement>(std::move(arrange))->ArrangeIfChanged();
+}
+
+void FitToRoom(RectTransform& card, Vec2 extent, Vec2 room) {
+    constexpr float kMargin = 40;
+    float scale = std::min({1.0f, (room.x - kMargin) / extent.x, (room.y - kMargin) / extent.y});
+    float control = kLeastControl * 10, text = kLeastText * 10;
+    SmallestUnder(card, control, text);
+    Canvas* canvas = CanvasOf(card);
+    const float pointsPerUnit = canvas ? canvas->ScaleFactor() / Screen::PixelsPerPoint() : 1.0f;
+    const float least = std::max(kLeastControl / control, kLeastText / text) * Canvas::kLeastPointsPerUnit / pointsPerUnit;
+    scale = std::max(scale, std::min(1.0f, least));
+    card.SetLocalScale({scale, scale, 1});
 }
 
 }  // namespace ui_widgets

@@ -61,4 +61,28 @@ Toggle* AddSwitch(const std::string& name, Transform* parent, Vec2 position, Vec
 Toggle* AddIconToggle(const std::string& name, Transform* parent, Vec2 position, float diameter, ImageShape icon,
                       Color face, Color edge, Vec2 anchor = {0.5f, 0.5f});
 
+// ---- laying out for the room there is ----
+// A canvas gives its menus at least Canvas::kLeastRoom and draws a unit at no fewer than
+// Canvas::kLeastPointsPerUnit points, so the sizes below are a fingertip's and a readable text's
+// on every screen. Every control is at least kLeastControl units each way; every text at least
+// kLeastText units high.
+inline constexpr float kLeastControl = 150;
+inline constexpr float kLeastText = 42;
+
+// The room (canvas units) of the canvas `element` is drawn on: its fit area.
+Vec2 RoomOf(Transform& element);
+
+// Whether a room is too short for a menu built for an upright phone and better served by its
+// width: a phone turned sideways, a desktop window.
+inline bool IsWide(Vec2 room, float tallHeight) { return room.y < tallHeight && room.x >= room.y * 1.3f; }
+
+// Runs `arrange` now and again whenever the room of the canvas `holder` is drawn on changes (a
+// turned phone, a resized window, a banner's strip kept): where a menu reflows for its room.
+void ArrangeForRoom(RectTransform& holder, std::function<void(Vec2 room)> arrange);
+
+// Scales `card` down so that `extent` (its size with whatever stands out of it, canvas units)
+// fits `room` less a margin, but never so far that its smallest control or text drops below a
+// fingertip's or a readable size; at full size where there is room.
+void FitToRoom(RectTransform& card, Vec2 extent, Vec2 room);
+
 }  // namespace ui_widgets

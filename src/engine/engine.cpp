@@ -59,6 +59,13 @@ void Engine::SetScreenInsets(EdgeInsets insets) {
 int Engine::ScreenWidth() const { return presenter_ ? presenter_->ScreenWidth() : screenWidth_; }
 int Engine::ScreenHeight() const { return presenter_ ? presenter_->ScreenHeight() : screenHeight_; }
 
+void Engine::SetPixelsPerPoint(float pixels) { pixelsPerPoint_ = std::isfinite(pixels) && pixels > 0.0f ? pixels : 1.0f; }
+
+float Engine::PixelsPerPoint() const {
+    const float pixels = presenter_ ? presenter_->PixelsPerPoint() : pixelsPerPoint_;
+    return std::isfinite(pixels) && pixels > 0.0f ? pixels : 1.0f;
+}
+
 void Engine::RemoveInputSource(InputSource* source) { std::erase(inputSources_, source); }
 
 size_t Engine::NextSystemSlot() {

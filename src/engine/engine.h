@@ -31,6 +31,9 @@ public:
     virtual ~Presenter() = default;
     virtual int ScreenWidth() const = 0;
     virtual int ScreenHeight() const = 0;
+    // Screen pixels per point: a CSS pixel in a page, a window point on the desktop (more than 1 on
+    // a high-density display). What a finger's size and a readable text are measured in.
+    virtual float PixelsPerPoint() const { return 1.0f; }
     virtual void RenderFrame() {}
     virtual void PresentFrame() {}   // after the GUI pass
     virtual bool IsHeadless() const { return true; }
@@ -85,6 +88,10 @@ public:
     EdgeInsets ScreenInsets() const { return screenInsets_; }
     int ScreenWidth() const;
     int ScreenHeight() const;
+    // Without a presenter (a test's screen), what was set here; a value that is not a positive
+    // number counts as 1.
+    void SetPixelsPerPoint(float pixels);
+    float PixelsPerPoint() const;
 
     // Subsystems are created on first use and live as long as the engine. Each kind asked for
     // keeps its slot, so the hot paths that reach a system every frame find it without a search.
@@ -278,6 +285,7 @@ private:
     std::vector<EngineSystem*> systemsInOrder_;  // the same, unowned, for walking
     mutable std::vector<void*> systemSlots_;  // by SystemSlot<T>(): the T found for that kind
     int screenWidth_, screenHeight_;
+    float pixelsPerPoint_ = 1.0f;
     EdgeInsets screenInsets_;
     bool quitRequested_ = false;
     bool debugControls_ = false;

@@ -48,6 +48,7 @@ bool Input::HasFocus() { return State().hasFocus; }
 
 int Screen::Width() { return Engine::Current().ScreenWidth(); }
 int Screen::Height() { return Engine::Current().ScreenHeight(); }
+float Screen::PixelsPerPoint() { return Engine::Current().PixelsPerPoint(); }
 
 Rect Screen::SafeArea() {
     Engine& engine = Engine::Current();

@@ -129,6 +129,10 @@ private:
 // whole reference area fits inside its fit area, whichever side is the limit:
 // scale = min(fit width / reference width, fit height / reference height). On any other shape the
 // canvas is longer than the reference area one way; elements anchored to an edge stay on it.
+// Where that scale would draw a unit smaller than the least points per unit (a phone turned
+// sideways, the smallest phones), the canvas keeps the least scale instead, as long as the fit
+// area holds the least room at that scale; the reference area then no longer fits whole and the
+// menus lay themselves out in the room there is (see Room).
 class Canvas : public Behaviour {
 public:
     Canvas() : Behaviour(FrameHooks::None) {}
@@ -146,8 +150,20 @@ public:
     // equal orders keep the order in which the canvases were created.
     int SortOrder() const { return sortOrder_; }
     void SetSortOrder(int order) { sortOrder_ = order; }
+    // Points (Screen::PixelsPerPoint) a canvas unit is drawn at, at least: at 0.3 a control 150
+    // units across is a fingertip's 45 points and a 42-unit text reads at 12.6 points.
+    static constexpr float kLeastPointsPerUnit = 0.3f;
+    // The least room in canvas units every menu is built to lay out in: on a fit area smaller
+    // than this at the least scale (a sliver of a window) the reference area fits whole instead.
+    static constexpr Vec2 kLeastRoom{1000, 860};
+    float LeastPointsPerUnit() const { return leastPointsPerUnit_; }
+    // 0 lets the reference area fit whatever it costs the sizes; negative or not a number: ignored.
+    void SetLeastPointsPerUnit(float points);
     // Screen pixels per canvas unit at the current screen size and safe area.
     float ScaleFactor() const;
+    // The fit area in canvas units: the reference area's size one way and more the other, or,
+    // at the least scale, less than the reference area but at least the least room.
+    Vec2 Room() const;
     // The canvas's own rectangle: the whole screen, in canvas units.
     RectTransform& GetRectTransform() const;
     // A child rectangle kept on the screen's safe area (made on first use): the parent for what a
@@ -165,7 +181,9 @@ protected:
     void OnGui() final {}
 
 private:
+    Rect FitRect() const;
     Vec2 referenceResolution_{1080, 1920};
+    float leastPointsPerUnit_ = kLeastPointsPerUnit;
     FitArea fitArea_ = FitArea::SafeArea;
     int sortOrder_ = 0;
     Ref<RectTransform> safeArea_;

@@ -43,6 +43,9 @@ class Screen {
 public:
     static int Width();
     static int Height();
+    // Screen pixels per point (a CSS pixel in a page, a window point on the desktop): a control a
+    // finger must hit and a text a player must read are sized in points.
+    static float PixelsPerPoint();
     // The part of the screen nothing of the system or the ads covers (pixels, origin bottom left):
     // the whole screen less the device's own edges (a notch, the home bar) and a shown banner.
     // Set by the canvas layout at the start of each frame.

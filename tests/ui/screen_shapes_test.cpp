@@ -1,15 +1,19 @@
 // Every control of every screen a player meets is whole on screen, clear of the banner and of
 // the edges the device keeps, and the first thing a press there reaches, from a tall phone to a
-// wide desktop window. The run goes the way a first-time player's does: the consent form, the data settings, the start menu, a
-// level with its HUD, the pause menu, a win and a loss.
+// wide desktop window; on every screen a player could hold or open (at least 320 points each way)
+// it is also a fingertip's size, 44 points each way, and every text reads at 12 points or more.
+// The run goes the way a first-time player's does: the consent form, the data settings, the start
+// menu, a level with its HUD, the pause menu, a win and a loss.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "content/content.h"
 #include "content/publisher_services.h"
+#include "engine/canvas/canvas_draw_list.h"
 #include "engine/canvas/canvas_system.h"
 #include "engine/engine.h"
 #include "flow/GameMonitor.h"
@@ -24,20 +28,25 @@ namespace {
 struct Shape {
     int width, height;
     Engine::EdgeInsets insets{};  // what a notch, rounded corners and the home bar keep
+    float pixelsPerPoint = 1;     // a phone's screen draws several pixels to a CSS pixel
+    // Whether a player could hold or open a screen of this shape: slivers of windows are only
+    // asked to keep everything whole.
+    bool Playable() const { return std::min(width, height) / pixelsPerPoint >= 320; }
 };
 void PrintTo(const Shape& s, std::ostream* os) {
     *os << s.width << "x" << s.height << " insets " << s.insets.left << "," << s.insets.top << "," << s.insets.right
-        << "," << s.insets.bottom;
+        << "," << s.insets.bottom << " at " << s.pixelsPerPoint << " pixels a point";
 }
 
 // Phones from 9:16 through 9:19.5 and 9:20 to 9:21, a desktop window, 20:9 and 21:9, and 4:3; the
-// page's viewports from the smallest phone (320 x 568) through a phone at three device pixels per
-// CSS pixel, a phone turned sideways, to a tablet; windows stretched to 1:4, 4:1 and beyond; and
-// phones with a notch and a home bar, upright (the notch on top) and turned (the notch on a side).
+// page's viewports from the smallest phone (320 x 568, upright and turned) through a phone at three
+// device pixels per CSS pixel, a phone turned sideways, to a tablet and a full-HD window; windows
+// stretched to 1:4, 4:1 and beyond; and phones with a notch and a home bar, upright (the notch on
+// top) and turned (the notch on a side).
 const Shape kShapes[] = {{540, 960},  {1080, 2340}, {720, 1600},  {720, 1680}, {1280, 720}, {2400, 1080},
-                         {2520, 1080}, {1024, 768}, {320, 568},   {390, 844},  {1170, 2532}, {412, 915},
-                         {915, 412},  {1080, 4320}, {4320, 1080}, {64, 8192},  {8192, 64},
-                         {390, 844, {0, 47, 0, 34}}, {1170, 2532, {0, 141, 0, 102}}, {844, 390, {47, 0, 47, 21}},
+                         {2520, 1080}, {1024, 768}, {320, 568},   {568, 320},  {390, 844},  {1170, 2532, {}, 3},
+                         {412, 915},  {915, 412},  {1920, 1080}, {1080, 4320}, {4320, 1080}, {64, 8192},  {8192, 64},
+                         {390, 844, {0, 47, 0, 34}}, {1170, 2532, {0, 141, 0, 102}, 3}, {844, 390, {47, 0, 47, 21}},
                          {915, 412, {0, 0, 47, 21}}};
 
 class ScreenShapes : public ServiceTest, public ::testing::WithParamInterface<Shape> {
@@ -64,6 +73,7 @@ protected:
         // The level picker too: every control the start menu can show must fit.
         engine.SetDebugControls(true);
         engine.SetScreenSize(GetParam().width, GetParam().height);
+        engine.SetPixelsPerPoint(GetParam().pixelsPerPoint);
         engine.SetScreenInsets(GetParam().insets);
         engine.AddInputSource(&finger_);
         RegisterContent();
@@ -123,6 +133,28 @@ protected:
             EXPECT_GE(r.y, safe.y - 0.5f) << name << " reaches into the banner strip";
             EXPECT_LE(r.YMax(), safe.YMax() + 0.5f) << name;
             EXPECT_EQ(CanvasSystem::Get().SelectableAt(r.Center()), control) << name << " is covered";
+            if (!GetParam().Playable()) continue;
+            const float points = GetParam().pixelsPerPoint;
+            EXPECT_GE(r.width / points, 44.0f - 0.01f) << name << " is narrower than a fingertip";
+            EXPECT_GE(r.height / points, 44.0f - 0.01f) << name << " is lower than a fingertip";
+        }
+        if (GetParam().Playable()) ExpectReadable();
+    }
+
+    // Every text drawn on the screen now is at least 12 points high.
+    static void ExpectReadable() {
+        CanvasSystem::Get().BuildDrawList();
+        const CanvasDrawList& list = CanvasSystem::Get().DrawList();
+        const float w = float(GetParam().width), h = float(GetParam().height);
+        for (const CanvasDrawItem& item : list.items) {
+            if (item.kind != DrawItemKind::Text) continue;
+            const DrawRect& r = item.rect;
+            if (r.x + r.width <= 0 || r.x >= w || r.y + r.height <= 0 || r.y >= h) continue;
+            for (const DrawTextLine& line : item.lines) {
+                for (const DrawTextRun& run : line.runs) {
+                    EXPECT_GE(run.fontSize / GetParam().pixelsPerPoint, 12.0f - 0.01f) << "\"" << run.text << "\"";
+                }
+            }
         }
     }
 
@@ -207,6 +239,7 @@ TEST_P(ScreenShapes, TheConsentFormStaysPutOnceTappable) {
 std::string ShapeName(const ::testing::TestParamInfo<Shape>& info) {
     const Engine::EdgeInsets& in = info.param.insets;
     std::string name = std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    if (info.param.pixelsPerPoint != 1) name += "_at" + std::to_string(int(info.param.pixelsPerPoint));
     if (in.left + in.top + in.right + in.bottom > 0) {
         for (float side : {in.left, in.top, in.right, in.bottom}) name += "_" + std::to_string(int(side));
     }

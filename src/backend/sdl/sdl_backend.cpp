@@ -239,14 +239,18 @@ void SdlBackend::SetAntialias(bool on) {
 }
 
 void SdlBackend::RefreshSize() {
-    if (!FitCanvasToPage(drawableWidth_, drawableHeight_)) {
-        SDL_GL_GetDrawableSize(Win(window_), &drawableWidth_, &drawableHeight_);
-    }
+    float pagePixelsPerPoint = 0;
+    const bool page = FitCanvasToPage(drawableWidth_, drawableHeight_, pagePixelsPerPoint);
+    if (!page) SDL_GL_GetDrawableSize(Win(window_), &drawableWidth_, &drawableHeight_);
     SDL_GetWindowSize(Win(window_), &windowWidth_, &windowHeight_);
     if (drawableWidth_ <= 0 || drawableHeight_ <= 0) {
         drawableWidth_ = std::max(windowWidth_, 1);
         drawableHeight_ = std::max(windowHeight_, 1);
     }
+    // On the desktop a window point is what SDL's high-density drawable measures against.
+    const float desktop = windowWidth_ > 0 ? float(drawableWidth_) / float(windowWidth_) : 1.0f;
+    const float measured = page ? pagePixelsPerPoint : desktop;
+    pixelsPerPoint_ = measured > 0.0f ? measured : 1.0f;
     if (Engine* engine = Engine::CurrentOrNull()) engine->SetScreenSize(drawableWidth_, drawableHeight_);
 }
 

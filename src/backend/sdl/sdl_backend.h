@@ -49,6 +49,7 @@ public:
     // Presenter
     int ScreenWidth() const override { return drawableWidth_; }
     int ScreenHeight() const override { return drawableHeight_; }
+    float PixelsPerPoint() const override { return pixelsPerPoint_; }
     void RenderFrame() override;
     void PresentFrame() override;
     bool IsHeadless() const override { return false; }
@@ -95,6 +96,7 @@ private:
     bool antialiasWanted_ = true;
     int drawableWidth_ = 0, drawableHeight_ = 0;
     int windowWidth_ = 0, windowHeight_ = 0;
+    float pixelsPerPoint_ = 1.0f;
     bool capture_ = false;
     bool pointerDown_ = false;
     bool focused_ = true;   // as the engine was last told

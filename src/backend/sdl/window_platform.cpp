@@ -71,7 +71,7 @@ void GraphicsBeyondRepair(const std::string& why) {
            why.c_str());
 }
 
-bool FitCanvasToPage(int& width, int& height) {
+bool FitCanvasToPage(int& width, int& height, float& pixelsPerPoint) {
     constexpr double kMostPixels = 1080.0 * 1920.0;
     int current[2] = {0, 0};
     emscripten_get_canvas_element_size("#canvas", &current[0], &current[1]);
@@ -85,6 +85,7 @@ bool FitCanvasToPage(int& width, int& height) {
     if (pixels > kMostPixels) ratio *= std::sqrt(kMostPixels / pixels);
     width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
     height = std::max(1, static_cast<int>(std::lround(cssHeight * ratio)));
+    pixelsPerPoint = static_cast<float>(width / cssWidth);
     if (current[0] != width || current[1] != height) emscripten_set_canvas_element_size("#canvas", width, height);
     return true;
 }
@@ -116,7 +117,7 @@ unsigned int PlatformWindowFlags() { return SDL_WINDOW_ALLOW_HIGHDPI; }
 // A frame that takes longer than this to draw is not waited for any further.
 unsigned long long PreviousFrameWaitNs() { return 1000000000ull; }
 
-bool FitCanvasToPage(int&, int&) { return false; }
+bool FitCanvasToPage(int&, int&, float&) { return false; }
 
 GraphicsChange TakeGraphicsChange() { return GraphicsChange::None; }
 

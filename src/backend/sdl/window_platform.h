@@ -33,8 +33,9 @@ unsigned int PlatformWindowFlags();
 // capped so that a frame never holds more pixels than the game's 1080 x 1920 reference area (a phone's
 // GPU would spend its time on pixels nobody can tell apart), and gives that size. Called every frame,
 // so resizes, rotation and a move to another screen all arrive the way a desktop window's resize
-// does. False on the desktop, where the window system sizes the drawable.
-bool FitCanvasToPage(int& width, int& height);
+// does. `pixelsPerPoint` is the buffer's pixels per CSS pixel (below the device pixel ratio when
+// capped). False on the desktop, where the window system sizes the drawable.
+bool FitCanvasToPage(int& width, int& height, float& pixelsPerPoint);
 
 // How long a presented frame may wait for the one before it to be drawn, in nanoseconds. On the
 // desktop a driver drawing offscreen would otherwise queue frames without end; a page may not wait

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "engine/canvas/canvas_system.h"
@@ -55,12 +56,31 @@ void Canvas::SetReferenceResolution(Vec2 v) {
     referenceResolution_ = v;
 }
 
+void Canvas::SetLeastPointsPerUnit(float points) {
+    if (std::isfinite(points) && points >= 0.0f) leastPointsPerUnit_ = points;
+}
+
+Rect Canvas::FitRect() const {
+    return fitArea_ == FitArea::SafeArea
+               ? Screen::SafeArea()
+               : Rect{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+}
+
 float Canvas::ScaleFactor() const {
-    Rect area = fitArea_ == FitArea::SafeArea
-                    ? Screen::SafeArea()
-                    : Rect{0, 0, static_cast<float>(Screen::Width()), static_cast<float>(Screen::Height())};
+    const Rect area = FitRect();
     if (!(area.width > 0.0f) || !(area.height > 0.0f)) return 1.0f;
-    return std::min(area.width / referenceResolution_.x, area.height / referenceResolution_.y);
+    const float fit = std::min(area.width / referenceResolution_.x, area.height / referenceResolution_.y);
+    // A fit area that would hold less than the least room at the least scale is no phone's or
+    // window's a player plays in (a sliver of a window): there the reference area fits whole.
+    const float least = leastPointsPerUnit_ * Screen::PixelsPerPoint();
+    if (area.width / least < kLeastRoom.x || area.height / least < kLeastRoom.y) return fit;
+    return std::max(fit, least);
+}
+
+Vec2 Canvas::Room() const {
+    const Rect area = FitRect();
+    const float s = ScaleFactor();
+    return {area.width / s, area.height / s};
 }
 
 RectTransform& Canvas::GetRectTransform() const { return *RectTransform::Of(Owner()); }

@@ -148,13 +148,14 @@ private:
         Button* body = page->Owner().AddComponent<Button>();
         body->OnClick().AddListener([] { AdMediationService::Get().ClickShownAd(); });
 
-        RectTransform* card = Box("Ad Card", page, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 80}, {900, 900});
+        // Short enough for a phone on its side, with the countdown clear below it.
+        RectTransform* card = Box("Ad Card", page, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {900, 700});
         Panel(*card, Color::Hex(0x3a86ff), 60)->SetRaycastTarget(false);
         RectTransform* title = Box("Ad Title", card, {0.5f, 1}, {0.5f, 1}, {0, -80}, {820, 160});
         title_ = Label(*title, "Ad", 110, Color::White(), true);
-        RectTransform* note = Box("Ad Note", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -40}, {800, 420});
+        RectTransform* note = Box("Ad Note", card, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -60}, {800, 360});
         Label(*note, "This is where the ad network's ad would play.", 56, Color::White());
-        RectTransform* countdown = Box("Ad Countdown", page, {0.5f, 0}, {0.5f, 0}, {0, 260}, {1000, 120});
+        RectTransform* countdown = Box("Ad Countdown", page, {0.5f, 0}, {0.5f, 0}, {0, 150}, {1000, 120});
         countdown_ = Label(*countdown, "", 64, Color::White(), true);
         AddButton("Ad Close Button", page, {1, 1}, {-110, -110}, {150, 150}, "X",
                   [] { AdMediationService::Get().CloseShownAd(); });
@@ -169,7 +170,7 @@ private:
         RectTransform* list = Box("Mediation Debugger Units", page, {0.5f, 1}, {0.5f, 1}, {0, -220}, {980, 1400});
         debuggerText_ = Label(*list, "", 44, Color::Black());
         debuggerText_->SetAlignment(TextAlignment::UpperLeft);
-        AddButton("Mediation Debugger Close Button", page, {0.5f, 0}, {0, 140}, {500, 140}, "CLOSE", [this] {
+        AddButton("Mediation Debugger Close Button", page, {0.5f, 0}, {0, 140}, {500, 150}, "CLOSE", [this] {
             if (debugger_) debugger_->SetActive(false);
         });
         debugger_ = &page->Owner();
