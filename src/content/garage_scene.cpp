@@ -41,7 +41,7 @@ protected:
 // The screen is wide: the list stands on the right, the car on the left.
 bool Wide() { return Screen::Width() > Screen::Height(); }
 
-void BuildStage(Scene& scene, SceneObject*& carHolder) {
+void BuildStage(Scene& scene, SceneObject*& carHolder, Camera*& eyeCamera) {
     SceneObject* stage = scene.CreateObject("GarageStage");
     Transform& root = stage->GetTransform();
 
@@ -76,6 +76,7 @@ void BuildStage(Scene& scene, SceneObject*& carHolder) {
     SceneObject* eye = SceneObject::Create("Main Camera", &root);
     eye->SetTag("MainCamera");
     Camera* camera = eye->AddComponent<Camera>();
+    eyeCamera = camera;
     camera->clear = CameraClear::GradientSky;
     camera->skyTop = Color::Hex(0x1d1e2c);
     camera->skyHorizon = kBackdrop;
@@ -90,7 +91,7 @@ void BuildStage(Scene& scene, SceneObject*& carHolder) {
         distance = 2.4f / std::tan(halfV);
         yawExtra = std::atan(0.36f * std::tan(halfH)) / math::kDeg2Rad;
     } else {
-        // The car fills the top half's width; the list takes the bottom half.
+        // The car fills the width of the band the list leaves free above it (see FrameCarAbove).
         distance = std::max(2.0f / std::tan(halfH), 2.0f / std::tan(halfV));
         pitchExtra = std::atan(0.42f * std::tan(halfV)) / math::kDeg2Rad;
     }
@@ -158,7 +159,24 @@ void BuildItemRow(GarageMenu& menu, RectTransform& card, const GarageCatalogue& 
     }
 }
 
-void BuildCanvas(GarageMenu& menu) {
+// Upright, the items card takes the bottom of the screen, as much of it as its rows need: the
+// camera frames the car in the band between the card's top and the title's bottom (screen
+// heights from the bottom, 0 to 1).
+void FrameCarAbove(Camera& camera, float bottom, float top) {
+    if (Wide() || !(top > bottom)) return;
+    const float aspect = Screen::Height() > 0 ? float(Screen::Width()) / float(Screen::Height()) : 0.5625f;
+    const float tanV = std::tan(camera.FieldOfView() * 0.5f * math::kDeg2Rad);
+    const float tanH = tanV * aspect;
+    const float middle = bottom + top - 1;  // the band's middle, -1 to 1 up the screen
+    const float half = top - bottom;        // the band's half height, likewise
+    const float distance = std::max(2.0f / tanH, 1.7f / (tanV * half));
+    const float lookDown = 16.0f;
+    const Vec3 target(0, 0.55f, 0);
+    camera.GetTransform().SetPosition(target + math::Euler(lookDown, 0, 0) * Vec3(0, 0, -distance));
+    camera.GetTransform().SetEulerAngles(Vec3(lookDown + std::atan(middle * tanV) / math::kDeg2Rad, 0, 0));
+}
+
+void BuildCanvas(GarageMenu& menu, Camera& camera) {
     RectTransform* canvasRect = RectTransform::Create("GarageCanvas");
     Canvas* canvas = canvasRect->Owner().AddComponent<Canvas>();
     RectTransform* safe = &canvas->SafeArea();
@@ -184,23 +202,26 @@ void BuildCanvas(GarageMenu& menu) {
                      "+" + std::to_string(GarageCatalogue::Current().ShopCoinsReward()), coins, menu.Owner(),
                      {QuenfallSDK::RewardedVideoAdType::ShopCoins, {}, [&menu] { menu.AddShopCoins(); }, {}});
 
+    const float screenHeight = static_cast<float>(std::max(1, Screen::Height()));
+    const float titleBottom = title->ScreenRect().y / screenHeight;
     Vec2 size;
     GarageCatalogue catalogue = GarageCatalogue::Current();
     const size_t paints = catalogue.OfKind(GarageItemKind::Paint).size();
     const size_t paintRows = std::max<size_t>(1, (paints + PaintsPerRow() - 1) / PaintsPerRow());
     RectTransform* card = ItemsCard(*safe, size, paintRows);
     AddPanel(*card, pal::Cream, 80, pal::Ink, 10);
+    FrameCarAbove(camera, card->ScreenRect().YMax() / screenHeight, titleBottom);
     // Below the paints' rows, the rest of the card keeps its upright order.
     const float top = size.y * 0.5f - kRowStep * static_cast<float>(paintRows - 1);
-    BuildItemRow(menu, *card, catalogue, GarageItemKind::Paint, size.y * 0.5f - 200, "Paint", PaintsPerRow());
-    BuildItemRow(menu, *card, catalogue, GarageItemKind::Wheels, top - 460, "Wheels", 3);
+    BuildItemRow(menu, *card, catalogue, GarageItemKind::Paint, size.y * 0.5f - 190, "Paint", PaintsPerRow());
+    BuildItemRow(menu, *card, catalogue, GarageItemKind::Wheels, top - 480, "Wheels", 3);
 
-    RectTransform* name = Place("GarageItemName", card, {0, top - 640}, {800, 100});
+    RectTransform* name = Place("GarageItemName", card, {0, top - 665}, {800, 100});
     menu.SetItemName(AddLabel(*name, "GarageItemNameText", "", 80, pal::Tangerine));
     // Sized for the narrower button it becomes while the item ad stands beside it.
     ButtonStyle buy;
     buy.fontSize = 52;
-    Button* action = AddButton("GarageActionButton", card, {0, top - 790}, {640, 150}, "BUY", buy, &menu, [&menu] { menu.Act(); });
+    Button* action = AddButton("GarageActionButton", card, {0, top - 815}, {640, kLeastControl}, "BUY", buy, &menu, [&menu] { menu.Act(); });
     menu.SetAction(action, ButtonCaption(*action));
     // The item an ad gives: while it is looked at, the offer stands beside the buy button.
     ButtonStyle gift;
@@ -208,13 +229,13 @@ void BuildCanvas(GarageMenu& menu) {
     gift.face = pal::Sun;
     gift.edge = pal::Tangerine;
     Ref<RectTransform> actionRect(RectTransform::Of(action->Owner()));
-    AddRewardedOffer("GarageGiftButton", card, {225, top - 790}, {440, 150}, "FREE WITH AN AD", gift, menu.Owner(),
+    AddRewardedOffer("GarageGiftButton", card, {225, top - 815}, {440, kLeastControl}, "FREE WITH AN AD", gift, menu.Owner(),
                      {QuenfallSDK::RewardedVideoAdType::CustomizationDiscount, [&menu] { return menu.CanGiftPreviewed(); },
                       [&menu] { menu.GiftPreviewed(); },
                       [actionRect](bool shown) {
                           if (RectTransform* rect = actionRect.Get()) {
                               rect->SetAnchoredPosition({shown ? -225.0f : 0.0f, rect->AnchoredPosition().y});
-                              rect->SetSizeDelta({shown ? 420.0f : 640.0f, 150});
+                              rect->SetSizeDelta({shown ? 420.0f : 640.0f, kLeastControl});
                           }
                       }});
 }
@@ -224,7 +245,8 @@ void RegisterGarageScene() {
     Scenes::Register(kGarageSceneName, [](Scene& scene) {
         scene.CreateObject("SetTargetFrameRate")->AddComponent<SetTargetFrameRate>();
         SceneObject* carHolder = nullptr;
-        BuildStage(scene, carHolder);
+        Camera* camera = nullptr;
+        BuildStage(scene, carHolder, camera);
         GarageMenu* menu = scene.CreateObject("GarageMenu")->AddComponent<GarageMenu>();
         Ref<SceneObject> holder(carHolder);
         Ref<SceneObject> shown;
@@ -236,6 +258,6 @@ void RegisterGarageScene() {
             BuildShowCar(*car, look);
             shown = car;
         });
-        BuildCanvas(*menu);
+        BuildCanvas(*menu, *camera);
     });
 }

@@ -178,7 +178,9 @@ StartMenuButtons* BuildStartMenuCanvas() {
         const float middle = -kCornerRow * 0.5f;
         const Vec2 wideAt[] = {{-column, middle + 90}, {-column, middle - 100}, {0, middle}, {column, middle + 100},
                                {column, middle - 125}};
-        const Vec2 wideSize[] = {{560, 240}, {560, 160}, {700, 560}, {560, 210}, {460, kLeastControl}};
+        // The title takes what the level card leaves of its column.
+        const float titleWidth = std::max(500.0f, 2 * (column - 380));
+        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kLeastControl}};
         for (size_t i = 0; i < parts.size(); ++i) {
             RectTransform* r = parts[i].rect.Get();
             if (!r) continue;

@@ -68,13 +68,13 @@ TEST(GarageRun, BuyAPaintWinTripleLoseTwiceAndSkip) {
     StoredSettings::SetInt("Diamonds", 100);
     StoredSettings::Reopen();
     std::ofstream(folder.File("input.txt")) << R"(# start menu: the garage
-60 click 540 455
+60 click 540 365
 # the lime paint, then buy it (80 diamonds), then back
-120 click 412 750
-150 click 540 150
+120 click 625 980
+150 click 540 125
 180 click 110 1810
 # play level 1: keep right over the first five diamonds, then win
-240 click 540 660
+240 click 540 570
 300 down 540 400
 302 move 560 400
 304 move 600 400
@@ -173,10 +173,11 @@ TEST(GarageScreens, GarageAndAdOverlayAtThreeShapes) {
             ASSERT_EQ(run.code, 0) << run.err;
         }
         {
-            // The diamonds ad under the balance, top right: a canvas unit is the smaller of the
-            // screen's two scales against 1080 x 1920.
+            // The diamonds ad at the top right, under the balance (beside it on a wide screen): a
+            // canvas unit is the smaller of the screen's two scales against 1080 x 1920.
             const float unit = std::min(shape.width / 1080.0f, shape.height / 1920.0f);
-            const int x = int(shape.width - 165 * unit), y = int(shape.height - 230 * unit);
+            const bool wide = shape.width > shape.height;
+            const int x = int(shape.width - (wide ? 460 : 165) * unit), y = int(shape.height - (wide ? 110 : 255) * unit);
             TempDataFolder folder;
             WriteServices(folder);
             std::ofstream(folder.File("input.txt")) << "60 click " << x << " " << y << "\n";
