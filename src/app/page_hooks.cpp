@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assembly/CarCompositor.h"
+#include "engine/canvas/canvas_draw_list.h"
 #include "engine/canvas/canvas_system.h"
 #include "engine/engine.h"
 #include "platform/canvas.h"
@@ -36,6 +37,50 @@ nlohmann::json Buttons() {
     return buttons;
 }
 
+// Every control a player can press now (buttons and switches), with its rectangle: what the page's
+// tests measure against a fingertip.
+nlohmann::json Controls() {
+    nlohmann::json controls = nlohmann::json::array();
+    Engine* engine = Engine::CurrentOrNull();
+    CanvasSystem* canvas = engine ? engine->FindSystem<CanvasSystem>() : nullptr;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        if (!o.ActiveInHierarchy() || o.IsPendingRemoval()) return;
+        for (Selectable* control : o.GetComponents<Selectable>()) {
+            RectTransform* rect = control->GetRectTransform();
+            if (!rect || !control->Enabled() || !control->Interactable()) continue;
+            const Rect r = rect->ScreenRect();
+            controls.push_back({{"name", o.Name()},
+                                {"x", r.x},
+                                {"y", r.y},
+                                {"width", r.width},
+                                {"height", r.height},
+                                {"onTop", canvas && canvas->SelectableAt(r.Center()) == control}});
+        }
+    });
+    return controls;
+}
+
+// The smallest text drawn on the screen in the last frame, in pixels, and what it says.
+nlohmann::json SmallestText() {
+    Engine* engine = Engine::CurrentOrNull();
+    CanvasSystem* canvas = engine ? engine->FindSystem<CanvasSystem>() : nullptr;
+    if (!canvas) return nullptr;
+    const float w = static_cast<float>(Screen::Width()), h = static_cast<float>(Screen::Height());
+    nlohmann::json smallest = nullptr;
+    for (const CanvasDrawItem& item : canvas->DrawList().items) {
+        const DrawRect& r = item.rect;
+        if (item.kind != DrawItemKind::Text || r.x + r.width <= 0 || r.x >= w || r.y + r.height <= 0 || r.y >= h) continue;
+        for (const DrawTextLine& line : item.lines) {
+            for (const DrawTextRun& run : line.runs) {
+                if (smallest.is_null() || run.fontSize < smallest["size"].get<float>()) {
+                    smallest = {{"size", run.fontSize}, {"text", run.text}};
+                }
+            }
+        }
+    }
+    return smallest;
+}
+
 nlohmann::json MainCar() {
     nlohmann::json car = nullptr;
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
@@ -61,6 +106,8 @@ extern "C" const char* convoy_page_state() {
                             {"scenes", scenes},
                             {"storedLevel", PlayerPrefsWrapper::Level()},
                             {"buttons", Buttons()},
+                            {"controls", Controls()},
+                            {"smallestText", SmallestText()},
                             {"car", MainCar()}};
     text = state.dump();
     return text.c_str();

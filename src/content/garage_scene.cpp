@@ -108,8 +108,10 @@ size_t PaintsPerRow() { return Wide() ? 7 : 4; }
 
 // The items card: on the right of a wide screen, at the bottom of a tall one, as wide as a row of
 // paints and as high as its rows.
-RectTransform* ItemsCard(RectTransform& safe, Vec2& size, size_t paintRows) {
-    const float height = 900 + kRowStep * static_cast<float>(paintRows - 1);
+// On a short, wide screen (a phone on its side) the item's name and the buy button stand under the
+// car instead, and the card holds the items alone.
+RectTransform* ItemsCard(RectTransform& safe, Vec2& size, size_t paintRows, bool shortRoom) {
+    const float height = (shortRoom ? 620 : 900) + kRowStep * static_cast<float>(paintRows - 1);
     if (Wide()) {
         size = {100 + kPaintStep * static_cast<float>(PaintsPerRow()), height};
         return Place("GarageCard", &safe, {-40 - size.x * 0.5f, -60}, size, {1, 0.5f});
@@ -208,7 +210,9 @@ void BuildCanvas(GarageMenu& menu, Camera& camera) {
     GarageCatalogue catalogue = GarageCatalogue::Current();
     const size_t paints = catalogue.OfKind(GarageItemKind::Paint).size();
     const size_t paintRows = std::max<size_t>(1, (paints + PaintsPerRow() - 1) / PaintsPerRow());
-    RectTransform* card = ItemsCard(*safe, size, paintRows);
+    const Vec2 room = RoomOf(*safe);
+    const bool shortRoom = Wide() && room.y < 1250;
+    RectTransform* card = ItemsCard(*safe, size, paintRows, shortRoom);
     AddPanel(*card, pal::Cream, 80, pal::Ink, 10);
     FrameCarAbove(camera, card->ScreenRect().YMax() / screenHeight, titleBottom);
     // Below the paints' rows, the rest of the card keeps its upright order.
@@ -216,12 +220,17 @@ void BuildCanvas(GarageMenu& menu, Camera& camera) {
     BuildItemRow(menu, *card, catalogue, GarageItemKind::Paint, size.y * 0.5f - 190, "Paint", PaintsPerRow());
     BuildItemRow(menu, *card, catalogue, GarageItemKind::Wheels, top - 480, "Wheels", 3);
 
-    RectTransform* name = Place("GarageItemName", card, {0, top - 665}, {800, 100});
+    // The name over the buy button: at the card's foot, or in the bottom left corner, under the car,
+    // on a short screen (narrower there: the car's part of the screen is narrow too).
+    const float actionWidth = shortRoom ? 480 : 640;
+    RectTransform* actionRow = shortRoom ? Place("GarageActionRow", safe, {40 + actionWidth * 0.5f, 115}, {actionWidth, kLeastControl}, {0, 0})
+                                         : Place("GarageActionRow", card, {0, top - 815}, {900, kLeastControl});
+    RectTransform* name = Place("GarageItemName", actionRow, {0, 150}, {800, 100});
     menu.SetItemName(AddLabel(*name, "GarageItemNameText", "", 80, pal::Tangerine));
     // Sized for the narrower button it becomes while the item ad stands beside it.
     ButtonStyle buy;
     buy.fontSize = 52;
-    Button* action = AddButton("GarageActionButton", card, {0, top - 815}, {640, kLeastControl}, "BUY", buy, &menu, [&menu] { menu.Act(); });
+    Button* action = AddButton("GarageActionButton", actionRow, {0, 0}, {actionWidth, kLeastControl}, "BUY", buy, &menu, [&menu] { menu.Act(); });
     menu.SetAction(action, ButtonCaption(*action));
     // The item an ad gives: while it is looked at, the offer stands beside the buy button.
     ButtonStyle gift;
@@ -229,13 +238,14 @@ void BuildCanvas(GarageMenu& menu, Camera& camera) {
     gift.face = pal::Sun;
     gift.edge = pal::Tangerine;
     Ref<RectTransform> actionRect(RectTransform::Of(action->Owner()));
-    AddRewardedOffer("GarageGiftButton", card, {225, top - 815}, {440, kLeastControl}, "FREE WITH AN AD", gift, menu.Owner(),
+    const float narrowed = std::min(actionWidth, 420.0f);
+    AddRewardedOffer("GarageGiftButton", actionRow, {225, 0}, {440, kLeastControl}, "FREE WITH AN AD", gift, menu.Owner(),
                      {QuenfallSDK::RewardedVideoAdType::CustomizationDiscount, [&menu] { return menu.CanGiftPreviewed(); },
                       [&menu] { menu.GiftPreviewed(); },
-                      [actionRect](bool shown) {
+                      [actionRect, narrowed, actionWidth](bool shown) {
                           if (RectTransform* rect = actionRect.Get()) {
                               rect->SetAnchoredPosition({shown ? -225.0f : 0.0f, rect->AnchoredPosition().y});
-                              rect->SetSizeDelta({shown ? 420.0f : 640.0f, kLeastControl});
+                              rect->SetSizeDelta({shown ? narrowed : actionWidth, kLeastControl});
                           }
                       }});
 }

@@ -1,6 +1,7 @@
 #include "content/ui_main_canvas.h"
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include "content/ui_diamond_balance.h"
@@ -26,6 +27,50 @@ namespace pal = ui_widgets::palette;
 constexpr Vec2 kPanelSize{900, 1180};
 // A card with its ribbon standing out above it, kept centred.
 constexpr Vec2 kCardExtent{900, 1330};
+// On a short, wide screen: the card's parts side by side, the buttons along its bottom.
+constexpr Vec2 kWidePanelSize{1500, 760};
+constexpr Vec2 kWideCardExtent{1500, 910};
+
+// On a short, wide screen the fail card's buttons share one row: TRY AGAIN moves aside while the
+// skip offer stands beside it. Upright the offer stands above it and it never moves.
+struct CardRow {
+    bool wide = false;
+    bool offerShown = false;
+    Ref<RectTransform> beside;
+    void Place() {
+        if (RectTransform* r = beside.Get()) r->SetAnchoredPosition({wide && offerShown ? 330.0f : 0.0f, r->AnchoredPosition().y});
+    }
+};
+
+// Where a card's part stands upright (as built) and on a short, wide screen.
+struct CardSpot {
+    Ref<RectTransform> rect;
+    Vec2 tallAt, tallSize, wideAt, wideSize;
+    bool keepX = false;  // the part's own offer moves it sideways
+};
+
+RectTransform* PartOf(RectTransform& card, const std::string& name) {
+    for (RectTransform* r : card.Owner().GetComponentsInChildren<RectTransform>()) {
+        if (r->Owner().Name() == name) return r;
+    }
+    return nullptr;
+}
+
+// The parts named, with their wide places: `at` and `size` (size 0: as upright).
+struct WidePlace {
+    const char* name;
+    Vec2 at;
+    Vec2 size{0, 0};
+    bool keepX = false;
+};
+void AddSpots(RectTransform& card, std::initializer_list<WidePlace> places, std::vector<CardSpot>& out) {
+    for (const WidePlace& p : places) {
+        RectTransform* r = PartOf(card, p.name);
+        if (!r) continue;
+        const Vec2 size = p.size.x > 0 ? p.size : r->SizeDelta();
+        out.push_back({Ref<RectTransform>(r), r->AnchoredPosition(), r->SizeDelta(), p.at, size, p.keepX});
+    }
+}
 
 // A menu's card: the cream panel with a coloured ribbon across its top edge carrying the title.
 RectTransform* BuildCard(const std::string& name, Transform* parent, Vec2 restingPlace, const std::string& title,
@@ -82,14 +127,14 @@ void BuildWinMenu(Transform* parent, WinMenu*& menu) {
                       [menu] { menu->TripleDiamonds(); },
                       [nextRect, nextCaption](bool shown) {
                           if (RectTransform* rect = nextRect.Get()) {
-                              rect->SetAnchoredPosition({shown ? 235.0f : 0.0f, -410});
+                              rect->SetAnchoredPosition({shown ? 235.0f : 0.0f, rect->AnchoredPosition().y});
                               rect->SetSizeDelta({shown ? 350.0f : 660.0f, 180});
                           }
                           if (TextLabel* caption = nextCaption.Get()) caption->SetText(shown ? "NO THANKS" : "NEXT LEVEL");
                       }});
 }
 
-void BuildFailMenu(Transform* parent, FailMenu*& menu) {
+void BuildFailMenu(Transform* parent, FailMenu*& menu, std::shared_ptr<CardRow> row) {
     RectTransform* card = BuildCard("FailMenu", parent, {0, kFailMenuRestY}, "OOPS!", pal::Berry, pal::BerryDark);
     menu = card->Owner().AddComponent<FailMenu>();
     RectTransform* lost = Place("FailText", card, {0, 330}, {780, 120});
@@ -112,7 +157,9 @@ void BuildFailMenu(Transform* parent, FailMenu*& menu) {
     ButtonStyle retry;
     retry.face = pal::Berry;
     retry.edge = pal::BerryDark;
-    AddButton("TryAgainButton", card, {0, -410}, {660, 180}, "TRY AGAIN", retry, menu, [menu] { menu->Restart(); });
+    Button* tryAgain =
+        AddButton("TryAgainButton", card, {0, -410}, {660, 180}, "TRY AGAIN", retry, menu, [menu] { menu->Restart(); });
+    row->beside = RectTransform::Of(tryAgain->Owner());
 
     // A level lost twice in a row may be skipped for an ad.
     ButtonStyle skip;
@@ -121,7 +168,10 @@ void BuildFailMenu(Transform* parent, FailMenu*& menu) {
     skip.fontSize = 56;
     AddRewardedOffer("SkipLevelButton", card, {0, -215}, {540, 170}, "SKIP LEVEL", skip, card->Owner(),
                      {QuenfallSDK::RewardedVideoAdType::SkipLevel, [menu] { return menu->CanSkip(); },
-                      [menu] { menu->SkipLevel(); }, {}});
+                      [menu] { menu->SkipLevel(); }, [row](bool shown) {
+                          row->offerShown = shown;
+                          row->Place();
+                      }});
 }
 
 void BuildPauseMenu(Transform* parent, PauseMenu*& menu) {
@@ -282,16 +332,48 @@ MainCanvas BuildMainCanvas(Scene& scene) {
     WinMenu* win = nullptr;
     FailMenu* fail = nullptr;
     PauseMenu* pause = nullptr;
+    auto failRow = std::make_shared<CardRow>();
     BuildWinMenu(uiRect, win);
-    BuildFailMenu(uiRect, fail);
+    BuildFailMenu(uiRect, fail, failRow);
     BuildPauseMenu(uiRect, pause);
-    // On a short screen the cards come smaller, as far as their buttons and text allow, and the
-    // total moves to the top corner, beside the card instead of over it.
+    // On a short screen the cards come smaller, as far as their buttons and text allow; where even
+    // that is too tall and the screen is wide, their parts stand side by side. The total moves to
+    // the top corner, beside the card instead of over it.
     std::vector<Ref<RectTransform>> cards;
     for (MenuPanel* panel : std::initializer_list<MenuPanel*>{win, fail, pause}) cards.emplace_back(RectTransform::Of(panel->Owner()));
-    ArrangeForRoom(*uiRect, [cards, balance](Vec2 room) {
+    std::vector<CardSpot> spots;
+    const float ribbonY = kWidePanelSize.y * 0.5f - 10;
+    AddSpots(*RectTransform::Of(win->Owner()),
+             {{"WinMenu Ribbon", {0, ribbonY}}, {"WinLevel Caption", {-370, 200}}, {"WinLevel Number", {-370, 50}},
+              {"WinCompleted", {370, 180}}, {"WinDiamonds", {370, 30}}, {"NextLevelButton", {0, -250}, {}, true},
+              {"TripleDiamondsButton", {-205, -250}}},
+             spots);
+    AddSpots(*RectTransform::Of(fail->Owner()),
+             {{"FailMenu Ribbon", {0, ribbonY}}, {"FailText", {-330, 170}, {760, 120}}, {"FailHint", {-330, 60}, {760, 80}},
+              {"FailIconDisc", {420, 110}}, {"TryAgainButton", {0, -250}, {}, true}, {"SkipLevelButton", {-330, -250}}},
+             spots);
+    const bool quits = PartOf(*RectTransform::Of(pause->Owner()), "QuitButton") != nullptr;
+    AddSpots(*RectTransform::Of(pause->Owner()),
+             {{"PauseMenu Ribbon", {0, ribbonY}}, {"PauseLevel Caption", {-370, 170}}, {"PauseLevel Number", {-370, 20}},
+              {"ResumeButton", {370, quits ? 170.0f : 100.0f}}, {"MainMenuButton", {370, quits ? -20.0f : -110.0f}},
+              {"QuitButton", {370, -210}}},
+             spots);
+    ArrangeForRoom(*uiRect, [cards, spots, failRow, balance](Vec2 room) {
+        const bool wide = IsWide(room, 1150);
+        for (const CardSpot& spot : spots) {
+            RectTransform* r = spot.rect.Get();
+            if (!r) continue;
+            const Vec2 at = wide ? spot.wideAt : spot.tallAt;
+            r->SetAnchoredPosition({spot.keepX ? r->AnchoredPosition().x : at.x, at.y});
+            if (!spot.keepX) r->SetSizeDelta(wide ? spot.wideSize : spot.tallSize);
+        }
+        failRow->wide = wide;
+        failRow->Place();
         for (const Ref<RectTransform>& card : cards) {
-            if (RectTransform* c = card.Get()) FitToRoom(*c, kCardExtent, room);
+            RectTransform* c = card.Get();
+            if (!c) continue;
+            c->SetSizeDelta(wide ? kWidePanelSize : kPanelSize);
+            FitToRoom(*c, wide ? kWideCardExtent : kCardExtent, room);
         }
         if (RectTransform* b = balance.Get()) {
             const bool above = room.y * 0.5f >= 870;

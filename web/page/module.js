@@ -417,8 +417,8 @@
   if (document.readyState === 'loading') addEventListener('DOMContentLoaded', watchFullscreenButton);
   else watchFullscreenButton();
 
-  // Where the buttons are and where the car drives, in page pixels (CSS, origin top left); null
-  // until the game runs.
+  // Where the buttons are (and every control's box, and the smallest text's size) and where the car
+  // drives, in page pixels (CSS, origin top left); null until the game runs.
   Module.convoyState = () => {
     if (!gameRunning) return null;
     const state = JSON.parse(UTF8ToString(Module._convoy_page_state()));
@@ -430,6 +430,13 @@
       button.pageX = box.left + button.x * sx;
       button.pageY = box.top + (canvas.height - button.y) * sy;
     }
+    for (const control of state.controls) {
+      control.pageLeft = box.left + control.x * sx;
+      control.pageTop = box.top + (canvas.height - control.y - control.height) * sy;
+      control.cssWidth = control.width * sx;
+      control.cssHeight = control.height * sy;
+    }
+    if (state.smallestText) state.smallestText.cssSize = state.smallestText.size * sy;
     state.canvas = { width: canvas.width, height: canvas.height, cssWidth: box.width, cssHeight: box.height };
     return state;
   };

@@ -423,6 +423,173 @@ test('the canvas fills the page at the device pixel ratio, capped, and a rotatio
   });
 });
 
+// From the smallest phone to a full-HD window, upright and turned, with a notch and a home bar
+// where a phone has them (CSS pixels, as env(safe-area-inset-*) gives them).
+const viewports = [
+  { width: 320, height: 568, ratio: 2 },
+  { width: 568, height: 320, ratio: 2 },
+  { width: 390, height: 844, ratio: 3, insets: { top: 47, bottom: 34 } },
+  { width: 412, height: 915, ratio: 2.625 },
+  { width: 915, height: 412, ratio: 2.625, insets: { left: 47, right: 47, bottom: 21 } },
+  { width: 1280, height: 720, ratio: 1 },
+  { width: 1024, height: 768, ratio: 2 },
+  { width: 1920, height: 1080, ratio: 1 },
+];
+
+// Every control the menu shows now is a fingertip's size (44 x 44 CSS pixels at least), lies inside
+// the safe area (clear of the insets and of the banner's strip), and no text on the screen is
+// smaller than 12 CSS pixels. `names` are the controls this menu must show.
+function expectFits(s, view, menu, names) {
+  const where = `${view.width} x ${view.height}, ${menu}`;
+  const sx = s.canvas.cssWidth / s.canvas.width;
+  const sy = s.canvas.cssHeight / s.canvas.height;
+  const [x, y, w, h] = s.safeArea;
+  const safe = { left: x * sx, top: (s.canvas.height - y - h) * sy, right: (x + w) * sx, bottom: (s.canvas.height - y) * sy };
+  const insets = { left: 0, top: 0, right: 0, bottom: 0, ...view.insets };
+  check(safe.left >= insets.left - 0.5 && safe.top >= insets.top - 0.5 && safe.right <= view.width - insets.right + 0.5 &&
+    safe.bottom <= view.height - insets.bottom + 0.5, `${where}: the safe area ${JSON.stringify(safe)} ignores the insets`);
+  check(safe.bottom < view.height - 1, `${where}: the banner's strip is not kept`);
+  const controls = s.controls.filter((c) => c.onTop && c.pageLeft < view.width && c.pageLeft + c.cssWidth > 0 &&
+    c.pageTop < view.height && c.pageTop + c.cssHeight > 0);
+  for (const name of names) check(controls.some((c) => c.name === name), `${where}: ${name} is not there to tap`);
+  for (const c of controls) {
+    check(c.cssWidth >= 44 - 0.01 && c.cssHeight >= 44 - 0.01,
+      `${where}: ${c.name} is ${c.cssWidth.toFixed(1)} x ${c.cssHeight.toFixed(1)} CSS pixels`);
+    check(c.pageLeft >= safe.left - 0.5 && c.pageTop >= safe.top - 0.5 && c.pageLeft + c.cssWidth <= safe.right + 0.5 &&
+      c.pageTop + c.cssHeight <= safe.bottom + 0.5, `${where}: ${c.name} reaches out of the safe area`);
+  }
+  check(s.smallestText && s.smallestText.cssSize >= 12 - 0.01,
+    `${where}: "${s.smallestText && s.smallestText.text}" is ${s.smallestText && s.smallestText.cssSize.toFixed(1)} CSS pixels high`);
+}
+
+function control(s, name) {
+  return s.controls.find((c) => c.name === name && c.onTop);
+}
+
+// A control that has stopped moving (ten of the game's frames in one place), tapped in its middle.
+async function tapControl(page, name) {
+  let seen = null;
+  let since = 0;
+  const s = await waitForState(page, `${name} at rest`, (x) => {
+    const now = control(x, name);
+    if (!now || !seen || now.pageLeft !== seen.pageLeft || now.pageTop !== seen.pageTop) {
+      seen = now;
+      since = x.frame;
+      return false;
+    }
+    return x.frame - since >= 10;
+  }, 30000);
+  const c = control(s, name);
+  await tap(page, c.pageLeft + c.cssWidth / 2, c.pageTop + c.cssHeight / 2);
+}
+
+async function atRest(page, what, names) {
+  let seen = '';
+  let since = 0;
+  return waitForState(page, what, (x) => {
+    const found = names.map((name) => control(x, name));
+    if (found.some((c) => !c)) return false;
+    const now = JSON.stringify(found.map((c) => [c.pageLeft, c.pageTop]));
+    if (now !== seen) {
+      seen = now;
+      since = x.frame;
+      return false;
+    }
+    return x.frame - since >= 10 && x.safeArea[1] > 0;
+  }, 60000);
+}
+
+test('at every viewport, with its notch, every control of every menu is a fingertip\'s size inside the safe area, every text readable, and the consent form never moves once tappable', async () => {
+  for (const view of viewports) {
+    const context = await browserA.createBrowserContext();
+    try {
+      const page = await context.newPage();
+      await page.setViewport({ width: view.width, height: view.height, deviceScaleFactor: view.ratio, hasTouch: true,
+        isMobile: view.width < 1000, isLandscape: view.width > view.height });
+      if (view.insets) {
+        const cdp = await page.createCDPSession();
+        await cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: { top: 0, left: 0, bottom: 0, right: 0, ...view.insets } });
+      }
+      await page.goto(server.url + '?debug=1');
+      const tag = `${view.width}x${view.height}`;
+
+      // From the first frame ACCEPT ALL can be tapped until well after the banner came, the form
+      // stays where it was.
+      let first = null;
+      const consent = await waitForState(page, 'the consent form and a second after the banner', (x) => {
+        const now = ['AcceptButton', 'ChooseButton'].map((name) => control(x, name));
+        if (now.some((c) => !c)) return false;
+        if (!first) first = { frame: x.frame, at: now };
+        for (let i = 0; i < now.length; ++i) {
+          check(Math.abs(now[i].pageLeft - first.at[i].pageLeft) < 0.5 && Math.abs(now[i].pageTop - first.at[i].pageTop) < 0.5,
+            `${tag}: ${now[i].name} moved from ${first.at[i].pageTop} to ${now[i].pageTop} after it could be tapped`);
+        }
+        return x.safeArea[1] > 0 && x.frame - first.frame > 60;
+      });
+      expectFits(consent, view, 'the consent form', ['AcceptButton', 'ChooseButton']);
+      await screenshot(page, `fit-${tag}-consent.png`);
+
+      await tapControl(page, 'ChooseButton');
+      const switches = ['AnalyticsRow Switch', 'AdvertisingRow Switch', 'DoneButton'];
+      expectFits(await atRest(page, 'the data settings', switches), view, 'the data settings', switches);
+      await screenshot(page, `fit-${tag}-settings.png`);
+      await tapControl(page, 'AnalyticsRow Switch');
+      await tapControl(page, 'DoneButton');
+      expectFits(await atRest(page, 'the tracking question', ['KeepButton', 'AllowButton']), view, 'the tracking question',
+        ['KeepButton', 'AllowButton']);
+      await tapControl(page, 'AllowButton');
+
+      const startMenu = ['PlayButton', 'GarageButton', 'PrivacyButton', 'SoundToggle', 'VibrationToggle', 'DecreaseLevelButton',
+        'IncreaseLevelButton', 'ResetProgressButton'];
+      expectFits(await atRest(page, 'the start menu', startMenu), view, 'the start menu', startMenu);
+      await screenshot(page, `fit-${tag}-start.png`);
+      const fullscreen = await page.evaluate(() => {
+        const b = document.getElementById('fullscreen');
+        if (!b || b.hidden) return null;
+        const r = b.getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
+      });
+      if (fullscreen) {
+        check(fullscreen.right - fullscreen.left >= 44 && fullscreen.bottom - fullscreen.top >= 44, `${tag}: the full-screen button is smaller than a fingertip`);
+        const s = await state(page);
+        for (const c of s.controls.filter((x) => x.onTop)) {
+          const apart = c.pageLeft >= fullscreen.right || c.pageLeft + c.cssWidth <= fullscreen.left ||
+            c.pageTop >= fullscreen.bottom || c.pageTop + c.cssHeight <= fullscreen.top;
+          check(apart, `${tag}: ${c.name} lies under the full-screen button`);
+        }
+      }
+
+      await tapControl(page, 'PlayButton');
+      const hud = await waitForState(page, 'a level under way', (x) => x.car && x.car.z > 3 && control(x, 'PauseButton'));
+      expectFits(hud, view, 'the level', ['PauseButton', 'RestartButton']);
+      await page.keyboard.press('KeyP');
+      expectFits(await atRest(page, 'the pause menu', ['ResumeButton', 'MainMenuButton']), view, 'the pause menu',
+        ['ResumeButton', 'MainMenuButton']);
+      await tapControl(page, 'ResumeButton');
+      await waitForState(page, 'the level again', (x) => !control(x, 'ResumeButton'));
+      await page.keyboard.press('KeyW');
+      expectFits(await atRest(page, 'the win card', ['NextLevelButton']), view, 'the win card', ['NextLevelButton']);
+      await screenshot(page, `fit-${tag}-win.png`);
+      await tapControl(page, 'NextLevelButton');
+      await waitForState(page, 'the next level', (x) => x.car && x.car.z > 3 && control(x, 'PauseButton'));
+      await page.keyboard.press('KeyD');
+      expectFits(await atRest(page, 'the fail card', ['TryAgainButton']), view, 'the fail card', ['TryAgainButton']);
+      await screenshot(page, `fit-${tag}-fail.png`);
+
+      await tapControl(page, 'TryAgainButton');
+      await waitForState(page, 'the level again', (x) => x.car && control(x, 'PauseButton'));
+      await page.keyboard.press('KeyP');
+      await tapControl(page, 'MainMenuButton');
+      await tapControl(page, 'GarageButton');
+      const garage = ['GarageBackButton', 'GarageActionButton', 'Item paint.lime', 'Item wheels.classic'];
+      expectFits(await atRest(page, 'the garage', garage), view, 'the garage', garage);
+      await screenshot(page, `fit-${tag}-garage.png`);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
 test('the page says so when WebGL 2 is missing or the download fails', async () => {
   const profile = temporaryFolder('profile-broken');
   const browser = await launch(profile);
