@@ -1,5 +1,8 @@
 // The 2D layer: text leaves ink inside its measured box and nowhere else; shapes cover what
-// their rectangles say, with soft edges, inside their clip.
+// their rectangles say, with soft edges, inside their clip, and every pixel of a shape drawn in
+// pieces is the pixel the edge test gives it.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "window_fixture.h"
@@ -162,6 +165,95 @@ TEST_F(PainterTest, OutlineIsARingAndRotationTurnsClockwise) {
     EXPECT_TRUE(Near(image.At(60, 60), Color::Black())) << "a ring is hollow";
     EXPECT_TRUE(Near(image.At(130, 200), Color(1, 0, 0)));
     EXPECT_TRUE(Near(image.At(100, 170), Color::Black()));
+}
+
+// A shape as the painter is asked for it, with what each pixel of it should be worked out here
+// from the same edge test the pixel programs run.
+struct ShapeCase {
+    const char* name;
+    PixelRect rect;
+    float radius;
+    float outline;  // 0: the fill alone; otherwise the fill with a ring of this width over it
+    bool ellipse;
+    float degrees;
+    bool clipped;
+    PixelRect clip;
+};
+
+float RoundBoxDistance(Vec2 p, Vec2 half, float r) {
+    const float qx = std::abs(p.x) - half.x + r, qy = std::abs(p.y) - half.y + r;
+    return std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f)) + std::min(std::max(qx, qy), 0.0f) - r;
+}
+
+TEST_F(PainterTest, ShapesDrawnInPiecesGiveEveryPixelItsEdgeTest) {
+    // See-through colours: a pixel drawn twice or missed where pieces meet shows.
+    const Color fill(1.0f, 0.6f, 0.2f, 0.6f), ring(0.2f, 0.4f, 1.0f, 0.7f);
+    const ShapeCase cases[] = {
+        {"card with a ring", {20.3f, 30.6f, 150, 200}, 24, 5, false, 0, false, {}},
+        {"circle", {40, 60, 120, 120}, 60, 0, false, 0, false, {}},
+        {"the top edge of a big card with a thick ring", {-310.3f, 20.24f, 820.31f, 1075.52f}, 82.03f, 9.11f, false, 0, false, {}},
+        {"square corners", {10, 10, 180, 90}, 0, 2, false, 0, false, {}},
+        {"thick ring round a small corner", {30, 40, 140, 100}, 3, 12, false, 0, false, {}},
+        {"a thin bar", {20, 100, 160, 3}, 1, 0, false, 0, false, {}},
+        {"ellipse with a ring", {15, 50, 170, 110}, 0, 4, true, 0, false, {}},
+        {"turned", {40, 80, 120, 90}, 18, 3, false, 25, false, {}},
+        {"cut by a scroll area", {20, 20, 160, 250}, 30, 4, false, 0, true, {35.3f, 70.25f, 100, 120}},
+        {"turned and cut", {30, 60, 140, 120}, 40, 0, false, -40, true, {0, 90, 200, 80}},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameImage& image = Paint([&](Painter& p) {
+            if (c.clipped) p.SetClip(c.clip);
+            p.SetRotation({c.rect.x + c.rect.width * 0.5f, c.rect.y + c.rect.height * 0.5f}, c.degrees);
+            if (c.ellipse) {
+                p.Ellipse(c.rect, fill);
+                p.EllipseOutline(c.rect, c.outline, ring);
+            } else {
+                p.RoundedRect(c.rect, c.radius, fill);
+                p.RoundedOutline(c.rect, c.radius, c.outline, ring);
+            }
+            p.SetRotation({0, 0}, 0);
+            p.ClearClip();
+        });
+        const Vec2 half{c.rect.width * 0.5f, c.rect.height * 0.5f};
+        const Vec2 centre{c.rect.x + half.x, c.rect.y + half.y};
+        const float radius = std::min({c.radius, half.x, half.y});
+        const float turn = -c.degrees * math::kDeg2Rad;
+        int wrong = 0, covered = 0;
+        std::string first;
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                const float px = x + 0.5f, py = y + 0.5f;
+                Color want = Color::Black();
+                // Clip edges fall between pixel centres here, where either side of the rule agrees.
+                const bool inside = !c.clipped || (px >= c.clip.x && px < c.clip.Right() && py >= c.clip.y &&
+                                                   py < c.clip.Bottom());
+                if (inside) {
+                    const float dx = px - centre.x, dy = py - centre.y;
+                    const Vec2 local{dx * std::cos(turn) - dy * std::sin(turn), dx * std::sin(turn) + dy * std::cos(turn)};
+                    const float d = c.ellipse ? (std::hypot(local.x / half.x, local.y / half.y) - 1.0f) * std::min(half.x, half.y)
+                                              : RoundBoxDistance(local, half, radius);
+                    const float a = std::clamp(0.5f - d, 0.0f, 1.0f) * fill.a;
+                    want = {fill.r * a, fill.g * a, fill.b * a, 1};
+                    if (c.outline > 0) {
+                        const float ringD = std::abs(d + c.outline * 0.5f) - c.outline * 0.5f;
+                        const float b = std::clamp(0.5f - ringD, 0.0f, 1.0f) * ring.a;
+                        want = {ring.r * b + want.r * (1 - b), ring.g * b + want.g * (1 - b), ring.b * b + want.b * (1 - b), 1};
+                    }
+                }
+                const Color seen = image.At(x, y);
+                if (seen.r + seen.g + seen.b > 0) ++covered;
+                // Three levels for the rounding to bytes; a pixel drawn twice or left out where
+                // pieces meet is off by a quarter of the range.
+                if (!Near(seen, want, 3.0f / 255.0f)) {
+                    if (!wrong++) first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") " + Describe(seen) +
+                                          ", wanted " + Describe(want);
+                }
+            }
+        }
+        EXPECT_GT(covered, 100);
+        EXPECT_EQ(wrong, 0) << "first at " << first;
+    }
 }
 
 }  // namespace

@@ -172,41 +172,45 @@ void main() {
 
 // Everything but the position inside the shape is the same at every corner of a shape, so it
 // goes to the pixels unblended ("flat"): a software rasteriser pays per pixel for every value it
-// has to blend.
+// has to blend. Clip rectangles have cut the corners already.
 const char* const kCanvasVertex = R"(
 layout(location = 0) in vec2 aPos;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec2 aLocal;
 layout(location = 3) in vec4 aShape;
 layout(location = 4) in vec2 aMode;
-layout(location = 5) in vec4 aClip;
-layout(location = 6) in vec4 aColor;
+layout(location = 5) in vec4 aColor;
 uniform vec2 uScreen;
 out vec2 vLocal;  // the offset from the shape's centre, or the atlas position of a glyph's pixel
 flat out vec4 vShape;
 flat out vec2 vMode;
-flat out vec4 vClip;
 flat out vec4 vColor;
 void main() {
-    vLocal = aMode.x > 0.5 && aMode.x < 1.5 ? aUv : aLocal;
+#ifdef GLYPH
+    vLocal = aUv;
+#else
+    vLocal = aLocal;
+#endif
     vShape = aShape;
     vMode = aMode;
-    vClip = aClip;
     vColor = aColor;
     gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
 }
 )";
 
-// Mode 0: a rounded box by its signed distance (a ring when vShape.w > 0, blurred by vMode.y);
-// mode 1: a glyph from the atlas; mode 2: the vertex colour as is; mode 3: an ellipse filling
-// the box, by an approximate distance that is exact enough for a one-pixel edge.
+// One program a kind of piece, chosen by a define, for a software rasteriser runs every branch
+// of a pixel program for every pixel. FLAT: the colour as is (triangles and the insides of
+// shapes). EDGE: mode 0, a rounded box by its signed distance, or mode 3, the ellipse filling
+// the box by an approximate distance that is exact enough for a one-pixel edge; a ring when
+// vShape.w > 0, blurred by vMode.y. GLYPH: a glyph from the atlas. The distances are worked out
+// in full precision: at half precision a panel half a screen wide at 1080 x 1920 would have its
+// edge pixels placed to half a pixel.
 const char* const kCanvasFragment = R"(
+precision highp float;
 in highp vec2 vLocal;
 flat in highp vec4 vShape;
 flat in vec2 vMode;
-flat in highp vec4 vClip;
 flat in vec4 vColor;
-uniform highp vec2 uScreen;
 uniform sampler2D uAtlas;
 out vec4 fragColor;
 float roundBox(vec2 p, vec2 halfSize, float r) {
@@ -214,23 +218,24 @@ float roundBox(vec2 p, vec2 halfSize, float r) {
     return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
 }
 void main() {
-    highp vec2 pos = vec2(gl_FragCoord.x, uScreen.y - gl_FragCoord.y);
-    if (pos.x < vClip.x || pos.y < vClip.y || pos.x >= vClip.z || pos.y >= vClip.w) discard;
-    float alpha = 1.0;
-    if (vMode.x < 0.5 || vMode.x > 2.5) {
-        float d = vMode.x < 0.5 ? roundBox(vLocal, vShape.xy, vShape.z)
-                                : (length(vLocal / vShape.xy) - 1.0) * min(vShape.x, vShape.y);
-        if (vShape.w > 0.0) d = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
-        float soft = max(vMode.y, 0.0);
-        alpha = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d, 0.0, 1.0);
-    } else if (vMode.x < 1.5) {
-        // Glyphs were rasterised for exactly this size and sit on whole pixels: each pixel reads
-        // its own texel, unfiltered, which a software rasteriser does many times faster.
-        alpha = texelFetch(uAtlas, ivec2(vLocal * vec2(textureSize(uAtlas, 0))), 0).r;
-    }
+#ifdef FLAT
+    fragColor = vColor;
+#else
+#ifdef GLYPH
+    // Glyphs were rasterised for exactly this size and sit on whole pixels: each pixel reads
+    // its own texel, unfiltered, which a software rasteriser does many times faster.
+    float alpha = texelFetch(uAtlas, ivec2(vLocal * vec2(textureSize(uAtlas, 0))), 0).r;
+#else
+    float d = vMode.x > 2.5 ? (length(vLocal / vShape.xy) - 1.0) * min(vShape.x, vShape.y)
+                            : roundBox(vLocal, vShape.xy, vShape.z);
+    if (vShape.w > 0.0) d = abs(d + vShape.w * 0.5) - vShape.w * 0.5;
+    float soft = max(vMode.y, 0.0);
+    float alpha = soft > 0.0 ? 1.0 - smoothstep(-soft, soft, d) : clamp(0.5 - d, 0.0, 1.0);
+#endif
     float a = vColor.a * alpha;
     if (a <= 0.0) discard;
     fragColor = vec4(vColor.rgb, a);
+#endif
 }
 )";
 

@@ -22,7 +22,7 @@ extern const char* const kShadowVertex;
 extern const char* const kShadowFragment;
 extern const char* const kSpriteVertex;
 extern const char* const kSpriteFragment;
-// The canvas: shapes, glyphs and images in screen pixels.
+// The canvas: shapes, glyphs and images in screen pixels (FLAT, EDGE or GLYPH defined).
 extern const char* const kCanvasVertex;
 extern const char* const kCanvasFragment;
 // The edge smoothing of the finished frame.
