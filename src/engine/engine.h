@@ -37,8 +37,9 @@ public:
     virtual void RenderFrame() {}
     virtual void PresentFrame() {}   // after the GUI pass
     virtual bool IsHeadless() const { return true; }
-    // Whether anything draws the canvas this frame; when not, the canvas skips its draw list.
-    virtual bool DrawsCanvas() const { return true; }
+    // Whether anything draws the frames. When nothing does, what only shows is not worked out:
+    // the canvas's draw list, the poses of bones that nothing but a drawing reads.
+    virtual bool DrawsFrames() const { return true; }
 };
 
 struct EngineSettings {

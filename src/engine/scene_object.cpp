@@ -1,8 +1,21 @@
 #include "platform/scene_object.h"
 
 #include "engine/engine.h"
+#include "engine/hierarchy_edits.h"
 #include "platform/canvas.h"
 #include "platform/log.h"
+#include "platform/rendering.h"
+
+namespace {
+unsigned long long g_hierarchyEdits = 0;
+}
+
+unsigned long long hierarchy_edits::Count() { return g_hierarchyEdits; }
+void hierarchy_edits::Note() { ++g_hierarchyEdits; }
+bool hierarchy_edits::OnlyShows(const Component& component) {
+    const std::type_info& type = typeid(component);
+    return type == typeid(Transform) || type == typeid(MeshHolder) || type == typeid(MeshRenderer);
+}
 
 // ---- Component ----
 
@@ -132,6 +145,7 @@ void SceneObject::Attach(std::unique_ptr<Component> component) {
     if (pendingRemoval_) c.pendingRemoval_ = true;
     components_.push_back(std::move(component));
     Engine::Current().RegisterComponent(c);
+    if (transform_->parent_ && !hierarchy_edits::OnlyShows(c)) hierarchy_edits::Note();
 }
 
 void SceneObject::SetActive(bool active) {

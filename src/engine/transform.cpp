@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/engine.h"
+#include "engine/hierarchy_edits.h"
 #include "engine/physics/change_notice.h"
 #include "platform/canvas.h"
 
@@ -139,6 +140,7 @@ void Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
         std::erase(scene->roots_, &self);
     }
     parent_ = parent;
+    if (parent_) hierarchy_edits::Note();
     if (parent_) {
         parent_->children_.push_back(this);
         self.scene_ = nullptr;

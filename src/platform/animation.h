@@ -105,7 +105,10 @@ public:
 
     // Looks the bones up again (after children were added or renamed).
     void Rebind();
-    // Advances the layers and moves the bones; the engine calls it once a frame.
+    // Advances the layers and moves the bones; the engine calls it once a frame. In a run that
+    // draws nothing, bones whose subtrees hold only meshes keep their placement: nothing reads
+    // them but a drawing, and a pose depends on the layers' times alone, so the first update
+    // after something starts reading them poses them as if they had moved all along.
     void Update(float dt);
 
 protected:
@@ -129,6 +132,7 @@ private:
         SharedClip clip;
         float speed = 1.0f;
         std::vector<ChannelBinding> channels;
+        bool showOnly = false;  // every channel bound, to groups that only show
     };
     struct Layer {
         std::string name;
@@ -160,10 +164,12 @@ private:
         Quat baseSet{1, 0, 0, 0};
         float baseWeight = 0;
         Quat base{1, 0, 0, 0};
+        bool showKnown = false, showOnly = false;  // its subtree holds nothing but meshes
     };
     struct BoneGroup {
         std::string pattern;
         std::vector<int> bones;  // indices into bones_
+        bool showOnly = false;   // every bone of it does
     };
 
     int FindState(const Layer& layer, const std::string& name) const;
@@ -174,6 +180,9 @@ private:
     int GroupIndex(const std::string& pattern);
     void Collect(Transform& t, const std::string& pattern, std::vector<int>& out);
     int BoneFor(Transform& t);
+    // Works out again which bones, groups and states only show, once the hierarchy has changed.
+    void RefreshShowOnly();
+    void WorkOutShowOnly(BoneGroup& group);
 
     std::vector<Layer> layers_;
     std::vector<Parameter> parameters_;
@@ -181,6 +190,9 @@ private:
     std::vector<Bone> bones_;
     std::vector<BoneGroup> groups_;
     AnimationPose scratch_;
+    // The hierarchy edit count the show-only flags were worked out at; none yet at first.
+    unsigned long long showOnlyAt_ = ~0ull;
+    bool unseen_ = false;  // this update: nothing draws, so show-only bones are left alone
 };
 
 // Clips made in code, and the animators of the game's characters and cars.

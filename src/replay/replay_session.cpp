@@ -30,7 +30,7 @@ public:
     }
     bool IsHeadless() const override { return headless_; }
     // The game sees the same presenter either way, so skipping the drawing changes nothing it does.
-    bool DrawsCanvas() const override { return inner_.DrawsCanvas(); }
+    bool DrawsFrames() const override { return inner_.DrawsFrames(); }
     void SetDrawing(bool drawing) { drawing_ = drawing; }
 
 private:

@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/rendering.h"
 #include "platform/time.h"
 
 namespace {
@@ -387,6 +388,94 @@ TEST(Animator, AModelStartedLaterMovesExactlyAsOneWorkingOutItsOwnPoses) {
     const std::vector<uint32_t> shared = run(false);
     ASSERT_EQ(shared.size(), own.size());
     for (size_t i = 0; i < own.size(); ++i) ASSERT_EQ(shared[i], own[i]) << "value " << i % 10 << " of bone " << i / 10;
+}
+
+// A frame's picture that is drawn or not, as a window or a headless run would have it.
+struct Screen : Presenter {
+    bool drawing = true;
+    int ScreenWidth() const override { return 540; }
+    int ScreenHeight() const override { return 960; }
+    bool DrawsFrames() const override { return drawing; }
+};
+
+// A script that reads where its object is: what a part of a car is.
+struct Reader : Behaviour {};
+
+std::vector<uint32_t> PoseBits(const Transform& t) {
+    const Vec3 p = t.LocalPosition(), s = t.LocalScale();
+    const Quat r = t.LocalRotation();
+    std::vector<uint32_t> out;
+    for (float v : {p.x, p.y, p.z, r.x, r.y, r.z, r.w, s.x, s.y, s.z}) {
+        uint32_t b;
+        std::memcpy(&b, &v, sizeof b);
+        out.push_back(b);
+    }
+    return out;
+}
+
+// When nothing draws, bones whose subtrees hold only meshes keep their placement and the others
+// move; a script joining a bone, or drawing starting again, gives it at once the very pose a run
+// drawn all along has, since a pose follows from the animator's clock alone.
+TEST(Animator, InARunThatDrawsNothingOnlyBonesSomethingReadsArePosed) {
+    const char* bones[] = {"Body", "WheelL", "WheelR", "Driver/Body", "Driver/ArmL", "Driver/LegR"};
+    struct Step {
+        int frame;
+        const char* readerJoins;  // a script joins this bone's subtree before the frame
+        bool drawing;
+    };
+    const Step steps[] = {{0, nullptr, false}, {20, "WheelL", false}, {40, nullptr, true}};
+    auto run = [&](bool drawnAllAlong) {
+        Engine engine;
+        Screen screen;
+        engine.SetPresenter(&screen);
+        SceneObject* car = SceneObject::Create("Car");
+        SceneObject* body = SceneObject::Create("Body", &car->GetTransform());
+        SceneObject::Create("Part", &body->GetTransform())->AddComponent<Reader>();
+        for (const char* w : {"WheelL", "WheelR"}) {
+            SceneObject* wheel = SceneObject::Create(w, &car->GetTransform());
+            wheel->AddComponent<MeshHolder>();
+            wheel->AddComponent<MeshRenderer>();
+        }
+        MakeCharacter("Driver", &car->GetTransform())->GetComponent<Animator>()->Play("Drive");
+        SetupCarAnimator(*car->AddComponent<Animator>());
+        auto bone = [&](const std::string& path) {
+            size_t slash = path.find('/');
+            return slash == std::string::npos ? Bone(car, path.c_str())
+                                              : Bone(&Bone(car, path.substr(0, slash).c_str())->Owner(),
+                                                     path.substr(slash + 1).c_str());
+        };
+        std::vector<std::vector<std::vector<uint32_t>>> frames;
+        std::vector<std::vector<uint32_t>> rest;
+        for (const char* b : bones) rest.push_back(PoseBits(*bone(b)));
+        size_t next = 0;
+        for (int frame = 0; frame < 60; ++frame) {
+            if (next < std::size(steps) && steps[next].frame == frame) {
+                if (const char* joins = steps[next].readerJoins) {
+                    SceneObject::Create("Light", bone(joins))->AddComponent<Reader>();
+                }
+                screen.drawing = drawnAllAlong || steps[next].drawing;
+                ++next;
+            }
+            engine.RunFrames(1, kFrame);
+            std::vector<std::vector<uint32_t>> pose;
+            for (const char* b : bones) pose.push_back(PoseBits(*bone(b)));
+            frames.push_back(pose);
+        }
+        return std::make_pair(frames, rest);
+    };
+    const auto [drawn, rest] = run(true);
+    const auto [undrawn, unused] = run(false);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (size_t b = 0; b < std::size(bones); ++b) {
+            const std::string name = bones[b];
+            const bool read = name == "Body" || (name == "WheelL" && frame >= 20) || frame >= 40;
+            EXPECT_EQ(undrawn[frame][b], read ? drawn[frame][b] : rest[b])
+                << name << " at frame " << frame << (read ? ": posed as in a drawn run" : ": left at rest");
+            if (name != "Body" && frame > 0) {
+                EXPECT_NE(drawn[frame][b], rest[b]) << name << " moves when drawn";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ public:
     long long FramesPresented() const { return presented_; }
     void RenderFrame() override;
     void PresentFrame() override { ++presented_; }
-    bool DrawsCanvas() const override { return frames_ == HeadlessFrames::Extract; }
+    bool DrawsFrames() const override { return frames_ == HeadlessFrames::Extract; }
     void SetSize(int width, int height) { width_ = width; height_ = height; }
 
     // With Extract: frames whose picture was built, and what the last one held before it was dropped.

@@ -4,6 +4,7 @@
 
 #include "engine/animation/animation_system.h"
 #include "engine/engine.h"
+#include "engine/hierarchy_edits.h"
 #include "platform/animation.h"
 #include "platform/log.h"
 
@@ -53,6 +54,23 @@ bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // glm::slerp to the bit. At full weight (the usual case) the sine of the whole angle is both
 // the numerator's and the denominator's, so it is taken once.
+bool NothingDraws() {
+    Presenter* presenter = Engine::Current().GetPresenter();
+    return presenter && !presenter->DrawsFrames();
+}
+
+// Whether nothing in this subtree but a drawing reads where it is: it holds meshes and nothing
+// else (no script, body, collider or joint, nor anything else that might look at its placement).
+bool OnlyShows(const Transform& t) {
+    for (const std::unique_ptr<Component>& c : t.Owner().Components()) {
+        if (!hierarchy_edits::OnlyShows(*c)) return false;
+    }
+    for (const Transform* child : t.Children()) {
+        if (!OnlyShows(*child)) return false;
+    }
+    return true;
+}
+
 Quat Slerp(const Quat& x, const Quat& y, float a) {
     if (a != 1.0f) return glm::slerp(x, y, a);
     Quat z = y;
@@ -256,6 +274,18 @@ void Animator::Update(float dt) {
         }
     }
 
+    unseen_ = NothingDraws();
+    if (unseen_) {
+        if (showOnlyAt_ != hierarchy_edits::Count()) RefreshShowOnly();
+        bool anyRead = false;
+        for (const Layer& l : layers_) {
+            if (l.current < 0) continue;
+            anyRead = anyRead || !l.states[static_cast<size_t>(l.current)].showOnly ||
+                      (l.previous >= 0 && !l.states[static_cast<size_t>(l.previous)].showOnly);
+        }
+        if (!anyRead) return;
+    }
+
     for (Bone& b : bones_) {
         b.offset = Vec3(0);
         b.turn = Quat(1, 0, 0, 0);
@@ -270,7 +300,7 @@ void Animator::Update(float dt) {
     }
     for (Bone& b : bones_) {
         Transform* t = b.transform.Get();
-        if (!t) continue;
+        if (!t || (unseen_ && b.showOnly)) continue;
         if (b.moved) t->SetLocalPosition(b.restPosition + b.offset);
         if (b.turned) {
             if (b.setWeight > 0) {
@@ -302,7 +332,11 @@ void Animator::Sample(State& state, float time, float weight) {
         if (!c.moves && !c.turns && !c.sets && !c.scales) continue;
         ChannelBinding& bound = state.channels[i];
         // Found when first moved: the bones' rest placement is what they have then.
-        if (bound.group < 0) bound.group = GroupIndex(clip.bones[i]);
+        if (bound.group < 0) {
+            bound.group = GroupIndex(clip.bones[i]);
+            showOnlyAt_ = ~0ull;  // taken as read until the flags are worked out again
+        }
+        if (unseen_ && groups_[static_cast<size_t>(bound.group)].showOnly) continue;
         if (c.turns && !(bound.turnKnown && Same(bound.euler, c.euler) && Same(bound.weight, weight))) {
             bound.turn = Slerp(Quat(1, 0, 0, 0), math::Euler(c.euler), weight);
             bound.euler = c.euler;
@@ -345,6 +379,7 @@ int Animator::GroupIndex(const std::string& pattern) {
     BoneGroup group;
     group.pattern = pattern;
     for (Transform* child : GetTransform().Children()) Collect(*child, pattern, group.bones);
+    WorkOutShowOnly(group);
     groups_.push_back(std::move(group));
     return static_cast<int>(groups_.size()) - 1;
 }
@@ -373,6 +408,33 @@ int Animator::BoneFor(Transform& t) {
     return static_cast<int>(bones_.size()) - 1;
 }
 
+void Animator::WorkOutShowOnly(BoneGroup& group) {
+    group.showOnly = true;
+    for (int index : group.bones) {
+        Bone& b = bones_[static_cast<size_t>(index)];
+        // A bone found to be read stays so: only a removal could change that, and removals are
+        // not counted (a bone taken as read is only posed when it need not be).
+        if (!b.showKnown || b.showOnly) {
+            const Transform* t = b.transform.Get();
+            b.showOnly = !t || OnlyShows(*t);
+            b.showKnown = true;
+        }
+        group.showOnly = group.showOnly && b.showOnly;
+    }
+}
+
+void Animator::RefreshShowOnly() {
+    for (BoneGroup& g : groups_) WorkOutShowOnly(g);
+    for (Layer& l : layers_) {
+        for (State& state : l.states) {
+            state.showOnly = state.clip && std::all_of(state.channels.begin(), state.channels.end(), [this](const ChannelBinding& c) {
+                return c.group >= 0 && groups_[static_cast<size_t>(c.group)].showOnly;
+            });
+        }
+    }
+    showOnlyAt_ = hierarchy_edits::Count();
+}
+
 void Animator::Rebind() {
     for (Bone& b : bones_) {
         Transform* t = b.transform.Get();
@@ -386,6 +448,8 @@ void Animator::Rebind() {
     for (Layer& l : layers_) {
         for (State& state : l.states) {
             for (ChannelBinding& bound : state.channels) bound.group = -1;
+            state.showOnly = false;
         }
     }
+    showOnlyAt_ = ~0ull;
 }

@@ -428,7 +428,7 @@ void CanvasSystem::RoutePointer() {
 void CanvasSystem::BeforeRender() {
     list_.guiLabels.clear();
     Presenter* presenter = Engine::Current().GetPresenter();
-    if (presenter && !presenter->DrawsCanvas()) return;  // a headless run: nobody looks
+    if (presenter && !presenter->DrawsFrames()) return;  // a headless run: nobody looks
     BuildDrawList();
 }
 
