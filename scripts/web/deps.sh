@@ -87,7 +87,8 @@ build_sqlite() {
   (cd "$work/build-sqlite3" && "$src/configure" --disable-tcl >/dev/null && make -j "$jobs" sqlite3.c sqlite3.h) &&
     emcc $size_flags -c "$work/build-sqlite3/sqlite3.c" -o "$work/build-sqlite3/sqlite3.o" \
       -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 -DSQLITE_DQS=0 -DSQLITE_DEFAULT_MEMSTATUS=0 \
-      -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE &&
+      -DSQLITE_OMIT_DEPRECATED -DSQLITE_OMIT_SHARED_CACHE -DSQLITE_OMIT_JSON -DSQLITE_OMIT_DECLTYPE \
+      -DSQLITE_LIKE_DOESNT_MATCH_BLOBS &&
     emar rcs "$stage/lib/libsqlite3.a" "$work/build-sqlite3/sqlite3.o" &&
     cp "$work/build-sqlite3/sqlite3.h" "$stage/include/"
 }
@@ -107,12 +108,26 @@ FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
+  # Nor what only other kinds of font use: compressed and web font containers, glyph names, Mac
+  # resource forks, colour and SVG glyphs, embedded bitmaps, font variations and the rarer
+  # character maps. The outlines and their hinting stay as they are.
+  local option
+  for option in FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_POSTSCRIPT_NAMES \
+      FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
+      FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_EMBEDDED_BITMAPS \
+      TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_SFNT_NAMES \
+      TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF TT_CONFIG_CMAP_FORMAT_0 TT_CONFIG_CMAP_FORMAT_2 \
+      TT_CONFIG_CMAP_FORMAT_6 TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_13; do
+    sed -i "s|^#define $option\\b|/* left out: & */|" "$(src_dir freetype)/include/freetype/config/ftoption.h"
+  done
 }
 
 # SDL2's configure step runs hundreds of one-at-a-time compiler checks: it goes alongside the rest.
 # The game draws with OpenGL ES itself and never asks for SDL's 2D renderer; in a browser it reads no
 # game pads, rumbles through the page (navigator.vibrate) and has no sensors or battery to ask.
-run_logged sdl2 cmake_library sdl2 "$(src_dir libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_RENDER=OFF \
+# Nor does it convert or blit SDL surfaces: without SDL's software blitters and pixel converters
+# (SDL_LEAN_AND_MEAN) a few hundred kilobytes of program stay out.
+run_logged sdl2 cmake_library sdl2 "$(src_dir libsdl2)" -DCMAKE_C_FLAGS="-DSDL_LEAN_AND_MEAN=1" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_RENDER=OFF \
   -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_POWER=OFF &
 sdl_job=$!
 run_logged bullet cmake_library bullet "$(src_dir bullet)" \
