@@ -81,6 +81,9 @@ function(convoy_web_programs app_sources)
   add_custom_target(convoy-fonts DEPENDS "${cut_fonts}/DejaVuSans.ttf" "${cut_fonts}/DejaVuSans-Bold.ttf")
   add_executable(convoy ${app_sources})
   target_link_libraries(convoy PRIVATE levellab replay autoplay content backend_headless backend_sdl CLI11::CLI11)
+  # What the page's program does differently from the same program under node: it reads the level
+  # files between the first menu's frames.
+  target_compile_definitions(convoy PRIVATE CONVOY_BROWSER_PAGE)
   target_link_options(convoy PRIVATE
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker
     -lidbfs.js

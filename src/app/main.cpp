@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -42,7 +43,25 @@ struct Run {
     std::unique_ptr<SdlBackend> window;
     std::unique_ptr<Autopilot> autopilot;
     std::unique_ptr<RunTrace> trace;
+    int refusedCode = 0;  // set when a frame found a reason to end the run with an error
 };
+
+// The page's first menu needs no level: there the shipped level files are read between its frames,
+// a few at a time, from the third frame on (see RegisterLevelScenes).
+#ifdef CONVOY_BROWSER_PAGE
+constexpr LevelReading kShippedLevels = LevelReading::WhenNeeded;
+#else
+constexpr LevelReading kShippedLevels = LevelReading::Now;
+#endif
+constexpr long long kFramesBeforeReadingLevels = 2;
+constexpr std::size_t kLevelFilesPerFrame = 4;
+
+// A bad level file refuses the run: the first one's error, and how many more there are.
+void SayBadLevels(const std::vector<std::string>& bad) {
+    std::cerr << "convoy: " << bad.front();
+    if (bad.size() > 1) std::cerr << " (and " << bad.size() - 1 << " more bad level files)";
+    std::cerr << "\n";
+}
 
 // Writes the run's trace if one was asked for; a trace that cannot be written fails the run.
 int SaveTrace(const Run& run, int code) {
@@ -138,8 +157,18 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
     };
     auto progress = std::make_shared<Progress>();
     WindowLoopSteps steps;
-    steps.frame = [&engine, &window, &session, &options, script, simulated, wantPicture, progress](double measured) {
+    steps.frame = [&engine, &window, &session, &options, script, simulated, wantPicture, progress,
+                   refusedCode = &run->refusedCode](double measured) {
         if (engine.QuitRequested()) return -1.0;
+        if (progress->frame >= kFramesBeforeReadingLevels) {
+            std::vector<std::string> bad;
+            ReadWaitingLevelFiles(kLevelFilesPerFrame, bad);
+            if (!bad.empty()) {
+                SayBadLevels(bad);
+                *refusedCode = 2;
+                return -1.0;
+            }
+        }
         if (options.frames && progress->frame >= *options.frames) return -1.0;
         if (options.seconds && progress->elapsed + 1e-9 >= *options.seconds) return -1.0;
         double delta = ScriptedFrameTime(script, engine, simulated ? 1.0 / 60.0 : measured);
@@ -171,6 +200,7 @@ int RunWindow(std::shared_ptr<Run> run, const ScriptedInput* script) {
         run->engine->RemoveInputSource(windowInput);
         run->engine->SetPresenter(nullptr);
         int finished = run->session->Finish(*run->engine, std::cerr);
+        if (run->refusedCode) finished = run->refusedCode;
         code = EndLog(SaveTrace(*run, code ? code : finished));
         run.reset();
         return code;
@@ -275,6 +305,13 @@ int main(int argc, char** argv) {
 
     // The level tools print their own report; of the plays they run only errors reach stderr.
     // They run before any engine exists: the rating forks its plays, each from a clean process.
+#ifdef CONVOY_BROWSER_PAGE
+    // A page player never runs them, and the page downloads every byte of its program first.
+    if (levelTool) {
+        std::cerr << "convoy: the level tools run in the desktop program, not in the page\n";
+        return EndLog(2);
+    }
+#else
     auto runTool = [](auto&& tool) {
         Log::SetStderrLevel(LogLevel::Error);
         return EndLog(tool());
@@ -298,6 +335,7 @@ int main(int argc, char** argv) {
         request.recordLosses = options.recordLosses;
         return runTool([&] { return RateLevels(request, std::cout, std::cerr); });
     }
+#endif
 
     EngineSettings settings;
     settings.seed = options.seed;
@@ -314,14 +352,12 @@ int main(int argc, char** argv) {
 
     // A level file that cannot be built would leave its place to a stand-in level: the run is
     // refused instead, naming the file.
-    std::vector<std::string> badLevels = RegisterLevelScenes(DefaultLevelsFolder());
+    std::vector<std::string> badLevels = RegisterLevelScenes(DefaultLevelsFolder(), kShippedLevels);
     if (!badLevels.empty()) {
-        std::cerr << "convoy: " << badLevels.front();
-        if (badLevels.size() > 1) std::cerr << " (and " << badLevels.size() - 1 << " more bad level files)";
-        std::cerr << "\n";
+        SayBadLevels(badLevels);
         return EndLog(2);
     }
-    RegisterContent();
+    RegisterContent(kShippedLevels);
     session.RegisterScenes();
     if (!options.levelFile.empty()) {
         std::string name, error;
@@ -357,6 +393,15 @@ int main(int argc, char** argv) {
                 DataFolder::SetPath(options.dataDir);
                 session.CaptureDataFolder();
             }
+        }
+    }
+    // Without the window's frames nothing would read the level files still waiting: read them now.
+    if (!window) {
+        std::vector<std::string> bad;
+        ReadWaitingLevelFiles(std::numeric_limits<std::size_t>::max(), bad);
+        if (!bad.empty()) {
+            SayBadLevels(bad);
+            return EndLog(2);
         }
     }
     if (options.headless && !options.screenshot.empty()) {

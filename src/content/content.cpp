@@ -17,7 +17,7 @@
 #include "platform/log.h"
 #include "platform/scenes.h"
 
-void RegisterContent() {
+void RegisterContent(LevelReading levels) {
     RegisterPlaceholderScene();
     RegisterMainScene();
     RegisterStartMenuScene();
@@ -27,7 +27,7 @@ void RegisterContent() {
     RegisterTrackTemplates();
     RegisterPrivacyUiTemplate();
     RegisterAudioContent();
-    for (const std::string& error : RegisterLevelScenes(DefaultLevelsFolder())) Log::Error(error);
+    for (const std::string& error : RegisterLevelScenes(DefaultLevelsFolder(), levels)) Log::Error(error);
     // Last: a stand-in level only for the level names that no real level scene has taken.
     RegisterPlaceholderLevels(LevelSceneNames());
 }

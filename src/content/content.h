@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
-void RegisterContent();
+#include "content/level_scene.h"
+
+// The shipped level files are read as `levels` says (see RegisterLevelScenes).
+void RegisterContent(LevelReading levels = LevelReading::Now);
 // Registers a level file from anywhere (convoy --level) as a level scene named after the file,
 // played as a level like the shipped ones. False with `error` as one line when it cannot be built.
 bool RegisterLevelFileScene(const std::string& path, std::string& name, std::string& error);

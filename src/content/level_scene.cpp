@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "assembly/CarCompositor.h"
 #include "car/CameraController.h"
@@ -350,7 +351,53 @@ void BuildLevelScene(Scene& scene, const LevelDescription& level) {
 
 std::string DefaultLevelsFolder() { return AssetFolder::File("levels"); }
 
-std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder) {
+namespace {
+// The files registered to be read when needed, in name order, those already read (by their turn
+// or by a build), and the faults found and not yet told.
+struct WaitingLevels {
+    std::vector<std::string> paths;
+    std::size_t next = 0;
+    std::set<std::string> read;
+    std::vector<std::string> errors;
+};
+
+WaitingLevels& Waiting() {
+    static WaitingLevels waiting;
+    return waiting;
+}
+
+std::shared_ptr<const LevelDescription> ReadWaitingLevel(const std::string& path) {
+    std::string error;
+    std::shared_ptr<const LevelDescription> level = ReadLevelOnce(path, error);
+    Waiting().read.insert(path);
+    if (!level) Waiting().errors.push_back(error);
+    return level;
+}
+
+void RegisterToReadWhenNeeded(const std::string& path) {
+    const std::string name = std::filesystem::path(path).stem().string();
+    Scenes::Register(name, [path](Scene& scene) {
+        if (std::shared_ptr<const LevelDescription> level = ReadWaitingLevel(path)) BuildLevelScene(scene, *level);
+    });
+    std::vector<std::string>& paths = Waiting().paths;
+    if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+}
+}  // namespace
+
+bool ReadWaitingLevelFiles(std::size_t count, std::vector<std::string>& errors) {
+    WaitingLevels& waiting = Waiting();
+    for (; count > 0 && waiting.next < waiting.paths.size(); ++waiting.next) {
+        const std::string& path = waiting.paths[waiting.next];
+        if (waiting.read.count(path)) continue;
+        ReadWaitingLevel(path);
+        --count;
+    }
+    errors.insert(errors.end(), waiting.errors.begin(), waiting.errors.end());
+    waiting.errors.clear();
+    return waiting.next < waiting.paths.size();
+}
+
+std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder, LevelReading reading) {
     std::vector<std::string> errors;
     std::vector<std::string> paths;
     std::error_code ec;
@@ -363,6 +410,10 @@ std::vector<std::string> RegisterLevelScenes(const std::string& levelsFolder) {
     }
     std::sort(paths.begin(), paths.end());
     for (const std::string& path : paths) {
+        if (reading == LevelReading::WhenNeeded) {
+            RegisterToReadWhenNeeded(path);
+            continue;
+        }
         std::string name, error;
         if (!RegisterLevelFile(path, name, error)) errors.push_back(error);
     }

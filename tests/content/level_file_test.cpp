@@ -6,9 +6,11 @@
 #include <set>
 #include <string>
 
+#include "content/content.h"
 #include "content/level_file.h"
 #include "content/level_scene.h"
 #include "engine/engine.h"
+#include "platform/files.h"
 #include "platform/scenes.h"
 
 namespace {
@@ -231,5 +233,50 @@ TEST(LevelFolder, AFileChangedSinceItWasReadIsReadAgain) {
     fs::remove_all(folder);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0], file + ": $.roadParts[0].z: expected a number from 1 to 59, got 70");
+}
+}  // namespace
+
+namespace {
+// Read when needed (the page's first menu comes before any level): every file's name registers at
+// once; each file is read at its turn, or first when its scene is built, and once only; a bad file
+// still names its first bad field, and its scene is built empty instead of from a half-read level.
+TEST(LevelFolder, FilesReadWhenNeededRegisterAtOnceAndTellTheirFaultsWhenRead) {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/convoy-levels-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    DataFolder::SetPath(folder + "/data");  // a level's scene reads the stored game
+    Engine engine;
+    RegisterContent();
+    fs::copy_file(std::string(CONVOY_ASSETS_DIR) + "/levels/Level1.json", folder + "/Aardvark.json");
+    std::ofstream(folder + "/Badger.json") << R"({"trackLength": 1e999})";
+    fs::copy_file(std::string(CONVOY_ASSETS_DIR) + "/levels/Level2.json", folder + "/Cobra.json");
+    std::ofstream(folder + "/Dingo.json") << R"({"trackLength": 60, "roadParts": [{"z": 70}]})";
+
+    EXPECT_TRUE(RegisterLevelScenes(folder, LevelReading::WhenNeeded).empty()) << "nothing is read yet";
+    for (const char* name : {"Aardvark", "Badger", "Cobra", "Dingo"}) EXPECT_TRUE(Scenes::IsRegistered(name)) << name;
+
+    // Dingo is wanted before its turn: building it reads it, and the next reading tells its fault.
+    engine.LoadSceneNow("Dingo");
+    std::vector<std::string> errors;
+    EXPECT_TRUE(ReadWaitingLevelFiles(1, errors)) << "Aardvark read, two more wait";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], folder + "/Dingo.json: $.roadParts[0].z: expected a number from 1 to 59, got 70");
+    ASSERT_NE(Scenes::GetSceneByName("Dingo"), nullptr);
+    EXPECT_TRUE(Scenes::GetSceneByName("Dingo")->RootObjects().empty()) << "a bad level builds nothing";
+
+    errors.clear();
+    EXPECT_TRUE(ReadWaitingLevelFiles(1, errors)) << "Badger's turn";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], folder + "/Badger.json: $.trackLength: the number 1e999 is too large");
+
+    errors.clear();
+    EXPECT_FALSE(ReadWaitingLevelFiles(10, errors)) << "Cobra ends the wait; Dingo was read already";
+    EXPECT_TRUE(errors.empty());
+    engine.LoadSceneNow("Cobra");
+    ASSERT_NE(Scenes::GetSceneByName("Cobra"), nullptr);
+    EXPECT_FALSE(Scenes::GetSceneByName("Cobra")->RootObjects().empty()) << "a good level builds as if read at the start";
+    DataFolder::SetPath("");
+    fs::remove_all(folder);
 }
 }  // namespace
