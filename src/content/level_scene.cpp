@@ -190,7 +190,9 @@ void BuildTrees(Transform& root, const LevelDescription& level, const Theme& the
     ScenePiece("Trees", root, Vec3(0), std::move(trees));
 }
 
-void BuildFog(Transform& root, const LevelDescription& level) {
+// Banks of the theme's own haze, unlit as haze is: white lit ones stood out as blocks of snow, with
+// grey shaded sides, against sand or grass.
+void BuildFog(Transform& root, const LevelDescription& level, const Theme& theme) {
     if (!level.scenery.fog) return;
     Template block = Templates::Find(track_templates::kFogBlock);
     for (float z = 0; z < level.finishZ + 30; z += 16.0f) {
@@ -199,6 +201,10 @@ void BuildFog(Transform& root, const LevelDescription& level) {
                 Vec3 at(side * (kRoadHalf + 11.0f + 4.0f * static_cast<float>(k)), -1.5f, z + 4.5f * static_cast<float>(k));
                 if (SceneObject* fog = Instantiate(block, at, Quat(1, 0, 0, 0), &root)) {
                     fog->GetTransform().SetLocalScale(Vec3(6, 3, 6));
+                    if (auto* look = fog->GetComponent<MeshRenderer>()) {
+                        look->SetColor(theme.fog);
+                        look->GetMaterial().unlit = true;
+                    }
                 }
             }
         }
@@ -336,7 +342,7 @@ void BuildLevelScene(Scene& scene, const LevelDescription& level) {
     BuildLight(root, theme, level);
     BuildRoad(root, level, theme);
     BuildTrees(root, level, theme);
-    BuildFog(root, level);
+    BuildFog(root, level, theme);
     BuildSetPiece(root, level.scenery.theme, level, kRoadHalf);
     SceneObject* collector = SceneObject::Create("VFXcollector", &root);
     collector->SetTag(REnum::Name(Utils::Tags::VFXcollector));

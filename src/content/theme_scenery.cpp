@@ -98,19 +98,17 @@ void RockArch(Transform& root, float z) {
 void SnowmanAndIgloo(Transform& root, Vec3 at, float side) {
     MeshBuilder m;
     const Color snow = Color::Hex(0xeef3f8), ice = Color::Hex(0xb9d7ee);
-    // The igloo: a dome of blocks in rings, and its door tunnel facing the road.
-    for (int ring = 0; ring < 4; ++ring) {
-        float a = 0.39f * static_cast<float>(ring);
-        float r = 2.4f * std::cos(a), y = 2.4f * std::sin(a);
-        for (int k = 0; k < 10 - 2 * ring; ++k) {
-            float b = 6.2831853f * (static_cast<float>(k) + 0.5f * static_cast<float>(ring % 2)) / static_cast<float>(10 - 2 * ring);
-            m.Box(Vec3(1.3f, 0.9f, 0.5f), (k + ring) % 3 ? snow : ice,
-                  Placement(Vec3(r * std::cos(b), y + 0.45f, r * std::sin(b)), Vec3(0, -b * 57.29578f + 90.0f, 0)));
-        }
+    // The igloo: a dome (its lower half under the ground) with the seams between its rings of
+    // blocks, and its door tunnel facing the road. Loose blocks in rings read as a heap of ice.
+    constexpr float kDome = 2.4f;
+    m.Sphere(kDome, snow, Placement(Vec3(0)), 14, 10);
+    for (int ring = 1; ring <= 3; ++ring) {
+        float y = 0.55f * static_cast<float>(ring);
+        m.Cylinder(std::sqrt(kDome * kDome - y * y) + 0.03f, 0.09f, Color::Hex(0x8fb6d9), Placement(Vec3(0, y, 0)), 14);
     }
-    m.Sphere(1.0f, snow, Placement(Vec3(0, 2.7f, 0), Vec3(0), Vec3(1, 0.6f, 1)), 8, 4);
-    m.Box(Vec3(1.2f, 1.2f, 1.6f), ice, Placement(Vec3(-side * 2.6f, 0.6f, 0)));
-    m.Box(Vec3(0.8f, 0.9f, 0.1f), Color::Hex(0x2d3436), Placement(Vec3(-side * 3.42f, 0.5f, 0), Vec3(0, 90, 0)));
+    m.Cylinder(0.75f, 1.6f, snow, Placement(Vec3(-side * 2.55f, 0.25f, 0), Vec3(0, 0, 90)), 10);
+    m.Cylinder(0.78f, 0.08f, ice, Placement(Vec3(-side * 3.3f, 0.25f, 0), Vec3(0, 0, 90)), 10);
+    m.Box(Vec3(0.1f, 0.75f, 0.8f), Color::Hex(0x2d3436), Placement(Vec3(-side * 3.36f, 0.4f, 0)));
     // The snowman beside it, looking at the road.
     const Vec3 s(-side * 1.0f, 0, -4.0f);
     m.Sphere(1.0f, snow, Placement(s + Vec3(0, 0.9f, 0)), 10, 6);
