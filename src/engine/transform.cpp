@@ -17,7 +17,10 @@ void Transform::TellWatchers() {
     watchedBelow_ = false;
     if (watchedHere_) {
         watchedHere_ = false;
-        for (auto& c : Owner().components_) TellPhysicsOfChange(*c);
+        for (auto& c : Owner().components_) {
+            Component::Kind kind = c->GetKind();
+            if (kind == Component::Kind::RigidBody || kind == Component::Kind::Collider) TellPhysicsOfChange(*c);
+        }
     }
     for (Transform* child : children_) {
         if (child->watchedBelow_) child->TellWatchers();

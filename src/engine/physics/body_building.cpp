@@ -46,7 +46,7 @@ void PhysicsWorld::Reconcile() {
             bool live = component.Enabled() && component.Owner().ActiveInHierarchy() && !component.IsPendingRemoval();
             PhysicsBodyState* body = nullptr;
             if (live) {
-                if (RigidBody* rb = component.Owner().GetComponentInParent<RigidBody>()) {
+                if (RigidBody* rb = BodyAbove(component.Owner())) {
                     if (rb->state_->live) body = rb->state_.get();
                 }
             }
@@ -94,8 +94,9 @@ void PhysicsWorld::Reconcile() {
     if (writeBackOrderDirty_) {
         writeBackOrderDirty_ = false;
         writeBackOrder_.clear();
+        kinematicInWorld_.clear();
         for (PhysicsBodyState* b : bodies_) {
-            if (b->inWorld && !b->builtKinematic) writeBackOrder_.push_back(b);
+            if (b->inWorld) (b->builtKinematic ? kinematicInWorld_ : writeBackOrder_).push_back(b);
         }
         std::stable_sort(writeBackOrder_.begin(), writeBackOrder_.end(),
                          [](const PhysicsBodyState* a, const PhysicsBodyState* b) { return a->depth < b->depth; });

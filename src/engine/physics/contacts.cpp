@@ -191,7 +191,7 @@ void ContactTracker::DetectSweeps(PhysicsWorld& world) {
             return m_closestHitFraction;  // every hit along the way, not only the first
         }
     };
-    for (PhysicsBodyState* body : world.Bodies()) {
+    for (PhysicsBodyState* body : world.MovedKinematicBodies()) {
         if (!body->moveRecorded || !body->inWorld || !body->builtKinematic) continue;
         const btTransform& to = body->rb->getWorldTransform();
         float moved = (to.getOrigin() - body->sweepFrom.getOrigin()).length();

@@ -91,7 +91,7 @@ void PhysicsWorld::SyncCollider(PhysicsColliderState& c) {
     if (c.watch.Unchanged()) return;
     // Moved relative to its body, or (static) in the world; it may also have changed parents.
     const Transform& t = component.Owner().GetTransform();
-    RigidBody* rb = component.Owner().GetComponentInParent<RigidBody>();
+    RigidBody* rb = BodyAbove(component.Owner());
     PhysicsBodyState* body = (rb && rb->state_->live) ? rb->state_.get() : nullptr;
     if (body != c.body) {
         topologyDirty_ = true;
@@ -156,6 +156,10 @@ void PhysicsWorld::SyncBody(PhysicsBodyState& body, bool force) {
     } else if (body.builtKinematic && !body.moveRecorded) {
         body.sweepFrom = rb.getWorldTransform();
         body.moveRecorded = true;
+        // Placed since an earlier move in this step, it is listed already.
+        if (std::find(movedKinematic_.begin(), movedKinematic_.end(), &body) == movedKinematic_.end()) {
+            movedKinematic_.push_back(&body);
+        }
     }
     rb.setWorldTransform(pose);
     // A kinematic body's step from here is its velocity; a first placement or a moved dynamic

@@ -102,6 +102,8 @@ void PhysicsWorld::Forget(PhysicsBodyState& body) {
     for (PhysicsBodyState* other : bodies_) std::erase(other->linked, &body);
     std::erase(bodies_, &body);
     std::erase(writeBackOrder_, &body);
+    std::erase(kinematicInWorld_, &body);
+    std::erase(movedKinematic_, &body);
     if (body.queued) std::erase(bodiesToCheck_, &body);
     body.queued = false;
     body.world = nullptr;
@@ -190,19 +192,19 @@ PhysicsColliderState* PhysicsWorld::FindCollider(unsigned long long seq) const {
 
 void PhysicsWorld::PhysicsStep(float dt) {
     Prepare();
-    for (PhysicsBodyState* b : bodies_) {
-        if (b->inWorld && !b->builtKinematic) b->velocityBeforeStep = FromBt(b->rb->getLinearVelocity());
-    }
+    // After Prepare the two lists hold exactly the dynamic and the kinematic bodies in the world.
+    for (PhysicsBodyState* b : writeBackOrder_) b->velocityBeforeStep = FromBt(b->rb->getLinearVelocity());
     world_->stepSimulation(dt, 0, dt);
-    for (PhysicsBodyState* b : bodies_) {
-        // A kinematic body's velocity is what its transform did during this step.
-        if (b->inWorld && b->builtKinematic) b->velocityBeforeStep = FromBt(b->rb->getLinearVelocity());
-    }
+    // A kinematic body's velocity is what its transform did during this step.
+    for (PhysicsBodyState* b : kinematicInWorld_) b->velocityBeforeStep = FromBt(b->rb->getLinearVelocity());
     WriteBack();
     RefreshPairs();
+    std::sort(movedKinematic_.begin(), movedKinematic_.end(),
+              [](const PhysicsBodyState* a, const PhysicsBodyState* b) { return a->order < b->order; });
     contacts_.Detect(*this);
     contacts_.Deliver(*this);
-    for (PhysicsBodyState* b : bodies_) b->moveRecorded = false;
+    for (PhysicsBodyState* b : movedKinematic_) b->moveRecorded = false;
+    movedKinematic_.clear();
 }
 
 void PhysicsWorld::Prepare() {

@@ -56,6 +56,8 @@ public:
     bool PairAllowed(const PhysicsObjectRecord& a, const PhysicsObjectRecord& b) const;
     PhysicsColliderState* FindCollider(unsigned long long seq) const;
     const std::vector<PhysicsBodyState*>& Bodies() const { return bodies_; }
+    // Kinematic bodies moved (not placed) in this step, in creation order.
+    const std::vector<PhysicsBodyState*>& MovedKinematicBodies() const { return movedKinematic_; }
     btDiscreteDynamicsWorld& Bullet() { return *world_; }
 
 private:
@@ -90,6 +92,8 @@ private:
     std::vector<PhysicsColliderState*> colliders_;  // creation order, which is seq order
     std::vector<PhysicsJointState*> joints_;
     std::vector<PhysicsBodyState*> writeBackOrder_;  // dynamic bodies, parents first
+    std::vector<PhysicsBodyState*> kinematicInWorld_;  // creation order; rebuilt with writeBackOrder_
+    std::vector<PhysicsBodyState*> movedKinematic_;    // those whose moveRecorded is set
     // What the next step looks at: what moved or is leaving since it was last brought up to date,
     // what is new, and what could not be brought up to date yet. Mesh colliders stay: their mesh
     // may change under them without a move.
