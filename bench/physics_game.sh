@@ -19,8 +19,17 @@ valgrind --tool=callgrind --callgrind-out-file="$work/out" "$convoy" --headless 
   --levels "$levels" --seed 1 --data-dir "$work/data" >"$work/run.txt" 2>"$work/valgrind.txt" ||
   { echo "physics_game.sh: the run failed"; tail -5 "$work/valgrind.txt"; exit 1; }
 callgrind_annotate --inclusive=yes --threshold=100 "$work/out" >"$work/annotated.txt"
-python3 - "$work/annotated.txt" "$levels" <<'EOF'
+callgrind_annotate --threshold=100 "$work/out" >"$work/self.txt"
+python3 - "$work/annotated.txt" "$levels" "$work/self.txt" <<'EOF'
 import re, sys
+# The engine's own bounds refresh runs inside Bullet's step (Bullet calls it), so it counts on
+# Bullet's side; its own instructions are told apart below, for the reader.
+refresh = 0
+for line in open(sys.argv[3]):
+    m = re.match(r"\s*([\d,]+)\s+\([^)]*\)\s+(?:\?\?\?|\S+):BoundsKeepingWorld::updateAabbs\(", line)
+    if m:
+        refresh = int(m.group(1).replace(",", ""))
+        break
 ours = bullet = None
 hooks = 0
 hook = re.compile(r"\w+::On(Trigger|Collision)(Contact|Exit)\(")
@@ -40,6 +49,7 @@ if not ours or not bullet:
 ours -= hooks
 print(f"physics in {sys.argv[2]} autopilot levels: our step {ours / 1e6:.1f} M instructions, "
       f"Bullet's stepSimulation inside it {bullet / 1e6:.1f} M, the game's contact hooks "
-      f"{hooks / 1e6:.1f} M left out")
+      f"{hooks / 1e6:.1f} M left out; of Bullet's side, the engine's own bounds refresh takes "
+      f"{refresh / 1e6:.1f} M itself")
 print(f"RATIO physics_game_overhead {ours / bullet:.3f} goal <= 1.15")
 EOF

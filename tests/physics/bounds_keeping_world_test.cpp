@@ -1,9 +1,11 @@
 // The physics world's Bullet world skips the bounds refresh of static colliders that did not
 // move, and to do so it writes the broadphase's own bookkeeping by hand. It promises the very
 // broadphase that Bullet's full refresh gives: the same pairs in the same order, the same update
-// counts, the same tree. A Bullet whose broadphase keeps its books differently fails here.
+// counts, the same tree, the same stage lists but for the static colliders it keeps at rest out of
+// them. A Bullet whose broadphase keeps its books differently fails here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -71,6 +73,24 @@ template <class World> struct Rig {
             gate->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(step * 0.05f - 6.0f, 2, 6)));
             world.updateSingleAabb(gate);
         }
+        // A post that stood for long is taken out and put back, another given a new shape, and
+        // one moved without a refresh of its own: the next step's refresh finds it.
+        if (step % 40 == 0) {
+            btCollisionObject* post = statics[static_cast<size_t>(step / 40) % statics.size()].get();
+            world.removeCollisionObject(post);
+            world.addCollisionObject(post, -1, -1);
+        }
+        if (step % 60 == 30) {
+            btCollisionObject* post = statics[static_cast<size_t>(step / 60) + 3].get();
+            btCollisionShape* now = post->getCollisionShape() == &postShape ? static_cast<btCollisionShape*>(&ballShape) : &postShape;
+            post->setCollisionShape(now);
+        }
+        if (step % 70 == 35) {
+            btCollisionObject* post = statics[static_cast<size_t>(step / 70) + 10].get();
+            btTransform moved = post->getWorldTransform();
+            moved.getOrigin() += btVector3(0.7f, 0, 0);
+            post->setWorldTransform(moved);
+        }
         world.stepSimulation(1.0f / 50.0f, 0, 1.0f / 50.0f);
         // As the physics world does after writing dynamic bodies back.
         world.updateAabbs();
@@ -85,6 +105,21 @@ template <class World> struct Rig {
             pairs.emplace_back(a->getUserIndex(), b->getUserIndex());
         }
         return pairs;
+    }
+    // The ids in each stage list, in list order, leaving out those `skip` names.
+    std::vector<std::vector<int>> Lists(const std::vector<int>& skip) {
+        std::vector<std::vector<int>> lists;
+        for (int stage = 0; stage <= btDbvtBroadphase::STAGECOUNT; ++stage) {
+            lists.emplace_back();
+            const btDbvtProxy* previous = nullptr;
+            for (const btDbvtProxy* p = broadphase.m_stageRoots[stage]; p; p = p->links[1]) {
+                EXPECT_EQ(p->links[0], previous) << "the links of stage " << stage << " agree";
+                previous = p;
+                int id = static_cast<btCollisionObject*>(p->m_clientObject)->getUserIndex();
+                if (std::find(skip.begin(), skip.end(), id) == skip.end()) lists.back().push_back(id);
+            }
+        }
+        return lists;
     }
     std::vector<int> Stages() {
         std::vector<int> stages;
@@ -104,6 +139,14 @@ TEST(BoundsKeepingWorld, GivesTheBroadphaseThatBulletsFullRefreshGives) {
         ASSERT_EQ(keeping.Pairs(), bullet.Pairs()) << "step " << step;
         ASSERT_EQ(keeping.Stages(), bullet.Stages()) << "step " << step;
         ASSERT_EQ(keeping.broadphase.m_stageCurrent, bullet.broadphase.m_stageCurrent) << "step " << step;
+        // Static colliders at rest are out of the lists; every other proxy is where Bullet has it.
+        std::vector<int> listed;
+        for (const auto& list : keeping.Lists({})) listed.insert(listed.end(), list.begin(), list.end());
+        std::vector<int> resting;
+        for (auto& o : keeping.statics) {
+            if (std::find(listed.begin(), listed.end(), o->getUserIndex()) == listed.end()) resting.push_back(o->getUserIndex());
+        }
+        ASSERT_EQ(keeping.Lists({}), bullet.Lists(resting)) << "step " << step;
         ASSERT_EQ(keeping.broadphase.m_updates_call, bullet.broadphase.m_updates_call) << "step " << step;
         ASSERT_EQ(keeping.broadphase.m_updates_done, bullet.broadphase.m_updates_done) << "step " << step;
         ASSERT_EQ(keeping.broadphase.m_sets[0].m_leaves, bullet.broadphase.m_sets[0].m_leaves) << "step " << step;

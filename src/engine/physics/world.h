@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine_system.h"
+#include "engine/physics/bullet_world.h"
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics_state.h"
 
@@ -85,7 +86,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<BoundsKeepingWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
 
     std::vector<PhysicsBodyState*> bodies_;        // creation order
