@@ -365,4 +365,72 @@ TEST_F(WindowTest, FogAcrossOneHugeGroundPlaneFollowsTheDistanceOfEachPixel) {
     EXPECT_GT(previous, 0.9f) << "close to the horizon the ground is lost in the fog";
 }
 
+// Sprites of every shape, a ribbon, and an additive sprite over an alpha-blended one, drawn by a
+// renderer of their own with the identity camera (x and y are the screen from -1 to 1): each
+// shape shows where its outline says and nowhere else, and the additive one adds its light.
+TEST_F(WindowTest, EachSpriteShapeShowsItsOutlineAndAdditiveOnesAddLight) {
+    Render([](Scene& scene) { AddCamera(scene); });  // a frame drawn: the context is current
+    SceneRenderer renderer;
+    std::string error;
+    ASSERT_TRUE(renderer.Init(error)) << error;
+    FrameView view;
+    view.hasCamera = true;
+    struct Look {
+        SpriteShape shape;
+        Vec2 centre;
+        std::vector<std::pair<Vec2, bool>> spots;  // in the sprite's own -1..1 corners: ink or none
+    };
+    const float half = 0.25f;
+    const Look looks[] = {
+        {SpriteShape::Square, {-0.6f, 0.6f}, {{{0, 0}, true}, {{0.7f, 0.7f}, true}}},
+        {SpriteShape::Circle, {0.0f, 0.6f}, {{{0, 0}, true}, {{0.6f, 0}, true}, {{0.78f, 0.78f}, false}}},
+        {SpriteShape::Diamond, {0.6f, 0.6f}, {{{0, 0}, true}, {{0.75f, 0}, true}, {{0.6f, 0.6f}, false}}},
+        {SpriteShape::Star, {-0.6f, 0.0f}, {{{0, 0}, true}, {{0.8f, 0}, true}, {{0.49f, 0.35f}, false}}},
+        {SpriteShape::Ring, {0.0f, 0.0f}, {{{0, 0}, false}, {{0.72f, 0}, true}, {{0, -0.72f}, true}}},
+    };
+    std::vector<Sprite> sprites;
+    for (const Look& look : looks) {
+        Sprite s;
+        s.position = Vec3(look.centre, 0);
+        s.size = half * 2;
+        s.color = Color::White();
+        s.shape = look.shape;
+        sprites.push_back(s);
+    }
+    Sprite red;
+    red.position = Vec3(0.6f, 0, 0);
+    red.size = half * 2;
+    red.color = Color(1, 0, 0);
+    red.shape = SpriteShape::Square;
+    Sprite green = red;
+    green.color = Color(0, 1, 0);
+    green.additive = true;
+    sprites.push_back(green);  // additive ones go last whatever their place in the list
+    sprites.push_back(red);
+    Ribbon ribbon;
+    ribbon.normal = Vec3(0, 0, 1);
+    ribbon.points = {{{-0.8f, -0.6f, 0}, 0.1f, Color(0, 0, 1)}, {{0.8f, -0.6f, 0}, 0.1f, Color(0, 0, 1)}};
+    renderer.Draw(view, sprites, {ribbon}, kWidth, kHeight);
+    std::vector<uint8_t> pixels(static_cast<size_t>(kWidth) * kHeight * 4);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    auto at = [&](Vec2 ndc) {  // rows from the bottom, as GL reads them
+        const int x = int((ndc.x + 1) * 0.5f * kWidth), y = int((ndc.y + 1) * 0.5f * kHeight);
+        const uint8_t* p = pixels.data() + (static_cast<size_t>(y) * kWidth + x) * 4;
+        return Color(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f);
+    };
+    for (const Look& look : looks) {
+        for (const auto& [spot, ink] : look.spots) {
+            const Color seen = at(look.centre + spot * half);
+            EXPECT_EQ(seen.g > 0.5f, ink) << "shape " << static_cast<int>(look.shape) << " at (" << spot.x << ", "
+                                          << spot.y << "): " << Describe(seen);
+            if (!ink) {
+                EXPECT_LT(seen.g, 0.1f);
+            }
+        }
+    }
+    EXPECT_TRUE(Near(at({0.6f, 0}), Color(1, 1, 0))) << "green added to red: " << Describe(at({0.6f, 0}));
+    EXPECT_TRUE(Near(at({0, -0.6f}), Color(0, 0, 1))) << "the ribbon is solid: " << Describe(at({0, -0.6f}));
+    EXPECT_TRUE(Near(at({0, -0.8f}), Color::Black()));
+}
+
 }  // namespace

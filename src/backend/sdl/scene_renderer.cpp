@@ -24,7 +24,10 @@ SceneRenderer::~SceneRenderer() {
     glDeleteBuffers(3, buffers);
     GLuint arrays[] = {emptyVao_, shadowVao_, spriteVao_};
     glDeleteVertexArrays(3, arrays);
-    for (GLuint p : {meshProgram_, facetProgram_, skyProgram_, shadowProgram_, spriteProgram_}) {
+    for (GLuint p : {meshProgram_, facetProgram_, skyProgram_, shadowProgram_}) {
+        if (p) glDeleteProgram(p);
+    }
+    for (GLuint p : spritePrograms_) {
         if (p) glDeleteProgram(p);
     }
 }
@@ -39,8 +42,12 @@ bool SceneRenderer::Init(std::string& error) {
     if (!skyProgram_) return false;
     shadowProgram_ = BuildProgram("shadow", kShadowVertex, kShadowFragment, error);
     if (!shadowProgram_) return false;
-    spriteProgram_ = BuildProgram("sprite", kSpriteVertex, kSpriteFragment, error);
-    if (!spriteProgram_) return false;
+    const char* const spriteShapes[kSpritePrograms] = {"RIBBON", "SQUARE", "CIRCLE", "DIAMOND", "STAR", "RING"};
+    for (int i = 0; i < kSpritePrograms; ++i) {
+        const std::string define = std::string("#define ") + spriteShapes[i] + "\n";
+        spritePrograms_[i] = BuildProgram("sprite", kSpriteVertex, kSpriteFragment, error, define);
+        if (!spritePrograms_[i]) return false;
+    }
     glGenVertexArrays(1, &emptyVao_);
     glGenBuffers(1, &instanceVbo_);
 
@@ -293,8 +300,18 @@ void SceneRenderer::DrawSprites(const FrameView& view, const std::vector<Sprite>
     glm::mat3 camera = glm::transpose(glm::mat3(view.view));
     Vec3 right = camera[0], up = camera[1];
     scratch_.clear();
-    auto vertex = [&](Vec3 p, Color c, float cx, float cy, float shape) {
-        scratch_.insert(scratch_.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, cx, cy, shape});
+    spriteRuns_.clear();
+    auto vertex = [&](Vec3 p, Color c, float cx, float cy) {
+        scratch_.insert(scratch_.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a, cx, cy, 0.0f});
+    };
+    // Consecutive vertices of one program and blend make one draw.
+    int program = 0;  // the ribbons'
+    bool additive = false;
+    size_t first = 0;
+    auto endRun = [&] {
+        const size_t end = scratch_.size() / 10;
+        if (end > first) spriteRuns_.push_back({program, additive, first, end - first});
+        first = end;
     };
     for (const Ribbon& ribbon : ribbons) {
         const auto& pts = ribbon.points;
@@ -308,53 +325,52 @@ void SceneRenderer::DrawSprites(const FrameView& view, const std::vector<Sprite>
             float len = glm::length(side);
             side = len > 1e-6f ? side / len : Vec3(1, 0, 0);
             Vec3 sa = side * (a.width * 0.5f), sb = side * (b.width * 0.5f);
-            vertex(a.position - sa, a.color, 0, 0, -1);
-            vertex(a.position + sa, a.color, 0, 0, -1);
-            vertex(b.position + sb, b.color, 0, 0, -1);
-            vertex(a.position - sa, a.color, 0, 0, -1);
-            vertex(b.position + sb, b.color, 0, 0, -1);
-            vertex(b.position - sb, b.color, 0, 0, -1);
+            vertex(a.position - sa, a.color, 0, 0);
+            vertex(a.position + sa, a.color, 0, 0);
+            vertex(b.position + sb, b.color, 0, 0);
+            vertex(a.position - sa, a.color, 0, 0);
+            vertex(b.position + sb, b.color, 0, 0);
+            vertex(b.position - sb, b.color, 0, 0);
         }
     }
-    // Alpha-blended sprites with the ribbons, then the additive ones: two draws at most.
-    size_t alphaEnd = 0;
+    // Alpha-blended sprites after the ribbons, then the additive ones.
     for (int pass = 0; pass < 2; ++pass) {
         for (const Sprite& s : sprites) {
             if (s.additive != (pass == 1)) continue;
+            if (1 + static_cast<int>(s.shape) != program || s.additive != additive) {
+                endRun();
+                program = 1 + static_cast<int>(s.shape);
+                additive = s.additive;
+            }
             float a = s.rotationDegrees * math::kDeg2Rad;
             Vec3 r = (right * std::cos(a) + up * std::sin(a)) * (s.size * 0.5f);
             Vec3 u = (up * std::cos(a) - right * std::sin(a)) * (s.size * 0.5f);
             Vec3 p00 = s.position - r - u, p10 = s.position + r - u, p11 = s.position + r + u,
                  p01 = s.position - r + u;
-            auto shape = static_cast<float>(s.shape);
-            vertex(p00, s.color, -1, -1, shape);
-            vertex(p10, s.color, 1, -1, shape);
-            vertex(p11, s.color, 1, 1, shape);
-            vertex(p00, s.color, -1, -1, shape);
-            vertex(p11, s.color, 1, 1, shape);
-            vertex(p01, s.color, -1, 1, shape);
+            vertex(p00, s.color, -1, -1);
+            vertex(p10, s.color, 1, -1);
+            vertex(p11, s.color, 1, 1);
+            vertex(p00, s.color, -1, -1);
+            vertex(p11, s.color, 1, 1);
+            vertex(p01, s.color, -1, 1);
         }
-        if (pass == 0) alphaEnd = scratch_.size() / 10;
     }
-    size_t total = scratch_.size() / 10;
-    if (total == 0) return;
-    glUseProgram(spriteProgram_);
+    endRun();
+    if (scratch_.empty()) return;
     Mat4 vp = view.projection * view.view;
-    glUniformMatrix4fv(glGetUniformLocation(spriteProgram_, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
     glBindVertexArray(spriteVao_);
     glBindBuffer(GL_ARRAY_BUFFER, spriteVbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(scratch_.size() * 4), scratch_.data(), GL_STREAM_DRAW);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glDisable(GL_CULL_FACE);
-    if (alphaEnd > 0) {
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
-        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(alphaEnd));
-        ++drawCalls_;
-    }
-    if (total > alphaEnd) {
-        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(alphaEnd), static_cast<GLsizei>(total - alphaEnd));
+    for (const SpriteRun& run : spriteRuns_) {
+        const GLuint shape = spritePrograms_[run.program];
+        glUseProgram(shape);
+        glUniformMatrix4fv(glGetUniformLocation(shape, "uViewProj"), 1, GL_FALSE, glm::value_ptr(vp));
+        // Additive sprites add light and never darken (sparkles).
+        glBlendFuncSeparate(GL_SRC_ALPHA, run.additive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+        glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
         ++drawCalls_;
     }
     glDepthMask(GL_TRUE);

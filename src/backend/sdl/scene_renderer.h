@@ -69,7 +69,10 @@ private:
                      const std::vector<Ribbon>& ribbons);
     void SetLookUniforms(GLuint program, const FrameView& view);
 
-    GLuint meshProgram_ = 0, facetProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0, spriteProgram_ = 0;
+    GLuint meshProgram_ = 0, facetProgram_ = 0, skyProgram_ = 0, shadowProgram_ = 0;
+    // Ribbons first, then one a sprite shape in SpriteShape's order.
+    static constexpr int kSpritePrograms = 6;
+    GLuint spritePrograms_[kSpritePrograms] = {};
     GLuint emptyVao_ = 0;
     GLuint instanceVbo_ = 0;
     GLuint shadowVao_ = 0, shadowVbo_ = 0;
@@ -93,4 +96,11 @@ private:
     std::vector<Group> groups_;
     std::vector<Instance> instances_;
     std::vector<float> scratch_;
+    // Sprite vertices drawn with one program and blend, in the order they were queued.
+    struct SpriteRun {
+        int program;
+        bool additive;
+        size_t first, count;
+    };
+    std::vector<SpriteRun> spriteRuns_;
 };

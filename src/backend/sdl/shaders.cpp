@@ -123,7 +123,7 @@ void main() {
 }
 )";
 
-// Sprites and ribbons share one vertex format: position, colour and a corner for the round
+// Sprites and ribbons share one vertex format: position, colour and a corner for the shape's
 // soft falloff (ribbons pass a zero corner and stay solid).
 const char* const kSpriteVertex = R"(
 layout(location = 0) in vec3 aPos;
@@ -139,30 +139,30 @@ void main() {
 }
 )";
 
+// One program a shape, chosen by a define (a software rasteriser would pay for every shape's
+// test on every pixel of one program with branches): RIBBON solid, SQUARE, CIRCLE, DIAMOND,
+// STAR or RING, each fading out over its edge.
 const char* const kSpriteFragment = R"(
 in vec4 vColor;
-in vec3 vCorner;  // corner x, y in -1..1 and the shape (below 0: a ribbon, solid)
+in vec3 vCorner;  // corner x, y in -1..1
 out vec4 fragColor;
 void main() {
     vec2 p = vCorner.xy;
-    float r = length(p);
-    float shape = vCorner.z;
+#if defined(RIBBON)
     float a = 1.0;
-    if (shape < -0.5) {
-        a = 1.0;
-    } else if (shape < 0.5) {
-        a = 1.0 - smoothstep(0.85, 1.0, max(abs(p.x), abs(p.y)));
-    } else if (shape < 1.5) {
-        a = 1.0 - smoothstep(0.8, 1.0, r);
-    } else if (shape < 2.5) {
-        a = 1.0 - smoothstep(0.85, 1.0, abs(p.x) + abs(p.y));
-    } else if (shape < 3.5) {
-        float t = atan(p.y, p.x);
-        float edge = mix(0.42, 1.0, pow(abs(cos(2.5 * t)), 3.0));
-        a = 1.0 - smoothstep(edge - 0.12, edge, r);
-    } else {
-        a = 1.0 - smoothstep(0.12, 0.25, abs(r - 0.72));
-    }
+#elif defined(SQUARE)
+    float a = 1.0 - smoothstep(0.85, 1.0, max(abs(p.x), abs(p.y)));
+#elif defined(CIRCLE)
+    float a = 1.0 - smoothstep(0.8, 1.0, length(p));
+#elif defined(DIAMOND)
+    float a = 1.0 - smoothstep(0.85, 1.0, abs(p.x) + abs(p.y));
+#elif defined(STAR)
+    float t = atan(p.y, p.x);
+    float edge = mix(0.42, 1.0, pow(abs(cos(2.5 * t)), 3.0));
+    float a = 1.0 - smoothstep(edge - 0.12, edge, length(p));
+#else
+    float a = 1.0 - smoothstep(0.12, 0.25, abs(length(p) - 0.72));
+#endif
     if (vColor.a * a <= 0.0) discard;
     fragColor = vec4(vColor.rgb, vColor.a * a);
 }

@@ -13,7 +13,7 @@ std::string VertexStage(const char* body, const std::string& defines = "");
 std::string FragmentStage(const char* body, const std::string& defines = "");
 
 // The 3D scene: meshes (FACET defined as "flat" or as nothing), the sky, blob shadows, and sprites
-// with ribbons.
+// with ribbons (RIBBON or a sprite shape defined: SQUARE, CIRCLE, DIAMOND, STAR, RING).
 extern const char* const kMeshVertex;
 extern const char* const kMeshFragment;
 extern const char* const kSkyVertex;
