@@ -38,7 +38,8 @@ public:
     virtual void PresentFrame() {}   // after the GUI pass
     virtual bool IsHeadless() const { return true; }
     // Whether anything draws the frames. When nothing does, what only shows is not worked out:
-    // the canvas's draw list, the poses of bones that nothing but a drawing reads.
+    // the canvas's draw list, the poses of bones that nothing but a drawing reads, the flight of
+    // particles and the wheel marks.
     virtual bool DrawsFrames() const { return true; }
 };
 

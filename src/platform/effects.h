@@ -142,8 +142,9 @@ public:
     float CurrentSize(const Particle& p) const;
     Color CurrentColor(const Particle& p) const;
 
-    // Advances the effect; the engine calls it once a frame.
-    void Simulate(float dt);
+    // Advances the effect; the engine calls it once a frame. Without `moving` (a run that draws
+    // nothing) the particles age, end and are emitted exactly as they would be, but do not move.
+    void Simulate(float dt, bool moving = true);
 
 protected:
     void EngineCreated() override;

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/time.h"
+#include "platform/trails.h"
 
 namespace {
 
@@ -342,6 +343,78 @@ TEST(ParticleEffect, DeterministicAndApartFromTheGamesRandomDraws) {
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
     EXPECT_EQ(d1, d2);
+}
+
+// In a run that draws nothing, an effect is emitted, lives, ends and removes its object frame for
+// frame as in a drawn run, but its particles stay where they were emitted; a trail lays nothing.
+TEST(ParticleEffect, InARunThatDrawsNothingEffectsLiveAndEndAlikeButNothingMoves) {
+    struct Screen : Presenter {
+        bool drawing = true;
+        int ScreenWidth() const override { return 540; }
+        int ScreenHeight() const override { return 960; }
+        bool DrawsFrames() const override { return drawing; }
+    };
+    struct Frame {
+        int count;
+        bool alive, playing, objectLeft;
+        bool operator==(const Frame&) const = default;
+    };
+    struct Run {
+        std::vector<Frame> frames;
+        bool particlesMoved = false;
+        size_t trailPoints = 0;
+    };
+    auto run = [](bool drawing) {
+        Engine engine;
+        Screen screen;
+        screen.drawing = drawing;
+        engine.SetPresenter(&screen);
+        ParticleSettings s;
+        s.duration = 0.3f;
+        s.rateOverTime = 40.0f;
+        s.bursts = {{0.0f, 5, 1, 0.1f}};
+        s.startLifetime = {0.2f, 0.6f};
+        s.startSpeed = {1.0f, 3.0f};
+        s.gravityModifier = 1.0f;
+        s.removeWhenDone = true;
+        ParticleEffect* e = MakeEffect(s, {1, 2, 3});
+        Ref<SceneObject> object(&e->Owner());
+        SceneObject* wheel = SceneObject::Create("Wheel");
+        Trail* trail = wheel->AddComponent<Trail>();
+        e->Play();
+        Run r;
+        float lastAge = -1;
+        Vec3 lastPlace(0);
+        for (int i = 0; i < 60; ++i) {
+            wheel->GetTransform().Translate({0, 0, 0.2f});
+            engine.RunFrame(kFrame);
+            ParticleEffect* live = object ? object->GetComponent<ParticleEffect>() : nullptr;
+            r.frames.push_back({live ? live->ParticleCount() : -1, live && live->IsAlive(), live && live->IsPlaying(),
+                                static_cast<bool>(object)});
+            if (live && !live->Particles().empty()) {
+                // The oldest particle: the same one as a frame ago while it has aged since.
+                const Particle& oldest = live->Particles().front();
+                if (oldest.age > lastAge && lastAge >= 0 && oldest.position != lastPlace) r.particlesMoved = true;
+                lastAge = oldest.age;
+                lastPlace = oldest.position;
+            }
+        }
+        r.trailPoints = trail->Points().size();
+        engine.SetPresenter(nullptr);
+        return r;
+    };
+    const Run drawn = run(true);
+    const Run undrawn = run(false);
+    ASSERT_EQ(undrawn.frames.size(), drawn.frames.size());
+    for (size_t i = 0; i < drawn.frames.size(); ++i) {
+        EXPECT_TRUE(undrawn.frames[i] == drawn.frames[i]) << "frame " << i << ": " << drawn.frames[i].count << " drawn, "
+                                                          << undrawn.frames[i].count << " undrawn";
+    }
+    EXPECT_FALSE(drawn.frames.back().objectLeft) << "the effect ended and took its object within the second";
+    EXPECT_TRUE(drawn.particlesMoved);
+    EXPECT_FALSE(undrawn.particlesMoved);
+    EXPECT_GT(drawn.trailPoints, 0u);
+    EXPECT_EQ(undrawn.trailPoints, 0u);
 }
 
 TEST(ParticlePresets, EachPresetMakesAVisibleBurstOfItsOwn) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "engine/engine.h"
 #include "platform/random.h"
 
 namespace {
@@ -28,15 +29,22 @@ void EffectsSystem::LateFrame(float scaledDelta, float unscaledDelta) {
     std::erase_if(effects_, [](const Ref<ParticleEffect>& r) { return !r; });
     std::erase_if(trails_, [](const Ref<Trail>& r) { return !r; });
 
+    // In a run that draws nothing, effects still start, live and end as they would (one that is
+    // done may remove its object, which play can see), but their particles stay where they were
+    // emitted and the wheel marks lay no points: only a drawing reads those.
+    Presenter* presenter = Engine::Current().GetPresenter();
+    const bool drawn = !presenter || presenter->DrawsFrames();
+
     // Simulating may add effects (a script reacting is not possible here, but presets can be
     // added by anything): by index, up to those there now, so the list may grow meanwhile.
     const size_t count = effects_.size();
     for (size_t i = 0; i < count; ++i) {
         ParticleEffect* e = effects_[i].Get();
         if (!e || !Shown(*e)) continue;
-        e->Simulate(e->Settings().useUnscaledTime ? unscaledDelta : scaledDelta);
+        e->Simulate(e->Settings().useUnscaledTime ? unscaledDelta : scaledDelta, drawn);
         if (e->Settings().removeWhenDone && e->HasPlayed() && !e->IsAlive()) Destroy(&e->Owner());
     }
+    if (!drawn) return;
     for (const auto& ref : trails_) {
         Trail* t = ref.Get();
         if (!t || !Shown(*t)) continue;

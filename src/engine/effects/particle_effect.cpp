@@ -109,19 +109,23 @@ void ParticleEffect::RunEmission(float from, float to) {
     }
 }
 
-void ParticleEffect::Simulate(float dt) {
+void ParticleEffect::Simulate(float dt, bool moving) {
     if (!(dt > 0.0f)) return;
-    const bool local = settings_.space == ParticleSpace::Local;
-    Vec3 gravity(0, -kGravity * settings_.gravityModifier, 0);
-    if (local && settings_.gravityModifier != 0.0f) {
-        gravity = glm::inverse(GetTransform().Rotation()) * gravity / std::max(ScaleFactor(), 1e-4f);
-    }
-    const float keep = std::max(0.0f, 1.0f - settings_.drag * dt);
-    for (Particle& p : particles_) {
-        p.age += dt;
-        p.velocity = (p.velocity + gravity * dt) * keep;
-        p.position += p.velocity * dt;
-        p.rotation += p.angularVelocity * dt;
+    if (moving) {
+        const bool local = settings_.space == ParticleSpace::Local;
+        Vec3 gravity(0, -kGravity * settings_.gravityModifier, 0);
+        if (local && settings_.gravityModifier != 0.0f) {
+            gravity = glm::inverse(GetTransform().Rotation()) * gravity / std::max(ScaleFactor(), 1e-4f);
+        }
+        const float keep = std::max(0.0f, 1.0f - settings_.drag * dt);
+        for (Particle& p : particles_) {
+            p.age += dt;
+            p.velocity = (p.velocity + gravity * dt) * keep;
+            p.position += p.velocity * dt;
+            p.rotation += p.angularVelocity * dt;
+        }
+    } else {
+        for (Particle& p : particles_) p.age += dt;
     }
     std::erase_if(particles_, [](const Particle& p) { return p.age >= p.lifetime; });
 
