@@ -87,57 +87,63 @@ Color Shade(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 void BuildGround(Transform& root, float start, float end, const Theme& theme) {
     constexpr float kCellX = 2.0f, kCellZ = 2.5f, kBand = 10.0f;
     constexpr int kColumns = 7;
-    const float inner = kRoadHalf + 0.35f;
-    const int rows = static_cast<int>(std::ceil((end - start) / kCellZ));
-    MeshBuilder ground;
-    for (int side = -1; side <= 1; side += 2) {
-        auto point = [&](int column, int row) {
-            float x = inner + kCellX * static_cast<float>(column);
-            float z = start + kCellZ * static_cast<float>(row);
-            // Flush with the shoulder at the road, up to a little over half a unit far out.
-            float rise = column == 0 ? 0.0f : 0.08f * static_cast<float>(column) + 0.3f * Scramble(column, row, side);
-            return Vec3(side * x, -0.02f + rise, z);
-        };
-        for (int row = 0; row < rows; ++row) {
-            float z = start + kCellZ * (static_cast<float>(row) + 0.5f);
-            Color band = static_cast<int>(std::floor((z - start) / kBand)) % 2 ? theme.grass : theme.grassDark;
-            for (int column = 0; column < kColumns; ++column) {
-                Vec3 a = point(column, row), b = point(column + 1, row);
-                Vec3 c = point(column + 1, row + 1), d = point(column, row + 1);
-                Color first = Shade(band, 0.96f + 0.08f * Scramble(column, row, 7 + side));
-                Color second = Shade(band, 0.96f + 0.08f * Scramble(column, row, 11 + side));
-                // Both triangles face up whichever side of the road they lie on.
+    const std::string key = MeshBuilder::Key(MeshBuilder::Key("Scenery/Ground", {start, end}), {theme.grass, theme.grassDark});
+    ScenePiece("Ground", root, Vec3(0), key, [start, end, grass = theme.grass, grassDark = theme.grassDark] {
+        const float inner = kRoadHalf + 0.35f;
+        const int rows = static_cast<int>(std::ceil((end - start) / kCellZ));
+        MeshBuilder ground;
+        for (int side = -1; side <= 1; side += 2) {
+            auto point = [&](int column, int row) {
+                float x = inner + kCellX * static_cast<float>(column);
+                float z = start + kCellZ * static_cast<float>(row);
+                // Flush with the shoulder at the road, up to a little over half a unit far out.
+                float rise = column == 0 ? 0.0f : 0.08f * static_cast<float>(column) + 0.3f * Scramble(column, row, side);
+                return Vec3(side * x, -0.02f + rise, z);
+            };
+            for (int row = 0; row < rows; ++row) {
+                float z = start + kCellZ * (static_cast<float>(row) + 0.5f);
+                Color band = static_cast<int>(std::floor((z - start) / kBand)) % 2 ? grass : grassDark;
+                for (int column = 0; column < kColumns; ++column) {
+                    Vec3 a = point(column, row), b = point(column + 1, row);
+                    Vec3 c = point(column + 1, row + 1), d = point(column, row + 1);
+                    Color first = Shade(band, 0.96f + 0.08f * Scramble(column, row, 7 + side));
+                    Color second = Shade(band, 0.96f + 0.08f * Scramble(column, row, 11 + side));
+                    // Both triangles face up whichever side of the road they lie on.
+                    if (side > 0) {
+                        ground.Triangle(a, d, c, first).Triangle(a, c, b, second);
+                    } else {
+                        ground.Triangle(a, c, d, first).Triangle(a, b, c, second);
+                    }
+                }
+                // A skirt down from the far edge, so the field has no open side against the sky.
+                Vec3 top0 = point(kColumns, row), top1 = point(kColumns, row + 1);
+                Vec3 low0(top0.x, -1.0f, top0.z), low1(top1.x, -1.0f, top1.z);
+                Color skirt = Shade(band, 0.85f);
                 if (side > 0) {
-                    ground.Triangle(a, d, c, first).Triangle(a, c, b, second);
+                    ground.Triangle(top0, top1, low1, skirt).Triangle(top0, low1, low0, skirt);
                 } else {
-                    ground.Triangle(a, c, d, first).Triangle(a, b, c, second);
+                    ground.Triangle(top0, low1, top1, skirt).Triangle(top0, low0, low1, skirt);
                 }
             }
-            // A skirt down from the far edge, so the field has no open side against the sky.
-            Vec3 top0 = point(kColumns, row), top1 = point(kColumns, row + 1);
-            Vec3 low0(top0.x, -1.0f, top0.z), low1(top1.x, -1.0f, top1.z);
-            Color skirt = Shade(band, 0.85f);
-            if (side > 0) {
-                ground.Triangle(top0, top1, low1, skirt).Triangle(top0, low1, low0, skirt);
-            } else {
-                ground.Triangle(top0, low1, top1, skirt).Triangle(top0, low0, low1, skirt);
-            }
         }
-    }
-    ScenePiece("Ground", root, Vec3(0), std::move(ground));
+        return ground;
+    });
 }
 
 void BuildRoad(Transform& root, const LevelDescription& level, const Theme& theme) {
     float start = -30, end = level.finishZ + 30;
     float length = end - start;
     float mid = (start + end) * 0.5f;
-    MeshBuilder road;
-    road.Box(Vec3(kRoadHalf * 2, 0.1f, length), theme.road, Placement(Vec3(0, -0.05f, mid)));
-    for (float z = start; z < end; z += 4.0f) {
-        road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(-0.9f, 0.005f, z)));
-        road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(0.9f, 0.005f, z)));
-    }
-    SceneObject* roadObject = ScenePiece("Road", root, Vec3(0), std::move(road));
+    const std::string key = MeshBuilder::Key(MeshBuilder::Key("Scenery/Road", {start, end}), {theme.road});
+    SceneObject* roadObject = ScenePiece("Road", root, Vec3(0), key, [start, end, length, mid, colour = theme.road] {
+        MeshBuilder road;
+        road.Box(Vec3(kRoadHalf * 2, 0.1f, length), colour, Placement(Vec3(0, -0.05f, mid)));
+        for (float z = start; z < end; z += 4.0f) {
+            road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(-0.9f, 0.005f, z)));
+            road.Box(Vec3(0.12f, 0.012f, 1.8f), Color::Hex(0xf5f6fa), Placement(Vec3(0.9f, 0.005f, z)));
+        }
+        return road;
+    });
     // Loose parts and thrown passengers land on it.
     roadObject->AddComponent<BoxCollider>(Vec3(kRoadHalf * 2 + 0.7f, 0.1f, length), Vec3(0, -0.05f, mid));
 
@@ -145,8 +151,15 @@ void BuildRoad(Transform& root, const LevelDescription& level, const Theme& them
     BuildRoadEdges(root, level.scenery.theme, start, end, kRoadHalf, {theme.kerbA, theme.kerbB, theme.grassDark});
 }
 
+// The trees stand where the game's random numbers put them: drawn on every load, even when
+// nothing draws them, so the draws after them do not move. A load's trees are its own, so their
+// mesh is not kept.
 void BuildTrees(Transform& root, const LevelDescription& level, const Theme& theme) {
-    MeshBuilder trees;
+    struct Tree {
+        int side, i;
+        float x, z, h;
+    };
+    std::vector<Tree> planted;
     int perSide = level.scenery.trees;
     float span = level.finishZ + 40;
     for (int side = -1; side <= 1; side += 2) {
@@ -154,6 +167,12 @@ void BuildTrees(Transform& root, const LevelDescription& level, const Theme& the
             float z = -20 + span * (static_cast<float>(i) + Random::Range(0.0f, 0.8f)) / static_cast<float>(std::max(1, perSide));
             float x = side * (kRoadHalf + 2.0f + Random::Range(0.0f, 6.0f));
             float h = Random::Range(1.6f, 2.8f);
+            planted.push_back({side, i, x, z, h});
+        }
+    }
+    ScenePiece("Trees", root, Vec3(0), "", [&planted, &level, &theme] {
+        MeshBuilder trees;
+        for (const auto& [side, i, x, z, h] : planted) {
             if (level.scenery.theme == SceneryTheme::Desert && i % 2 == 0) {
                 // Cacti in the desert.
                 trees.Capsule(0.25f, h, theme.leaves, Placement(Vec3(x, h * 0.5f, z)));
@@ -186,8 +205,8 @@ void BuildTrees(Transform& root, const LevelDescription& level, const Theme& the
                 trees.Sphere(h * 0.38f, theme.leaves, Placement(Vec3(x, h * 0.65f, z)), 8, 6);
             }
         }
-    }
-    ScenePiece("Trees", root, Vec3(0), std::move(trees));
+        return trees;
+    });
 }
 
 // Banks of the theme's own haze, unlit as haze is: white lit ones stood out as blocks of snow, with

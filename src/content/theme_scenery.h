@@ -5,17 +5,22 @@
 // random numbers, so a level's play is the same whatever its theme.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "content/level_file.h"
 #include "platform/math.h"
+#include "platform/mesh_builder.h"
 
-class MeshBuilder;
 class SceneObject;
 class Transform;
 
-// A scene object under `parent` at `at` that shows `shape`: the scenery is built of these.
-SceneObject* ScenePiece(const std::string& name, Transform& parent, Vec3 at, MeshBuilder&& shape);
+// A scene object under `parent` at `at` that shows the mesh `shape` makes: the scenery is built
+// of these. With a `key` (MeshBuilder::Key of every value the shape depends on) the mesh is
+// shared, so a level loaded again shows the one made the time before; with an empty key it is
+// made afresh. In a run that draws nothing no mesh is made: only a drawing reads scenery.
+SceneObject* ScenePiece(const std::string& name, Transform& parent, Vec3 at, const std::string& key,
+                        const std::function<MeshBuilder()>& shape);
 
 struct EdgeColours {
     Color kerbA, kerbB, ground;

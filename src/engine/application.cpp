@@ -10,6 +10,11 @@ bool Application::IsHeadless() {
     return !p || p->IsHeadless();
 }
 
+bool Application::DrawsFrames() {
+    Presenter* p = Engine::Current().GetPresenter();
+    return !p || p->DrawsFrames();
+}
+
 bool Application::CanQuit() { return AppInfo::Platform() != RuntimePlatform::Web; }
 
 bool Application::DebugControls() {

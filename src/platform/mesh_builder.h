@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "platform/math.h"
@@ -52,11 +53,16 @@ public:
     // The mesh, handed over rather than copied: a builder used once (a level's road) is done.
     SharedMesh Build(const std::string& name = "Mesh") &&;
 
-    // A mesh many objects show alike (every car's wheels, every diamond on the road): built once
-    // a run by `shape` under `key` and handed out again from then on, so the renderer sees one
-    // mesh and draws all of them together, each in its own material colour. The key names the
-    // shape and every size and colour built into it. A shared mesh is never edited.
+    // A mesh many objects or loads show alike (every car's wheels, every diamond on the road, a
+    // level's road when it is played again): built by `shape` under `key` and handed out again
+    // from then on, so the renderer sees one mesh and draws all of them together, each in its own
+    // material colour. The key names the shape and every size and colour built into it (Key
+    // below). A shared mesh is never edited. Meshes nothing holds any more are kept up to a
+    // budget, the least recently asked for let go first; one that something holds stays.
     static SharedMesh Shared(const std::string& key, const std::function<MeshBuilder()>& shape);
+    // A key for Shared: the name followed by each value's exact bits.
+    static std::string Key(const std::string& name, std::initializer_list<float> values);
+    static std::string Key(const std::string& name, std::initializer_list<Color> colours);
 
     // One-shape shortcuts.
     static SharedMesh MakeBox(Vec3 size, Color color = Color::White());

@@ -329,11 +329,73 @@ SharedMesh MeshBuilder::Build(const std::string& name) && {
     return mesh;
 }
 
+namespace {
+// What the meshes nothing holds may take up together: a few levels' roads and fields.
+constexpr size_t kUnheldBudgetBytes = size_t{24} << 20;
+
+size_t BytesOf(const Mesh& m) {
+    return m.vertices.size() * sizeof(Vec3) + m.normals.size() * sizeof(Vec3) + m.colors.size() * sizeof(Color) +
+           m.indices.size() * sizeof(uint32_t);
+}
+
+struct KeptMesh {
+    SharedMesh mesh;
+    size_t bytes = 0;
+    unsigned long long asked = 0;  // when it was last asked for
+};
+
+// Lets the meshes only this cache holds go, the longest unasked first, until they fit the budget.
+void Trim(std::unordered_map<std::string, KeptMesh>& kept) {
+    for (;;) {
+        size_t unheld = 0;
+        auto oldest = kept.end();
+        for (auto it = kept.begin(); it != kept.end(); ++it) {
+            if (it->second.mesh.use_count() > 1) continue;
+            unheld += it->second.bytes;
+            if (oldest == kept.end() || it->second.asked < oldest->second.asked) oldest = it;
+        }
+        if (unheld <= kUnheldBudgetBytes || oldest == kept.end()) return;
+        kept.erase(oldest);
+    }
+}
+
+void AppendBits(std::string& key, const void* data, size_t size) {
+    static const char kHex[] = "0123456789abcdef";
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    key += '/';
+    for (size_t i = 0; i < size; ++i) {
+        key += kHex[bytes[i] >> 4];
+        key += kHex[bytes[i] & 15];
+    }
+}
+}  // namespace
+
 SharedMesh MeshBuilder::Shared(const std::string& key, const std::function<MeshBuilder()>& shape) {
-    static std::unordered_map<std::string, SharedMesh> made;
-    SharedMesh& mesh = made[key];
-    if (!mesh) mesh = shape().Build(key);
+    static std::unordered_map<std::string, KeptMesh> kept;
+    static unsigned long long asked = 0;
+    auto found = kept.find(key);
+    if (found != kept.end()) {
+        found->second.asked = ++asked;
+        return found->second.mesh;
+    }
+    SharedMesh mesh = shape().Build(key);
+    kept[key] = {mesh, BytesOf(*mesh), ++asked};
+    Trim(kept);
     return mesh;
+}
+
+std::string MeshBuilder::Key(const std::string& name, std::initializer_list<float> values) {
+    std::string key = name;
+    for (float v : values) AppendBits(key, &v, sizeof v);
+    return key;
+}
+
+std::string MeshBuilder::Key(const std::string& name, std::initializer_list<Color> colours) {
+    std::string key = name;
+    for (const Color& c : colours) {
+        for (float v : {c.r, c.g, c.b, c.a}) AppendBits(key, &v, sizeof v);
+    }
+    return key;
 }
 
 SharedMesh MeshBuilder::MakeBox(Vec3 size, Color color) { return MeshBuilder().Box(size, color).Build("Box"); }
