@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "engine/physics/world.h"
 #include "physics/physics_support.h"
@@ -314,6 +316,52 @@ TEST(RigidBodyPlacement, TheSameSceneAndSeedGiveTheSameResult) {
     std::vector<Vec3> c = RunPile(5);
     EXPECT_EQ(a, b);
     EXPECT_NE(a, c);
+}
+
+// ---- worlds one after another ----
+
+// Every world of the program takes its contacts from the same pools, and a mesh's hull at a scale
+// is worked out once: a world made after others, with bodies thrown as a car throws its parts
+// (copies of one mesh at a few scales), plays exactly as the program's first world did.
+TEST(PhysicsWorlds, AWorldMadeAfterOthersPlaysAsTheFirstDid) {
+    auto mesh = std::make_shared<Mesh>();
+    for (int i = 0; i < 40; ++i) {
+        const float a = 0.7f * static_cast<float>(i), b = 0.37f * static_cast<float>(i);
+        mesh->vertices.push_back(Vec3(0.3f * std::cos(a) * std::cos(b), 0.2f * std::sin(b), 0.4f * std::sin(a) * std::cos(b)));
+    }
+    auto play = [&mesh] {
+        Engine engine;
+        MakeBox({"Floor", {0, -0.5f, 0}, Vec3(20, 1, 20)});
+        std::vector<SceneObject*> pieces;
+        for (int i = 0; i < 12; ++i) {
+            SceneObject* piece = SceneObject::Create("Piece");
+            piece->GetTransform().SetPosition(Vec3(0.15f * static_cast<float>(i % 4), 1.0f + 0.5f * static_cast<float>(i), 0.1f * static_cast<float>(i % 3)));
+            piece->GetTransform().SetLocalScale(Vec3(1.0f + 0.5f * static_cast<float>(i % 3)));
+            piece->AddComponent<MeshCollider>(mesh);
+            RigidBodySettings settings;
+            settings.useGravity = true;
+            piece->AddComponent<RigidBody>(settings)->AddForce(Vec3(0.3f * static_cast<float>(i % 5) - 0.6f, 0, 0.5f), ForceMode::Impulse);
+            pieces.push_back(piece);
+        }
+        std::vector<float> places;
+        for (int step = 0; step < 120; ++step) {
+            Steps(engine, 1);
+            for (SceneObject* piece : pieces) {
+                const Vec3 p = piece->GetTransform().Position();
+                const Quat r = piece->GetTransform().Rotation();
+                places.insert(places.end(), {p.x, p.y, p.z, r.x, r.y, r.z, r.w});
+            }
+        }
+        return places;
+    };
+    const std::vector<float> first = play();
+    for (int again = 1; again <= 2; ++again) {
+        const std::vector<float> later = play();
+        ASSERT_EQ(later.size(), first.size());
+        EXPECT_EQ(std::memcmp(later.data(), first.data(), first.size() * sizeof(float)), 0) << "world " << again + 1;
+    }
+    const size_t lastStep = first.size() - 12 * 7;
+    EXPECT_LT(first[lastStep + 7 * 11 + 1], first[7 * 11 + 1] - 2.0f) << "the top piece fell";
 }
 
 }  // namespace

@@ -29,14 +29,26 @@ bool CombineMaterials(btManifoldPoint& cp, const btCollisionObjectWrapper* wrap0
     return true;
 }
 
+namespace {
+// Bullet's collision configuration holds the pools contacts are taken from and the table of
+// algorithms for each pair of shapes: nothing a world's results depend on. Making it clears
+// megabytes of pools, as much work as a short level's physics, and the level lab makes a world
+// for every play, so every world of the process takes from one. It is never freed: a world
+// may be let go at the program's exit after it.
+btDefaultCollisionConfiguration* SharedConfiguration() {
+    static auto* configuration = new btDefaultCollisionConfiguration();
+    return configuration;
+}
+}  // namespace
+
 PhysicsWorld::PhysicsWorld() {
-    configuration_ = std::make_unique<btDefaultCollisionConfiguration>();
-    dispatcher_ = std::make_unique<FilteringDispatcher>(configuration_.get(), this);
+    configuration_ = SharedConfiguration();
+    dispatcher_ = std::make_unique<FilteringDispatcher>(configuration_, this);
     auto broadphase = std::make_unique<btDbvtBroadphase>();
     btDbvtBroadphase* tree = broadphase.get();
     broadphase_ = std::move(broadphase);
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<BoundsKeepingWorld>(dispatcher_.get(), tree, solver_.get(), configuration_.get());
+    world_ = std::make_unique<BoundsKeepingWorld>(dispatcher_.get(), tree, solver_.get(), configuration_);
     auto filter = std::make_unique<PairFilter>();
     filter->world = this;
     filter_ = std::move(filter);

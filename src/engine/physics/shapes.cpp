@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/physics/physics_state.h"
 #include "platform/log.h"
@@ -33,6 +36,41 @@ std::string Describe(Vec3 v) {
 Vec3 SafeScale(Vec3 s) {
     auto fix = [](float v) { return std::isfinite(v) ? std::max(std::abs(v), kMinExtent) : 1.0f; };
     return Vec3(fix(s.x), fix(s.y), fix(s.z));
+}
+
+// A mesh's hull at one scale, as Bullet's hull computer gives it.
+struct Hull {
+    btAlignedObjectArray<btVector3> vertices;
+    btScalar shrunk = 0;
+};
+
+// The hulls worked out lately, by mesh and scale. Pieces thrown off a car are copies of its
+// shared part meshes at the car's scale, so the same few hulls come again and again, and working
+// one out costs more than a level's frame. A hull depends on the mesh's vertices and the scale
+// alone, so a kept one is the very one working it out again would give; a mesh that changed, or
+// a new mesh where a gone one was, is told apart by its version and by its weak handle.
+template <class Make> const Hull& HullOf(const SharedMesh& mesh, Vec3 scale, const Make& make) {
+    struct Kept {
+        std::weak_ptr<Mesh> mesh;
+        unsigned long long version = 0;
+        Vec3 scale{0};
+        Hull hull;
+    };
+    static std::vector<Kept> kept;  // newest last
+    constexpr size_t kKept = 64;
+    for (Kept& k : kept) {
+        if (k.version == mesh->Version() && std::memcmp(&k.scale, &scale, sizeof scale) == 0 && k.mesh.lock() == mesh) {
+            return k.hull;
+        }
+    }
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    Kept k;
+    k.mesh = mesh;
+    k.version = mesh->Version();
+    k.scale = scale;
+    make(k.hull);
+    kept.push_back(std::move(k));
+    return kept.back().hull;
 }
 
 std::unique_ptr<btCollisionShape> MakeBox(Vec3 halfExtents) {
@@ -172,12 +210,17 @@ BuiltShape BuildColliderShape(const Collider& collider, Vec3 lossyScale, unsigne
             Vec3 s = p * signedScale;
             coords.insert(coords.end(), {s.x, s.y, s.z});
         }
-        // Shrink the hull by the margin Bullet adds around it, so that its surface stays where the mesh is.
-        Vec3 extent(0.0f);
-        for (const Vec3& p : points) extent = glm::max(extent, glm::abs(p * signedScale));
-        float margin = std::min(kDefaultMargin, 0.1f * std::min({extent.x, extent.y, extent.z}) + kMinExtent);
-        btConvexHullComputer hull;
-        btScalar shrunk = hull.compute(coords.data(), 3 * static_cast<int>(sizeof(float)), static_cast<int>(points.size()), margin, 0.25f);
+        const Hull& hull = HullOf(mesh, signedScale, [&](Hull& made) {
+            // Shrink the hull by the margin Bullet adds around it, so that its surface stays where the mesh is.
+            Vec3 extent(0.0f);
+            for (const Vec3& p : points) extent = glm::max(extent, glm::abs(p * signedScale));
+            float margin = std::min(kDefaultMargin, 0.1f * std::min({extent.x, extent.y, extent.z}) + kMinExtent);
+            btConvexHullComputer computer;
+            made.shrunk = computer.compute(coords.data(), 3 * static_cast<int>(sizeof(float)), static_cast<int>(points.size()),
+                                           margin, 0.25f);
+            made.vertices = computer.vertices;
+        });
+        const btScalar shrunk = hull.shrunk;
         if (hull.vertices.size() < 4 || shrunk < 0) {
             Warn(collider, "MeshCollider", "has a mesh '" + mesh->name + "' whose hull has no volume", warned);
             return StandIn(Vec3(0.0f), signedScale);

@@ -82,7 +82,7 @@ private:
     void UpdateMassProperties(PhysicsBodyState& body);
     void RefreshPairs();
 
-    std::unique_ptr<btDefaultCollisionConfiguration> configuration_;
+    btDefaultCollisionConfiguration* configuration_ = nullptr;  // shared by every world, never freed
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
