@@ -8,6 +8,7 @@
 #include "assembly/Wheel.h"
 #include "flow/GameMonitor.h"
 #include "content/character_templates.h"
+#include "platform/application.h"
 #include "platform/canvas.h"
 #include "platform/effects.h"
 #include "platform/mesh_builder.h"
@@ -54,6 +55,9 @@ public:
 protected:
     void OnStart() override { base_ = GetTransform().LocalPosition(); }
     void OnFrame() override {
+        // Only the look turns and bobs, and only a drawing reads it; its pose follows from the
+        // game time alone, so a frame that is drawn again finds it where it would have been.
+        if (!Application::DrawsFrames()) return;
         const Pose& pose = PoseAt(Time::GameTime(), turnSpeed, bob);
         Transform& tr = GetTransform();
         tr.SetLocalRotation(pose.turn);
