@@ -88,7 +88,7 @@ function(convoy_web_programs app_sources)
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sEXIT_RUNTIME=0 -sENVIRONMENT=web,worker
     -lidbfs.js
     "SHELL:--pre-js ${page_dir}/module.js"
-    -sEXPORTED_FUNCTIONS=_main,_convoy_page_state,_convoy_set_screen_insets
+    -sEXPORTED_FUNCTIONS=_main,_convoy_page_state,_convoy_set_screen_insets,_convoy_set_page_notices
     -sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString
     "SHELL:--preload-file ${CONVOY_ASSETS_DIR}@/assets"
     "SHELL:--preload-file ${cut_fonts}/DejaVuSans.ttf@${fonts}/DejaVuSans.ttf"

@@ -1,6 +1,7 @@
 // What the browser page can ask of the running game, as one line of JSON: the page's tests read
-// where the buttons are, which level is on and where the car drives; that reading changes nothing.
-// And what the page tells it: the screen's edges the device keeps (a notch, the home bar).
+// where the buttons are, which level is on, where the car drives and what the notice lines say;
+// that reading changes nothing. And what the page tells it: the screen's edges the device keeps (a
+// notch, the home bar), and what it knows of the player's storage and of a newer build.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 #include "engine/engine.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
+#include "platform/notices.h"
 #include "platform/scenes.h"
 #include "platform/time.h"
 #include "storage/PlayerPrefsWrapper.h"
@@ -81,6 +83,21 @@ nlohmann::json SmallestText() {
     return smallest;
 }
 
+// A shown label's text and its drawn size in screen pixels, or null while it is not shown.
+nlohmann::json ShownText(const std::string& name) {
+    nlohmann::json shown = nullptr;
+    SceneObject::ForEachLoadedObject([&](SceneObject& o) {
+        if (!shown.is_null() || o.Name() != name || !o.ActiveInHierarchy()) return;
+        const TextLabel* label = o.GetComponent<TextLabel>();
+        RectTransform* rect = o.GetComponent<RectTransform>();
+        if (!label || !rect || label->Text().empty()) return;
+        const float units = rect->Size().y;
+        const float scale = units > 0 ? rect->ScreenRect().height / units : 0;
+        shown = {{"text", label->PlainText()}, {"size", label->FontSize() * scale}};
+    });
+    return shown;
+}
+
 nlohmann::json MainCar() {
     nlohmann::json car = nullptr;
     SceneObject::ForEachLoadedObject([&](SceneObject& o) {
@@ -108,6 +125,8 @@ extern "C" const char* convoy_page_state() {
                             {"buttons", Buttons()},
                             {"controls", Controls()},
                             {"smallestText", SmallestText()},
+                            {"notice", ShownText("NoticeText")},
+                            {"keepingLine", ShownText("KeepingLine")},
                             {"car", MainCar()}};
     text = state.dump();
     return text.c_str();
@@ -117,4 +136,21 @@ extern "C" const char* convoy_page_state() {
 // the canvas's pixels per CSS pixel). Before the game runs there is nothing to tell.
 extern "C" void convoy_set_screen_insets(float left, float top, float right, float bottom) {
     if (Engine* engine = Engine::CurrentOrNull()) engine->SetScreenInsets({left, top, right, bottom});
+}
+
+// What the page knows of the player's storage (1: kept for good, 3: not kept at all; anything else
+// is a browser that may clear it), whether a newer build waits, and whether stored files were put
+// aside (told once: a later call without them leaves them to be told).
+extern "C" void convoy_set_page_notices(int keeping, int newBuildReady, int filesPutAside) {
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine) return;
+    Engine::PageReport report;
+    switch (keeping) {
+        case 1: report.keeping = ProgressKeeping::ForGood; break;
+        case 3: report.keeping = ProgressKeeping::NotKept; break;
+        default: report.keeping = ProgressKeeping::MayBeCleared; break;
+    }
+    report.newBuildReady = newBuildReady != 0;
+    report.filesPutAside = filesPutAside != 0;
+    engine->SetPageReport(report);
 }

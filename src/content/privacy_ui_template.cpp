@@ -9,6 +9,7 @@
 #include "platform/templates.h"
 #include "publisher/QuenfallPrivacyManager.h"
 #include "publisher/QuenfallPrivacyUIManager.h"
+#include "ui/ProgressKeepingLabel.h"
 
 namespace {
 using namespace ui_widgets;
@@ -233,12 +234,18 @@ void BuildPrivacyUi(SceneObject& root) {
     Toggle* advertising = AddChoiceRow("AdvertisingRow", settings, -760, "Personalised ads",
                                        "Your advertising ID and device details go to ad partners to pick and count ads.");
     Button* done = AddButton("DoneButton", settings, {0, -540}, {760, 150}, "DONE", primary, ui, [ui] { ui->OnCloseSettings(); });
+    // Whether the browser keeps the progress (nothing on the desktop): upright between the rows and
+    // DONE, turned beside DONE.
+    RectTransform* keeping = Place("KeepingLine", settings, {0, -1040}, {860, 130}, {0.5f, 1.0f});
+    TextLabel* keepingText = AddBody(*keeping, "", kLeastText, TextAlignment::MiddleCenter);
+    settings->Owner().AddComponent<ProgressKeepingLabel>()->SetText(keepingText);
     const Vec2 row{860, 340};
     ArrangeCard(settings, settingsTall, 0, settingsWide,
                 {{settingsTitle, {0, -90}, {settingsTall.x - 120, 120}, {0, -85}, {settingsWide.x - 120, 120}},
                  {RectTransform::Of(*analytics->Owner().Parent()), {0, -390}, row, {-445, -340}, row},
                  {RectTransform::Of(*advertising->Owner().Parent()), {0, -760}, row, {445, -340}, row},
-                 {RectTransform::Of(done->Owner()), {0, -540}, {760, 150}, {0, -260}, {760, 150}}});
+                 {RectTransform::Of(done->Owner()), {0, -540}, {760, 150}, {0, -260}, {760, 150}},
+                 {keeping, {0, -1040}, {860, 130}, {655, -640}, {470, 190}}});
 
     // ---- some tracking refused ----
     const Vec2 fixTall{960, 1100}, fixWide{1840, 700};

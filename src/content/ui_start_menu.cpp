@@ -11,7 +11,9 @@
 #include "platform/canvas.h"
 #include "platform/scenes.h"
 #include "ui/SettingsSwitches.h"
+#include "ui/NoticeTexts.h"
 #include "ui/StartMenuButtons.h"
+#include "ui/StartMenuNotices.h"
 #include "ui/StartMenuUI.h"
 
 namespace {
@@ -82,6 +84,45 @@ void BuildScenery(RectTransform& canvas, RectTransform& safe) {
     DrawCar(&safe, {0, -735}, 0.75f, pal::Berry, pal::BerryDark);
     DrawCar(&safe, {0, -995}, 0.75f, pal::Sun, pal::Tangerine);
     for (Image* image : canvas.Owner().GetComponentsInChildren<Image>()) image->SetRaycastTarget(false);
+}
+
+// The line about the saved data hangs from the tagline's top over it, which it outweighs, and
+// grows down with its text; it follows the tagline wherever the room puts it. The offer of a new
+// build stands below the buttons: upright over the road, turned under GARAGE (the menu's layout
+// places it, see below). Both are hidden until there is something to say.
+RectTransform* AddNotices(SceneObject& menu, RectTransform& tagline, RectTransform& stage) {
+    auto* notices = menu.AddComponent<StartMenuNotices>();
+    RectTransform* card = RectTransform::Create("NoticeCard", &tagline);
+    card->SetAnchors({0, 1}, {1, 1});
+    card->SetPivot({0.5f, 1});
+    card->SetAnchoredPosition({0, 10});
+    card->SetSizeDelta({40, 200});
+    AddPanel(*card, pal::Ink, 40, pal::White, 6)->SetRaycastTarget(false);
+    constexpr float kPadding = 40;
+    RectTransform* box = Fill("NoticeBox", card);
+    box->SetSizeDelta({-60, -kPadding});
+    TextLabel* text = AddLabel(*box, "NoticeText", "", kLeastText, pal::White, false);
+    text->SetWrapping(true);
+    notices->SetNotice(card, text, kPadding);
+
+    RectTransform* offer = Place("NewBuildCard", &stage, {0, -770}, {1000, 200});
+    AddPanel(*offer, pal::Cream, 50, pal::Ink, 8)->SetRaycastTarget(false);
+    // The words take what the button leaves of the card, however wide the room makes it.
+    constexpr float kButtonWidth = 330;
+    RectTransform* words = Fill("NewBuildBox", offer);
+    words->SetAnchoredPosition({(30 - (kButtonWidth + 50)) * 0.5f, 0});
+    words->SetSizeDelta({-(30 + kButtonWidth + 50), -30});
+    AddLabel(*words, "NewBuildText", notice_texts::kNewBuildReady, 46, pal::Ink, false)->SetWrapping(true);
+    ButtonStyle restart;
+    restart.fontSize = 56;
+    restart.cornerRadius = 60;
+    RectTransform* right = Place("NewBuildButton Anchor", offer, {0, 0}, {0, 0}, {1, 0.5f});
+    AddButton("NewBuildButton", right, {-(kButtonWidth * 0.5f + 25), 0}, {kButtonWidth, kLeastControl},
+              notice_texts::kNewBuildButton, restart, notices, [] { Notices::StartNewBuild(); });
+    notices->SetNewBuildOffer(offer);
+    card->Owner().SetActive(false);
+    offer->Owner().SetActive(false);
+    return offer;
 }
 }  // namespace
 
@@ -167,7 +208,8 @@ StartMenuButtons* BuildStartMenuCanvas() {
                                {tagline, {0, 520}, {1000, 90}},
                                {card, {0, 110}, {760, 560}},
                                {RectTransform::Of(playButton->Owner()), {0, -300}, {640, 210}},
-                               {RectTransform::Of(garageButton->Owner()), {0, -505}, {460, kLeastControl}}};
+                               {RectTransform::Of(garageButton->Owner()), {0, -505}, {460, kLeastControl}},
+                               {AddNotices(*menu, *tagline, *stage), {0, -770}, {1000, 200}}};
     Ref<RectTransform> stageRef(stage);
     ArrangeForRoom(*stage, [parts, stageRef](Vec2 room) {
         constexpr float kCornerRow = 200;  // the settings' strip along the top, and a gap
@@ -177,10 +219,11 @@ StartMenuButtons* BuildStartMenuCanvas() {
         const float column = std::min(room.x / 3, 800.0f);
         const float middle = -kCornerRow * 0.5f;
         const Vec2 wideAt[] = {{-column, middle + 90}, {-column, middle - 100}, {0, middle}, {column, middle + 100},
-                               {column, middle - 125}};
+                               {column, middle - 125}, {column, middle - 125 - kLeastControl * 0.5f - 130}};
         // The title takes what the level card leaves of its column.
         const float titleWidth = std::max(500.0f, 2 * (column - 380));
-        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kLeastControl}};
+        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kLeastControl},
+                                 {720, 200}};
         for (size_t i = 0; i < parts.size(); ++i) {
             RectTransform* r = parts[i].rect.Get();
             if (!r) continue;

@@ -56,6 +56,11 @@ void Engine::SetScreenInsets(EdgeInsets insets) {
     screenInsets_ = {usable(insets.left), usable(insets.top), usable(insets.right), usable(insets.bottom)};
 }
 
+void Engine::SetPageReport(PageReport report) {
+    report.filesPutAside = report.filesPutAside || pageReport_.filesPutAside;
+    pageReport_ = report;
+}
+
 int Engine::ScreenWidth() const { return presenter_ ? presenter_->ScreenWidth() : screenWidth_; }
 int Engine::ScreenHeight() const { return presenter_ ? presenter_->ScreenHeight() : screenHeight_; }
 

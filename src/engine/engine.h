@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/delayed_calls.h"
@@ -21,6 +22,7 @@
 #include "engine/removal_queue.h"
 #include "engine/routine_scheduler.h"
 #include "engine/scene_loader.h"
+#include "platform/notices.h"
 #include "platform/scene_object.h"
 #include "platform/scenes.h"
 #include "platform/templates.h"
@@ -88,6 +90,19 @@ public:
     // A value that is negative or not a number counts as no inset.
     void SetScreenInsets(EdgeInsets insets);
     EdgeInsets ScreenInsets() const { return screenInsets_; }
+    // What the page knows of the player's data and of a newer build (see platform/notices.h). A
+    // report replaces the last one, but files put aside stay to be told until they are taken.
+    struct PageReport {
+        ProgressKeeping keeping = ProgressKeeping::OnDisk;
+        bool newBuildReady = false;
+        bool filesPutAside = false;
+    };
+    void SetPageReport(PageReport report);
+    const PageReport& GetPageReport() const { return pageReport_; }
+    bool TakeFilesPutAside() { return std::exchange(pageReport_.filesPutAside, false); }
+    // How often the player asked to restart into the newer build: the page restarts on the first.
+    int NewBuildRequests() const { return newBuildRequests_; }
+    void CountNewBuildRequest() { ++newBuildRequests_; }
     int ScreenWidth() const;
     int ScreenHeight() const;
     // Without a presenter (a test's screen), what was set here; a value that is not a positive
@@ -289,6 +304,8 @@ private:
     int screenWidth_, screenHeight_;
     float pixelsPerPoint_ = 1.0f;
     EdgeInsets screenInsets_;
+    PageReport pageReport_;
+    int newBuildRequests_ = 0;
     bool quitRequested_ = false;
     bool debugControls_ = false;
 

@@ -463,4 +463,26 @@ TEST_F(PrivacyScreens, TemplateWithoutTheScreensIsAnErrorNotACrash) {
     EXPECT_TRUE(log.Contains("The privacy settings cannot be shown: the privacy screens could not be created", LogLevel::Error));
 }
 
+// The data-settings panel says whether the browser keeps the player's progress, and follows the
+// browser's answer while it is open; the desktop, whose progress is on its disk, says nothing.
+TEST_F(PrivacyScreens, TheDataSettingsSayWhetherTheBrowserKeepsTheProgress) {
+    Engine& engine = Start("doesNotApply");
+    engine.RunSeconds(0.3);
+    Tap("PrivacyButton");
+    ASSERT_EQ(Panels(), (std::vector<std::string>{"BG", "ManageDataSettings"}));
+    const std::pair<ProgressKeeping, std::string> cases[] = {
+        {ProgressKeeping::OnDisk, ""},
+        {ProgressKeeping::MayBeCleared, "Progress kept on this device: the browser may clear it"},
+        {ProgressKeeping::ForGood, "Progress kept on this device: yes"},
+        {ProgressKeeping::NotKept, "Progress kept on this device: no, the browser keeps none"},
+    };
+    TextLabel* line = Find("KeepingLine")->GetComponent<TextLabel>();
+    for (const auto& [keeping, text] : cases) {
+        engine.SetPageReport({keeping, false, false});
+        engine.RunFrames(1);
+        EXPECT_EQ(line->Text(), text);
+        EXPECT_LE(line->PreferredHeight(), RectTransform::Of(line->Owner())->Size().y) << text << " runs out of its box";
+    }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "flow/GameMonitor.h"
 #include "platform/canvas.h"
 #include "platform/input.h"
+#include "platform/notices.h"
 #include "platform/scenes.h"
 #include "platform/stored_settings.h"
 #include "services/service_fixture.h"
@@ -210,6 +211,33 @@ TEST_P(ScreenShapes, EveryControlOfEveryScreenIsWholeAndReachableAboveTheBanner)
     GameMonitor::Instance()->Fail();
     engine.RunSeconds(1.0);
     ExpectReachable("FailMenu", 1);
+}
+
+// The start menu with everything it can say at once (saved data put aside, a browser that keeps
+// nothing, a newer build): the notice line and the offer lie inside the safe area, cover no other
+// control, and the offer's button is reachable.
+TEST_P(ScreenShapes, TheStartMenusNoticesFitBesideItsControls) {
+    Engine& engine = Start();
+    Tap("AcceptButton");
+    engine.SetPageReport({ProgressKeeping::NotKept, true, true});
+    engine.RunFrames(2);
+    ExpectReachable("Canvas", 9);  // the eight controls and RESTART
+    const Rect safe = Screen::SafeArea();
+    for (const char* name : {"NoticeCard", "NewBuildCard"}) {
+        SceneObject* card = Find(name);
+        ASSERT_NE(card, nullptr) << name;
+        const Rect r = RectTransform::Of(*card)->ScreenRect();
+        EXPECT_GE(r.x, safe.x - 0.5f) << name;
+        EXPECT_LE(r.XMax(), safe.XMax() + 0.5f) << name;
+        EXPECT_GE(r.y, safe.y - 0.5f) << name;
+        EXPECT_LE(r.YMax(), safe.YMax() + 0.5f) << name;
+        for (Selectable* control : ControlsOf("Canvas")) {
+            if (control->Owner().Name() == "NewBuildButton") continue;
+            const Rect c = control->GetRectTransform()->ScreenRect();
+            const bool apart = c.XMax() <= r.x || c.x >= r.XMax() || c.YMax() <= r.y || c.y >= r.YMax();
+            EXPECT_TRUE(apart) << name << " covers " << control->Owner().Name();
+        }
+    }
 }
 
 // From the frame the consent form's buttons can first be pressed until well after the banner

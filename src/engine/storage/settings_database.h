@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -47,6 +48,12 @@ public:
     const std::map<std::string, StoredValue>& Values() const { return values_; }
     const std::string& Path() const { return path_; }
     bool OnDisk() const { return db_ != nullptr; }
+    // On disk, with every change outside an open batch written: false while changes live in
+    // memory only (no file could be had, or writes fail, as on a full disk).
+    bool Keeps() const { return db_ && (batchDepth_ > 0 || (pending_.empty() && !pendingClear_)); }
+    // True once after the file was found damaged and put aside (or could not be): the player hears
+    // of it once.
+    bool TakeDamage() { return std::exchange(damageUntold_, false); }
     // Caps the file at this many pages, which makes writes beyond it fail as on a full disk.
     void LimitPages(int pages);
 
@@ -98,6 +105,7 @@ private:
     int batchDepth_ = 0;
     std::string openFailure_;   // why there is no database, while there is none
     std::set<std::string> toldCauses_;
+    bool damageUntold_ = false;
     bool logged_ = false;     // commits go to a write-ahead log, synced by Sync
     bool unsynced_ = false;   // a commit since the last Sync
 };

@@ -77,6 +77,7 @@ void SettingsDatabase::Recover(const std::string& damage, const std::string& rea
     std::string aside, moveReason;
     openFailure_ = "the file is damaged";
     toldCauses_.insert(openFailure_);
+    damageUntold_ = true;
     if (!MoveAside(aside, moveReason)) {
         Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + ") and " + moveReason +
                    "; settings are kept in memory for this run only");

@@ -115,6 +115,18 @@ bool stored_settings::OnDisk() {
     return Database(h).OnDisk();
 }
 
+bool stored_settings::Keeps() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    return Database(h).Keeps();
+}
+
+bool stored_settings::TakeDamage() {
+    auto& h = TheHolder();
+    std::lock_guard<std::mutex> lock(h.mutex);
+    return Database(h).TakeDamage();
+}
+
 void stored_settings::LimitPages(int pages) {
     auto& h = TheHolder();
     std::lock_guard<std::mutex> lock(h.mutex);

@@ -13,6 +13,10 @@ std::map<std::string, StoredValue> AllValues();
 std::string DatabasePath();
 // False while the settings live in memory only.
 bool OnDisk();
+// Every change so far is on disk (see SettingsDatabase::Keeps).
+bool Keeps();
+// True once after the file was found damaged and put aside, so that the player is told once.
+bool TakeDamage();
 void LimitPages(int pages);
 // StoredSettings::Save for the engine's own moments: the window hidden, the run's end.
 void Sync();
