@@ -42,8 +42,14 @@
       this.running = true;
       FS.syncfs(false, (error) => {
         this.running = false;
+        // A refused save (storage full, a private window's small quota) is told on the start menu
+        // until a later save goes through.
         if (error) console.warn('Convoy: progress could not be saved in this browser (' + error + ')');
-        else this.keepForGood();
+        if (this.refused !== !!error) {
+          this.refused = !!error;
+          tellGame({});
+        }
+        if (!error) this.keepForGood();
         if (this.again) {
           this.again = false;
           this.run();
@@ -54,14 +60,26 @@
     },
     // Once a level has been won the browser is asked not to clear the folder when space runs short
     // (once; the browser may ask the player, or decide from how the site is used).
+    refused: false,
     persistAsked: false,
-    persisted: null,
+    persisted: false,
     keepForGood() {
-      if (this.persistAsked || !navigator.storage || !navigator.storage.persist || !Module.convoyState) return;
+      if (this.persisted || this.persistAsked || !navigator.storage || !navigator.storage.persist || !Module.convoyState) return;
       const state = Module.convoyState();
       if (!state || state.storedLevel < 2) return;
       this.persistAsked = true;
-      navigator.storage.persist().then((granted) => { this.persisted = granted; }, () => { this.persisted = false; });
+      navigator.storage.persist().then((granted) => {
+        this.persisted = granted;
+        tellGame({});
+      }, () => {});
+    },
+    // What the browser said before this visit asked anything.
+    readPersisted() {
+      if (!navigator.storage || !navigator.storage.persisted) return;
+      navigator.storage.persisted().then((granted) => {
+        this.persisted = this.persisted || granted;
+        tellGame({});
+      }, () => {});
     },
     // Resolves once everything asked for so far is in IndexedDB.
     saved() {
@@ -221,10 +239,21 @@
     claimWhenFree(0);
   }
 
-  // What the player is told about the data folder, in one line each (shown by the page).
-  function notice(text) {
-    if (page.notice) page.notice(text);
+  // What the page knows of the player's storage and of a newer build goes into the game, which says
+  // it in its own words (the start menu's notice line and offer, the data-settings panel): passed
+  // once the game runs and again at every change. Files put aside are told once.
+  const keptForGood = 1;
+  const mayBeCleared = 2;
+  const notKept = 3;
+  const report = { newBuild: false, filesPutAside: false };
+  function tellGame(change) {
+    Object.assign(report, change);
+    if (!gameRunning) return;
+    const keeping = !storage.kept || storage.refused ? notKept : storage.persisted ? keptForGood : mayBeCleared;
+    Module._convoy_set_page_notices(keeping, report.newBuild ? 1 : 0, report.filesPutAside ? 1 : 0);
+    report.filesPutAside = false;
   }
+  Module.convoyTell = tellGame;
 
   // One damaged record in IndexedDB (a file whose contents are not bytes, a record with no mode)
   // would stop the whole folder from loading, and so all saving. Before the folder is loaded, such
@@ -330,14 +359,11 @@
     addRunDependency('convoy-data-folder');
     onlyTab(() => {
       repairStoredFolder((putAside) => {
-        if (putAside > 0) {
-          notice('Some saved data could not be read and was put aside; the game goes on saving.');
-        }
+        if (putAside > 0) tellGame({ filesPutAside: true });
         FS.syncfs(true, (error) => {
           if (error) {
             // Private windows of some browsers have no IndexedDB: the game still runs.
             storage.kept = false;
-            notice('This browser keeps no progress here: each visit starts afresh.');
             console.warn('Convoy: this browser keeps no progress (' + error + '); the game starts fresh each visit');
           }
           removeRunDependency('convoy-data-folder');
@@ -383,6 +409,8 @@
   Module.postRun.push(() => {
     gameRunning = true;
     passScreenInsets();
+    tellGame({});
+    storage.readPersisted();
   });
 
   // The edges a notch, rounded corners and the home bar keep (the page asks for viewport-fit=cover):
@@ -436,7 +464,9 @@
       control.cssWidth = control.width * sx;
       control.cssHeight = control.height * sy;
     }
-    if (state.smallestText) state.smallestText.cssSize = state.smallestText.size * sy;
+    for (const text of [state.smallestText, state.notice, state.keepingLine]) {
+      if (text) text.cssSize = text.size * sy;
+    }
     state.canvas = { width: canvas.width, height: canvas.height, cssWidth: box.width, cssHeight: box.height };
     return state;
   };

@@ -119,6 +119,20 @@ for (const { how, withoutLocks } of [{ how: 'by a lock', withoutLocks: false }, 
   });
 }
 
+// The start menu's notice line, read by the player: the text, at least 12 CSS pixels tall.
+async function noticeSays(page, pattern) {
+  const s = await waitForState(page, `the start menu's notice ${pattern}`, (x) => x.notice && pattern.test(x.notice.text), 30000);
+  check(s.notice.cssSize >= 12, `the notice is drawn ${s.notice.cssSize} CSS px tall: ${s.notice.text}`);
+  return s.notice;
+}
+// No notice for the first second of the start menu (the page has told the game all it knows by
+// its first frame).
+async function noNotice(page, why) {
+  const menu = await waitForState(page, 'the start menu', (x) => button(x, 'PlayButton'));
+  const later = await waitForState(page, 'a second of the start menu', (x) => x.frame > menu.frame + 60);
+  check(!later.notice, `${why}: ${JSON.stringify(later.notice)}`);
+}
+
 const hideLocks = (page) => page.evaluateOnNewDocument(() => Object.defineProperty(navigator, 'locks', { value: undefined }));
 const messageSays = (page, pattern) => page.waitForFunction((source) =>
   !document.getElementById('message').hidden && new RegExp(source).test(document.getElementById('message-text').textContent),
@@ -179,8 +193,7 @@ test('a damaged record in IndexedDB is put aside, the player is told once, and l
       await page.goto(server.url);
       const s = await waitForState(page, 'the start menu over the damaged folder', (x) => button(x, 'PlayButton'));
       check(s.storedLevel === 2, `the won level was lost with the damaged records: stored level ${s.storedLevel}`);
-      check(await page.evaluate(() => !document.getElementById('notice').hidden &&
-        /put aside/.test(document.getElementById('notice').textContent)), 'the player was not told');
+      await noticeSays(page, /put aside/);
       const aside = await page.evaluate(() => new Promise((resolve) => {
         const open = indexedDB.open('/data', 21);
         open.onsuccess = () => {
@@ -196,7 +209,7 @@ test('a damaged record in IndexedDB is put aside, the player is told once, and l
       await page.goto(server.url);
       const after = await waitForState(page, 'the start menu after one more win', (x) => button(x, 'PlayButton'));
       check(after.storedLevel === 3, `a win after the repair was not kept: stored level ${after.storedLevel}`);
-      check(await page.evaluate(() => document.getElementById('notice').hidden), 'the player is told again on the next visit');
+      await noNotice(page, 'the player is told again on the next visit');
 
       // A damaged settings file: the game moves it aside, and the player hears of it once.
       await page.evaluate(() => new Promise((resolve, reject) => {
@@ -211,12 +224,11 @@ test('a damaged record in IndexedDB is put aside, the player is told once, and l
       }));
       await page.reload();
       await waitForState(page, 'the start menu over a damaged settings file', (x) => button(x, 'PlayButton'));
-      check(await page.evaluate(() => /could not be read/.test(document.getElementById('notice').textContent) &&
-        !document.getElementById('notice').hidden), 'the player was not told that the saved progress could not be read');
+      await noticeSays(page, /could not be read/);
       await saved(page);
       await page.reload();
       await waitForState(page, 'the start menu once more', (x) => button(x, 'PlayButton'));
-      check(await page.evaluate(() => document.getElementById('notice').hidden), 'the damaged settings file is told of again');
+      await noNotice(page, 'the damaged settings file is told of again');
     });
   } finally {
     await browser.close();
@@ -619,6 +631,21 @@ test('the page says so when WebGL 2 is missing or the download fails', async () 
   }
 });
 
+// The next build on a copy of the site: its own folder and page, so another service worker. The
+// page says which build it is in its title.
+function publishNextBuild(site) {
+  const build = JSON.parse(readFileSync(path.join(site, 'build.json'), 'utf8')).build;
+  const next = build.split('').reverse().join('');
+  cpSync(path.join(site, 'builds', build), path.join(site, 'builds', next), { recursive: true });
+  const nextBuild = (name, change = (text) => text) => {
+    writeFileSync(path.join(site, name), change(readFileSync(path.join(site, name), 'utf8').replaceAll(build, next)));
+    for (const copy of ['.br', '.gz']) rmSync(path.join(site, name + copy), { force: true });
+  };
+  nextBuild('build.json');
+  nextBuild('sw.js');
+  nextBuild('index.html', (text) => text.replace('<title>Convoy</title>', '<title>Convoy, the next build</title>'));
+}
+
 test('a first visit downloads each file once, the worker included; with the server stopped the worker starts the game from its copy, and a new build replaces that copy between games', async () => {
   const site = temporaryFolder('site');
   cpSync(options.site, site, { recursive: true });
@@ -650,17 +677,8 @@ test('a first visit downloads each file once, the worker included; with the serv
       await page.reload();
       await waitForState(page, 'the game offline', (x) => button(x, 'AcceptButton'));
 
-      // The next build: its own folder and page, so another service worker, which the browser
-      // finds on a load and keeps waiting while this build's page runs.
-      const next = build.build.split('').reverse().join('');
-      cpSync(path.join(site, 'builds', build.build), path.join(site, 'builds', next), { recursive: true });
-      const nextBuild = (name, change = (text) => text) => {
-        writeFileSync(path.join(site, name), change(readFileSync(path.join(site, name), 'utf8').replaceAll(build.build, next)));
-        for (const copy of ['.br', '.gz']) rmSync(path.join(site, name + copy), { force: true });
-      };
-      nextBuild('build.json');
-      nextBuild('sw.js');
-      nextBuild('index.html', (text) => text.replace('<title>Convoy</title>', '<title>Convoy, the next build</title>'));
+      // The next build, which the browser finds on a load and keeps waiting while this build's page runs.
+      publishNextBuild(site);
       own = await serve(site, own.port);
       await page.reload();
       await waitForState(page, 'this build still running', (x) => button(x, 'AcceptButton'));
@@ -681,6 +699,143 @@ test('a first visit downloads each file once, the worker included; with the serv
     await own.stop();
     removeFolder(profile);
     removeFolder(site);
+  }
+});
+
+test('a build published while the game runs is offered on the start menu, never in a level; RESTART runs it and the progress stays', async () => {
+  const site = temporaryFolder('site-update');
+  cpSync(options.site, site, { recursive: true });
+  const own = await serve(site);
+  const profile = temporaryFolder('profile-update');
+  const browser = await launch(profile);
+  try {
+    await withPage(browser, async ({ page }) => {
+      await page.goto(own.url + '?autopilot=1&levels=1&seed=3');
+      await exited(page, 300000);
+      await saved(page);
+      await page.goto(own.url);
+      await waitForState(page, 'this build with its worker', (x) => button(x, 'PlayButton'));
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, { timeout: 30000, polling: 250 });
+      // In a level, paused: the player may stay a long while, and is offered nothing there.
+      await playALevel(page);
+      const pause = await restingButton(page, 'PauseButton');
+      await tap(page, pause.pageX, pause.pageY);
+      const home = await restingButton(page, 'MainMenuButton');
+
+      publishNextBuild(site);
+      // The browser's own check for a newer worker, as on a load or when the player comes back.
+      await page.evaluate(async () => (await navigator.serviceWorker.getRegistration()).update());
+      await page.waitForFunction(async () => !!(await navigator.serviceWorker.getRegistration()).waiting,
+        { timeout: 60000, polling: 500 });
+      const known = await state(page);
+      const later = await waitForState(page, 'a second more of the level', (x) => x.frame > known.frame + 60);
+      check(!button(later, 'NewBuildButton') && later.car, 'the new build is offered in the middle of a level');
+
+      await tap(page, home.pageX, home.pageY);
+      const restart = await restingButton(page, 'NewBuildButton');
+      check(restart.label === 'RESTART', `the offer's button says ${restart.label}`);
+      check(await page.title() === 'Convoy', 'the next build took over before the tap');
+      await tap(page, restart.pageX, restart.pageY);
+      await page.waitForFunction(() => document.title === 'Convoy, the next build', { timeout: 60000, polling: 250 });
+      const next = await waitForState(page, 'the next build running', (x) => button(x, 'PlayButton'));
+      check(next.storedLevel === 2, `the restart lost the progress: stored level ${next.storedLevel}`);
+      check(!button(next, 'NewBuildButton'), 'the next build offers itself again');
+    });
+  } finally {
+    await browser.close();
+    await own.stop();
+    removeFolder(profile);
+    removeFolder(site);
+  }
+});
+
+// What the data-settings panel says, read after tapping PRIVACY on the start menu.
+async function keepingLine(page) {
+  const privacy = await restingButton(page, 'PrivacyButton');
+  await tap(page, privacy.pageX, privacy.pageY);
+  const s = await waitForState(page, 'the data-settings panel', (x) => button(x, 'DoneButton') && x.keepingLine, 20000);
+  check(s.keepingLine.cssSize >= 12, `the data-settings line is drawn ${s.keepingLine.cssSize} CSS px tall`);
+  const done = await restingButton(page, 'DoneButton');
+  await tap(page, done.pageX, done.pageY);
+  await waitForState(page, 'the data-settings panel to close', (x) => !button(x, 'DoneButton'), 10000);
+  return s.keepingLine.text;
+}
+
+test('persistent storage is asked for after the first win, and the data-settings panel says what the browser answered', async () => {
+  const profile = temporaryFolder('profile-persist');
+  const browser = await launch(profile);
+  try {
+    await withPage(browser, async ({ page }) => {
+      // The browser's answer, as a player who lets the site keep its data would give it; it
+      // lasts across reloads as the browser's own would.
+      await page.evaluateOnNewDocument(() => {
+        window.convoyPersistAsked = 0;
+        navigator.storage.persisted = async () => sessionStorage.getItem('granted') === '1';
+        navigator.storage.persist = async () => {
+          window.convoyPersistAsked += 1;
+          sessionStorage.setItem('granted', '1');
+          return true;
+        };
+      });
+      await page.goto(server.url + '?debug=1');
+      await playALevel(page);
+      check(await page.evaluate(() => window.convoyPersistAsked) === 0, 'persistent storage was asked for before a win');
+      const level = await state(page);
+      await page.keyboard.press('KeyW');
+      await waitForState(page, 'the win stored', (x) => x.storedLevel === level.storedLevel + 1, 20000);
+      await saved(page);
+      await page.waitForFunction(() => window.convoyPersistAsked === 1, { timeout: 10000, polling: 100 });
+      await page.goto(server.url);
+      check(await keepingLine(page) === 'Progress kept on this device: yes', 'the panel does not say the progress is kept');
+      check(await page.evaluate(() => window.convoyPersistAsked) === 0, 'asked again although granted');
+    });
+    // A browser that has not promised to keep the data.
+    await withPage(browser, async ({ page }) => {
+      await page.evaluateOnNewDocument(() => { navigator.storage.persisted = async () => false; });
+      await page.goto(server.url);
+      check(await keepingLine(page) === 'Progress kept on this device: the browser may clear it', 'the panel says otherwise');
+    });
+  } finally {
+    await browser.close();
+    removeFolder(profile);
+  }
+});
+
+test('a browser that keeps no progress (no IndexedDB, or every save refused) is told so on the start menu and in the data settings', async () => {
+  const refusals = {
+    'no IndexedDB': () => {
+      IDBFactory.prototype.open = function () { throw new DOMException('The user denied permission to access the database.', 'SecurityError'); };
+    },
+    'every save refused': () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.convoyRefuse) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+      window.convoyRefuse = true;
+    },
+  };
+  for (const [how, refuse] of Object.entries(refusals)) {
+    const profile = temporaryFolder('profile-refused');
+    const browser = await launch(profile);
+    try {
+      await withPage(browser, async ({ page }) => {
+        await page.evaluateOnNewDocument(refuse);
+        await page.goto(server.url);
+        // A save is asked for once the consent form is answered.
+        await playALevel(page);
+        const pause = await restingButton(page, 'PauseButton');
+        await tap(page, pause.pageX, pause.pageY);
+        const home = await restingButton(page, 'MainMenuButton');
+        await tap(page, home.pageX, home.pageY);
+        await noticeSays(page, /cannot be saved/).catch((e) => { throw new Error(`${how}: ${e.message}`); });
+        const line = await keepingLine(page);
+        check(line === 'Progress kept on this device: no, the browser keeps none', `${how}: the panel says '${line}'`);
+      });
+    } finally {
+      await browser.close();
+      removeFolder(profile);
+    }
   }
 });
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sqlite3.h>
 
+#include "engine/storage/lasting_storage.h"
 #include "engine/storage/settings_file_checks.h"
 #include "platform/files.h"
 #include "platform/log.h"
@@ -93,6 +94,9 @@ void SettingsDatabase::Recover(const std::string& damage, const std::string& rea
     openFailure_.clear();
     Log::Error("Stored settings: '" + path_ + "' " + damage + " (" + reason + "); moved it to '" + aside +
                "' and started a fresh one");
+    // The move and the fresh file reach lasting storage now, even with nothing to write into it:
+    // a page reloaded before its next save would find the damaged file again and tell it again.
+    lasting_storage::Written();
     // Whatever memory holds (values read from the old file, or this run's) goes into the fresh one.
     pending_.clear();
     pendingClear_ = false;
