@@ -50,6 +50,18 @@ async function withPage(browser, body) {
   }
 }
 
+// A browser on a cold profile of its own, closed and removed whatever happens in `body`.
+async function withFreshBrowser(name, body) {
+  const profile = temporaryFolder(`profile-${name}`);
+  const browser = await launch(profile);
+  try {
+    return await body(browser);
+  } finally {
+    await browser.close();
+    removeFolder(profile);
+  }
+}
+
 async function exited(page, timeoutMs) {
   await page.waitForFunction(() => window.convoyExitCode !== undefined, { timeout: timeoutMs, polling: 250 });
   return page.evaluate(() => ({ code: window.convoyExitCode, lines: window.convoyLines }));
@@ -706,10 +718,8 @@ test('a build published while the game runs is offered on the start menu, never 
   const site = temporaryFolder('site-update');
   cpSync(options.site, site, { recursive: true });
   const own = await serve(site);
-  const profile = temporaryFolder('profile-update');
-  const browser = await launch(profile);
   try {
-    await withPage(browser, async ({ page }) => {
+    await withFreshBrowser('update', (browser) => withPage(browser, async ({ page }) => {
       await page.goto(own.url + '?autopilot=1&levels=1&seed=3');
       await exited(page, 300000);
       await saved(page);
@@ -740,11 +750,9 @@ test('a build published while the game runs is offered on the start menu, never 
       const next = await waitForState(page, 'the next build running', (x) => button(x, 'PlayButton'));
       check(next.storedLevel === 2, `the restart lost the progress: stored level ${next.storedLevel}`);
       check(!button(next, 'NewBuildButton'), 'the next build offers itself again');
-    });
+    }));
   } finally {
-    await browser.close();
     await own.stop();
-    removeFolder(profile);
     removeFolder(site);
   }
 });
@@ -762,9 +770,7 @@ async function keepingLine(page) {
 }
 
 test('persistent storage is asked for after the first win, and the data-settings panel says what the browser answered', async () => {
-  const profile = temporaryFolder('profile-persist');
-  const browser = await launch(profile);
-  try {
+  await withFreshBrowser('persist', async (browser) => {
     await withPage(browser, async ({ page }) => {
       // The browser's answer, as a player who lets the site keep its data would give it; it
       // lasts across reloads as the browser's own would.
@@ -795,10 +801,7 @@ test('persistent storage is asked for after the first win, and the data-settings
       await page.goto(server.url);
       check(await keepingLine(page) === 'Progress kept on this device: the browser may clear it', 'the panel says otherwise');
     });
-  } finally {
-    await browser.close();
-    removeFolder(profile);
-  }
+  });
 });
 
 test('a browser that keeps no progress (no IndexedDB, or every save refused) is told so on the start menu and in the data settings', async () => {
@@ -816,26 +819,19 @@ test('a browser that keeps no progress (no IndexedDB, or every save refused) is 
     },
   };
   for (const [how, refuse] of Object.entries(refusals)) {
-    const profile = temporaryFolder('profile-refused');
-    const browser = await launch(profile);
-    try {
-      await withPage(browser, async ({ page }) => {
-        await page.evaluateOnNewDocument(refuse);
-        await page.goto(server.url);
-        // A save is asked for once the consent form is answered.
-        await playALevel(page);
-        const pause = await restingButton(page, 'PauseButton');
-        await tap(page, pause.pageX, pause.pageY);
-        const home = await restingButton(page, 'MainMenuButton');
-        await tap(page, home.pageX, home.pageY);
-        await noticeSays(page, /cannot be saved/).catch((e) => { throw new Error(`${how}: ${e.message}`); });
-        const line = await keepingLine(page);
-        check(line === 'Progress kept on this device: no, the browser keeps none', `${how}: the panel says '${line}'`);
-      });
-    } finally {
-      await browser.close();
-      removeFolder(profile);
-    }
+    await withFreshBrowser('refused', (browser) => withPage(browser, async ({ page }) => {
+      await page.evaluateOnNewDocument(refuse);
+      await page.goto(server.url);
+      // A save is asked for once the consent form is answered.
+      await playALevel(page);
+      const pause = await restingButton(page, 'PauseButton');
+      await tap(page, pause.pageX, pause.pageY);
+      const home = await restingButton(page, 'MainMenuButton');
+      await tap(page, home.pageX, home.pageY);
+      await noticeSays(page, /cannot be saved/).catch((e) => { throw new Error(`${how}: ${e.message}`); });
+      const line = await keepingLine(page);
+      check(line === 'Progress kept on this device: no, the browser keeps none', `${how}: the panel says '${line}'`);
+    }));
   }
 });
 
