@@ -87,10 +87,10 @@ void BuildScenery(RectTransform& canvas, RectTransform& safe) {
 }
 
 // The line about the saved data hangs from the tagline's top over it, which it outweighs, and
-// grows down with its text; it follows the tagline wherever the room puts it. The offer of a new
-// build stands below the buttons: upright over the road, turned under GARAGE (the menu's layout
-// places it, see below). Both are hidden until there is something to say.
-RectTransform* AddNotices(SceneObject& menu, RectTransform& tagline, RectTransform& stage) {
+// grows down with its text. The offer of a new build stands over the title, from its bottom edge
+// up. Both follow their hosts wherever the room puts them (see the layout below) and are hidden
+// until there is something to say.
+void AddNotices(SceneObject& menu, RectTransform& title, RectTransform& tagline) {
     auto* notices = menu.AddComponent<StartMenuNotices>();
     RectTransform* card = RectTransform::Create("NoticeCard", &tagline);
     card->SetAnchors({0, 1}, {1, 1});
@@ -105,24 +105,23 @@ RectTransform* AddNotices(SceneObject& menu, RectTransform& tagline, RectTransfo
     text->SetWrapping(true);
     notices->SetNotice(card, text, kPadding);
 
-    RectTransform* offer = Place("NewBuildCard", &stage, {0, -770}, {1000, 200});
+    RectTransform* offer = RectTransform::Create("NewBuildCard", &title);
+    offer->SetAnchors({0, 0}, {1, 0});
+    offer->SetPivot({0.5f, 0});
+    offer->SetAnchoredPosition({0, 0});
+    offer->SetSizeDelta({40, 200});
     AddPanel(*offer, pal::Cream, 50, pal::Ink, 8)->SetRaycastTarget(false);
-    // The words take what the button leaves of the card, however wide the room makes it.
-    constexpr float kButtonWidth = 330;
     RectTransform* words = Fill("NewBuildBox", offer);
-    words->SetAnchoredPosition({(30 - (kButtonWidth + 50)) * 0.5f, 0});
-    words->SetSizeDelta({-(30 + kButtonWidth + 50), -30});
     AddLabel(*words, "NewBuildText", notice_texts::kNewBuildReady, 46, pal::Ink, false)->SetWrapping(true);
     ButtonStyle restart;
     restart.fontSize = 56;
     restart.cornerRadius = 60;
-    RectTransform* right = Place("NewBuildButton Anchor", offer, {0, 0}, {0, 0}, {1, 0.5f});
-    AddButton("NewBuildButton", right, {-(kButtonWidth * 0.5f + 25), 0}, {kButtonWidth, kLeastControl},
-              notice_texts::kNewBuildButton, restart, notices, [] { Notices::StartNewBuild(); });
-    notices->SetNewBuildOffer(offer);
+    RectTransform* holder = Place("NewBuildButton Holder", offer, {0, 0}, {0, 0}, {1, 0.5f});
+    Button* button = AddButton("NewBuildButton", holder, {0, 0}, {StartMenuNotices::kOfferButtonWidth, kLeastControl},
+                               notice_texts::kNewBuildButton, restart, notices, [] { Notices::StartNewBuild(); });
+    notices->SetNewBuildOffer(offer, words, button->GetRectTransform());
     card->Owner().SetActive(false);
     offer->Owner().SetActive(false);
-    return offer;
 }
 }  // namespace
 
@@ -208,8 +207,7 @@ StartMenuButtons* BuildStartMenuCanvas() {
                                {tagline, {0, 520}, {1000, 90}},
                                {card, {0, 110}, {760, 560}},
                                {RectTransform::Of(playButton->Owner()), {0, -300}, {640, 210}},
-                               {RectTransform::Of(garageButton->Owner()), {0, -505}, {460, kLeastControl}},
-                               {AddNotices(*menu, *tagline, *stage), {0, -770}, {1000, 200}}};
+                               {RectTransform::Of(garageButton->Owner()), {0, -505}, {460, kLeastControl}}};
     Ref<RectTransform> stageRef(stage);
     ArrangeForRoom(*stage, [parts, stageRef](Vec2 room) {
         constexpr float kCornerRow = 200;  // the settings' strip along the top, and a gap
@@ -219,11 +217,10 @@ StartMenuButtons* BuildStartMenuCanvas() {
         const float column = std::min(room.x / 3, 800.0f);
         const float middle = -kCornerRow * 0.5f;
         const Vec2 wideAt[] = {{-column, middle + 90}, {-column, middle - 100}, {0, middle}, {column, middle + 100},
-                               {column, middle - 125}, {column, middle - 125 - kLeastControl * 0.5f - 130}};
+                               {column, middle - 125}};
         // The title takes what the level card leaves of its column.
         const float titleWidth = std::max(500.0f, 2 * (column - 380));
-        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kLeastControl},
-                                 {720, 200}};
+        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kLeastControl}};
         for (size_t i = 0; i < parts.size(); ++i) {
             RectTransform* r = parts[i].rect.Get();
             if (!r) continue;
@@ -235,5 +232,6 @@ StartMenuButtons* BuildStartMenuCanvas() {
             for (TextLabel* label : line->Owner().GetComponentsInChildren<TextLabel>()) label->SetWrapping(sideways);
         }
     });
+    AddNotices(*menu, *title, *tagline);
     return buttons;
 }

@@ -1,13 +1,12 @@
 #include "ui/NoticeTexts.h"
 
 std::string notice_texts::StartMenuLine(const DataMishaps& mishaps, ProgressKeeping keeping) {
-    std::string line;
-    if (mishaps.Any()) line = "Some saved progress could not be read and was put aside.";
-    if (keeping == ProgressKeeping::NotKept) {
-        if (!line.empty()) line += ' ';
-        line += "Progress cannot be saved here: it lasts until the game closes.";
-    }
-    return line;
+    const bool notKept = keeping == ProgressKeeping::NotKept;
+    // Both at once in one sentence: the line must fit the narrow column of a small turned phone.
+    if (mishaps.Any() && notKept) return "Some saved progress could not be read, and progress cannot be saved here.";
+    if (mishaps.Any()) return "Some saved progress could not be read and was put aside.";
+    if (notKept) return "Progress cannot be saved here: it lasts until the game closes.";
+    return "";
 }
 
 std::string notice_texts::KeepingLine(ProgressKeeping keeping) {

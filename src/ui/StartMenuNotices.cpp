@@ -22,5 +22,33 @@ void StartMenuNotices::OnFrame() {
         }
     }
     const bool offer = Notices::NewBuildReady();
-    if (SceneObject* card = _newBuildCard.Get(); card && card->ActiveSelf() != offer) card->SetActive(offer);
+    if (RectTransform* offerCard = _newBuildCard.Get()) {
+        if (offerCard->Owner().ActiveSelf() != offer) offerCard->Owner().SetActive(offer);
+        if (offer && offerCard->Size().x != _offerLaidOutAt) LayOutOffer(*offerCard);
+    }
+}
+
+void StartMenuNotices::LayOutOffer(RectTransform& card) {
+    RectTransform* words = _newBuildWords.Get();
+    RectTransform* button = _newBuildButton.Get();
+    RectTransform* holder = button ? button->ParentRect() : nullptr;
+    if (!words || !holder) return;
+    constexpr float kMargin = 25;
+    constexpr float kWordsHeight = 140;  // two lines of the words
+    const float width = card.Size().x;
+    _offerLaidOutAt = width;
+    const float buttonHeight = button->Size().y;
+    if (width >= kOfferButtonWidth + 2 * kMargin + 380) {
+        card.SetSizeDelta({card.SizeDelta().x, buttonHeight + 2 * kMargin});
+        words->SetAnchoredPosition({-(kOfferButtonWidth + kMargin) * 0.5f, 0});
+        words->SetSizeDelta({-(kOfferButtonWidth + 3 * kMargin), -kMargin});
+        holder->SetAnchors({1, 0.5f}, {1, 0.5f});
+        button->SetAnchoredPosition({-(kOfferButtonWidth * 0.5f + kMargin), 0});
+        return;
+    }
+    card.SetSizeDelta({card.SizeDelta().x, kWordsHeight + buttonHeight + 3 * kMargin});
+    words->SetAnchoredPosition({0, (buttonHeight + kMargin) * 0.5f});
+    words->SetSizeDelta({-2 * kMargin, -(buttonHeight + 3 * kMargin)});
+    holder->SetAnchors({0.5f, 0}, {0.5f, 0});
+    button->SetAnchoredPosition({0, buttonHeight * 0.5f + kMargin});
 }

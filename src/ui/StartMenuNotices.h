@@ -17,7 +17,14 @@ public:
         _noticeText = text;
         _padding = padding;
     }
-    void SetNewBuildOffer(SceneObject* card) { _newBuildCard = card; }
+    // The offer's card, its words and its button: side by side where the card is wide enough,
+    // the words over the button where it is not (a turned phone gives the card a narrow column).
+    void SetNewBuildOffer(RectTransform* card, RectTransform* words, RectTransform* button) {
+        _newBuildCard = card;
+        _newBuildWords = words;
+        _newBuildButton = button;
+    }
+    static constexpr float kOfferButtonWidth = 330;
 
 protected:
     void OnFrame() override;
@@ -27,7 +34,12 @@ private:
     Ref<TextLabel> _noticeText;
     float _padding = 0;
     float _measuredAt = -1;  // the text's width in pixels when its card was last sized
-    Ref<SceneObject> _newBuildCard;
+    void LayOutOffer(RectTransform& card);
+
+    Ref<RectTransform> _newBuildCard;
+    Ref<RectTransform> _newBuildWords;
+    Ref<RectTransform> _newBuildButton;
+    float _offerLaidOutAt = -1;  // the card's width in canvas units when it was last laid out
     // The mishaps this menu has taken to tell: shown for as long as it is up, never again.
     DataMishaps _told;
 };

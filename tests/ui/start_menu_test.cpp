@@ -162,7 +162,8 @@ TEST_F(StartMenu, TheNoticeLineSaysWhatIsWrongWithTheSavedData) {
         {"a browser that may clear it", ProgressKeeping::MayBeCleared, false, false, ""},
         {"stored files put aside by the page", ProgressKeeping::MayBeCleared, true, false, kUnreadable},
         {"a browser that refuses storage", ProgressKeeping::NotKept, false, false, kNotKept},
-        {"both", ProgressKeeping::NotKept, true, false, std::string(kUnreadable) + " " + kNotKept},
+        {"both", ProgressKeeping::NotKept, true, false,
+         "Some saved progress could not be read, and progress cannot be saved here."},
         {"a full disk on the desktop", ProgressKeeping::OnDisk, false, true, kNotKept},
     };
     for (const Case& c : cases) {
