@@ -130,6 +130,43 @@ TEST_F(WindowTest, GradientSkyRunsFromHorizonToTopAndSolidClearFillsEverything) 
     EXPECT_TRUE(Near(solid.At(kWidth - 1, kHeight - 1), Color::Hex(0x336699)));
 }
 
+// The sky is shaded only above the horizon; below it the frame holds the horizon's colour alone,
+// as the gradient gives there. Points straight above and below the screen's centre, for cameras
+// level, rolled, pitched down until the horizon sits high, and pitched down past the screen.
+struct HorizonCase {
+    const char* name;
+    Vec3 euler;
+    std::vector<std::pair<int, bool>> spots;  // pixels above the centre (negative: below), climbing ray
+};
+
+TEST_F(WindowTest, SkyShadesAboveTheHorizonAndLeavesTheHorizonColourBelowIt) {
+    const Color top = Color::Hex(0x1e88e5), horizon = Color::Hex(0xffffff);
+    const HorizonCase cases[] = {
+        {"level", {0, 0, 0}, {{60, true}, {140, true}, {-60, false}, {-140, false}}},
+        {"rolled", {0, 0, 30}, {{60, true}, {-60, false}}},
+        {"pitched down", {20, 0, 0}, {{140, true}, {60, false}, {-140, false}}},
+        {"looking at the ground", {50, 0, 0}, {{148, false}, {0, false}, {-148, false}}},
+    };
+    for (const HorizonCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameImage& image = Render([&](Scene& scene) {
+            Camera* camera = AddCamera(scene);
+            camera->clear = CameraClear::GradientSky;
+            camera->skyTop = top;
+            camera->skyHorizon = horizon;
+            camera->GetTransform().SetEulerAngles(c.euler);
+        });
+        for (const auto& [up, climbs] : c.spots) {
+            const Color seen = image.At(kWidth / 2, kHeight / 2 - up);
+            if (climbs) {
+                EXPECT_LT(seen.r, horizon.r - 0.2f) << up << " px up: " << Describe(seen);
+            } else {
+                EXPECT_TRUE(Near(seen, horizon)) << up << " px up: " << Describe(seen);
+            }
+        }
+    }
+}
+
 TEST_F(WindowTest, WithoutACameraTheFrameIsBlack) {
     const FrameImage& image = Render([&](Scene& scene) { AddBox(scene, {0, 0, 5}, Vec3(1), Color::White()); });
     EXPECT_TRUE(Near(image.At(kWidth / 2, kHeight / 2), Color::Black()));

@@ -87,6 +87,8 @@ void SceneRenderer::Draw(const FrameView& view, const std::vector<Sprite>& sprit
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     Color bg = view.hasCamera ? view.background : Color::Black();
+    // Under a sky the clear shows only below the horizon, where the sky is the horizon's colour.
+    if (view.hasCamera && view.clear == CameraClear::GradientSky) bg = view.fog ? view.fogColor : view.skyHorizon;
     glClearColor(bg.r, bg.g, bg.b, 1);
     glClearDepthf(1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -114,23 +116,46 @@ void SceneRenderer::Draw(const FrameView& view, const std::vector<Sprite>& sprit
 }
 
 void SceneRenderer::DrawSky(const FrameView& view) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    glDisable(GL_CULL_FACE);
-    glDepthMask(GL_FALSE);
-    glUseProgram(skyProgram_);
     glm::mat3 basis = glm::transpose(glm::mat3(view.view));  // camera right, up, forward in the world
     // The projection's first two diagonal entries are 1/tan of the half angles.
     float sx = view.projection[0][0] != 0 ? 1.0f / view.projection[0][0] : 1.0f;
     float sy = view.projection[1][1] != 0 ? 1.0f / view.projection[1][1] : 1.0f;
     Vec3 rx = basis[0] * sx, ry = basis[1] * sy, rz = basis[2];
+    // A view ray climbs where rz.y + rx.y x + ry.y y > 0 (x, y across the screen from -1 to 1):
+    // the screen cut along that line, with a margin of a few pixels that the gradient starts
+    // from the horizon's own colour anyway. Nothing needs shading where no ray climbs.
+    const float margin = 0.01f * (std::abs(rx.y) + std::abs(ry.y));
+    auto height = [&](Vec2 p) { return rz.y + rx.y * p.x + ry.y * p.y + margin; };
+    const Vec2 screen[4] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    float corners[10];
+    int count = 0;
+    for (int i = 0; i < 4; ++i) {
+        const Vec2 a = screen[i], b = screen[(i + 1) % 4];
+        const float ha = height(a), hb = height(b);
+        if (ha >= 0) {
+            corners[count * 2] = a.x, corners[count * 2 + 1] = a.y;
+            ++count;
+        }
+        if ((ha >= 0) != (hb >= 0)) {
+            const Vec2 c = a + (b - a) * (ha / (ha - hb));
+            corners[count * 2] = c.x, corners[count * 2 + 1] = c.y;
+            ++count;
+        }
+    }
+    if (count < 3) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_CULL_FACE);
+    glDepthMask(GL_FALSE);
+    glUseProgram(skyProgram_);
     glUniform3f(glGetUniformLocation(skyProgram_, "uRayX"), rx.x, rx.y, rx.z);
     glUniform3f(glGetUniformLocation(skyProgram_, "uRayY"), ry.x, ry.y, ry.z);
     glUniform3f(glGetUniformLocation(skyProgram_, "uRayZ"), rz.x, rz.y, rz.z);
+    glUniform2fv(glGetUniformLocation(skyProgram_, "uCorners"), count, corners);
     SetColor3(glGetUniformLocation(skyProgram_, "uTop"), view.skyTop);
     SetColor3(glGetUniformLocation(skyProgram_, "uHorizon"), view.fog ? view.fogColor : view.skyHorizon);
     glBindVertexArray(emptyVao_);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLE_FAN, 0, count);
     ++drawCalls_;
     glDepthMask(GL_TRUE);
     glEnable(GL_CULL_FACE);

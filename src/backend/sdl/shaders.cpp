@@ -60,15 +60,18 @@ void main() {
 }
 )";
 
-// A full-screen triangle; the gradient follows the height of each pixel's view ray, so the
-// horizon stays where the world's horizon is whatever the camera's pitch.
+// The part of the screen above the horizon (a polygon of up to five corners in clip space); the
+// gradient follows the height of each pixel's view ray, so the horizon stays where the world's
+// horizon is whatever the camera's pitch. Below it the sky is the horizon's colour alone, which
+// the clear gives.
 const char* const kSkyVertex = R"(
 uniform vec3 uRayX;   // camera right scaled by the half-width of the view at distance 1
 uniform vec3 uRayY;   // camera up scaled likewise
 uniform vec3 uRayZ;   // camera forward
+uniform vec2 uCorners[5];
 out vec3 vRay;
 void main() {
-    vec2 p = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+    vec2 p = uCorners[gl_VertexID];
     vRay = uRayZ + uRayX * p.x + uRayY * p.y;
     gl_Position = vec4(p, 1.0, 1.0);
 }
