@@ -3,7 +3,9 @@
 // publisher services, the stored settings with their durable writes, the log). How many
 // simulated seconds a wall second plays, over the median of several runs, and the process's
 // peak memory. The simulated time is the run's own: the same run recorded once more says at
-// which frame it ended.
+// which frame it ended. Beside it: the runs' spread, and the processor time, which a busy
+// machine hardly moves: where the wall time falls and the processor time holds, the run waited
+// for a processor (or for the disk's syncs), not for its own work.
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,7 +54,7 @@ int main() {
     auto base = std::filesystem::path(tmp && *tmp ? tmp : "/tmp") / ("convoy-bench-autopilot-" + std::to_string(::getpid()));
     std::filesystem::remove_all(base);
 
-    std::vector<double> walls;
+    std::vector<double> walls, cpus;
     double peakMb = 0;
     for (int i = 0; i < kRuns; ++i) {
         ProgramRun run = RunProgram(CONVOY_EXECUTABLE, Command(FreshFolder(base, i).string()));
@@ -62,6 +64,7 @@ int main() {
             return 1;
         }
         walls.push_back(run.wallSeconds);
+        cpus.push_back(run.cpuSeconds);
         peakMb = std::max(peakMb, run.peakMb);
     }
     auto record = base / "run.record";
@@ -75,12 +78,15 @@ int main() {
     }
 
     const double simulated = static_cast<double>(frames) * kFrameSeconds;
-    const double wall = Median(walls);
+    const double wall = Median(walls), cpu = Median(cpus);
+    const double fastest = *std::min_element(walls.begin(), walls.end());
+    const double slowest = *std::max_element(walls.begin(), walls.end());
     std::printf("convoy --headless --autopilot --levels %d --seed 1: %lld frames, %.1f simulated s; wall %.3f s "
-                "median of %d runs (fastest %.3f, slowest %.3f); peak %.1f MB\n",
-                kLevels, frames, simulated, wall, kRuns, *std::min_element(walls.begin(), walls.end()),
-                *std::max_element(walls.begin(), walls.end()), peakMb);
-    std::printf("RATIO autopilot_realtime %.1f goal >= 800\n", simulated / wall);
+                "median of %d runs (fastest %.3f, slowest %.3f: a spread of %.0f %% of the median); peak %.1f MB\n",
+                kLevels, frames, simulated, wall, kRuns, fastest, slowest, (slowest - fastest) / wall * 100.0, peakMb);
+    std::printf("processor time %.3f s median, %.0f %% of the wall time; %.0f simulated seconds a second of it\n", cpu,
+                cpu / wall * 100.0, simulated / cpu);
+    std::printf("RATIO autopilot_realtime %.1f goal >= 1500\n", simulated / wall);
     std::printf("RATIO autopilot_peak_mb %.1f goal <= 60\n", peakMb);
     return 0;
 }

@@ -218,32 +218,37 @@ public:
         const int frames = std::max(1, options_.frames / 5);
         engine.LoadSceneNow(StartSceneName());
         engine.RunSeconds(1.0);
+        // Each screen, then the button that leads on and how long what it opens takes to settle.
+        struct Step {
+            const char* name;
+            const char* shot;
+            const char* next;
+            double settle;
+        };
+        const Step steps[] = {
+            {"consent form", "consent", "ChooseButton", 0.5},
+            {"data settings", "data-settings", "DoneButton", 0.5},
+            {"tracking-off question", "tracking-off", "KeepButton", 0.5},  // asked as nothing was switched on
+            {"start menu", "start-menu", "PlayButton", 1.0},
+        };
         bool ok = true;
-        out.push_back({"consent form", Shot(engine, "consent", frames, false)});
-        ok = ok && finger.Tap(engine, "ChooseButton");
-        engine.RunSeconds(0.5);
-        out.push_back({"data settings", Shot(engine, "data-settings", frames, false)});
-        ok = ok && finger.Tap(engine, "DoneButton");
-        engine.RunSeconds(0.5);
-        // Nothing switched on: the form asks once more.
-        out.push_back({"tracking-off question", Shot(engine, "tracking-off", frames, false)});
-        ok = ok && finger.Tap(engine, "KeepButton");
-        engine.RunSeconds(0.5);
-        out.push_back({"start menu", Shot(engine, "start-menu", frames, false)});
-        ok = ok && finger.Tap(engine, "PlayButton");
+        for (const Step& step : steps) {
+            out.push_back({step.name, Shot(engine, step.shot, frames, false)});
+            ok = finger.Tap(engine, step.next);
+            if (!ok) break;
+            engine.RunSeconds(step.settle);
+        }
+        // The level's end, won or lost, as its referee calls it.
+        auto ending = [&](bool won) {
+            if (!ok || !GameMonitor::Instance()) return;
+            won ? GameMonitor::Instance()->Win() : GameMonitor::Instance()->Fail();
+            engine.RunSeconds(1.0);
+            out.push_back({won ? "win menu" : "fail menu", Shot(engine, won ? "win-menu" : "fail-menu", frames, false)});
+        };
+        ending(true);
+        ok = ok && finger.Tap(engine, "NextLevelButton");
         engine.RunSeconds(1.0);
-        if (ok && GameMonitor::Instance()) {
-            GameMonitor::Instance()->Win();
-            engine.RunSeconds(1.0);
-            out.push_back({"win menu", Shot(engine, "win-menu", frames, false)});
-            ok = finger.Tap(engine, "NextLevelButton");
-            engine.RunSeconds(1.0);
-        }
-        if (ok && GameMonitor::Instance()) {
-            GameMonitor::Instance()->Fail();
-            engine.RunSeconds(1.0);
-            out.push_back({"fail menu", Shot(engine, "fail-menu", frames, false)});
-        }
+        ending(false);
         engine.RemoveInputSource(&finger);
         engine.SetPresenter(nullptr);
         if (out.size() != 6) std::fprintf(stderr, "bench_render: the menus were not all reached\n");

@@ -1,5 +1,6 @@
 // Runs the real program as a player or a tool starts it, a process of its own with its output
-// thrown away, and measures the process: wall time from start to exit and peak memory.
+// thrown away, and measures the process: wall time from start to exit, processor time and peak
+// memory.
 #pragma once
 
 #include <sys/resource.h>
@@ -16,6 +17,7 @@
 struct ProgramRun {
     bool ok = false;  // it ran to the end and exited 0
     double wallSeconds = 0;
+    double cpuSeconds = 0;  // on a processor, its own code and the kernel's for it
     double peakMb = 0;
 };
 
@@ -40,6 +42,8 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     rusage usage{};
     if (wait4(child, &status, 0, &usage) != child) return run;
     run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    run.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     run.peakMb = static_cast<double>(usage.ru_maxrss) / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
