@@ -220,7 +220,7 @@ std::vector<CurveCheck> CheckCurve(const std::vector<RatingRow>& rows) {
         if (counted) {
             checks.push_back(Check(longest <= 4, "casual meets a relief level (10 points above the one before) at least every fifth level from Level12 on",
                                    longest == 0 ? "every level a relief"
-                                                : "longest " + std::to_string(longest) + " levels without one, " + from +
+                                                : "longest " + std::to_string(longest) + (longest == 1 ? " level" : " levels") + " without one, " + from +
                                                       (from == to ? "" : " to " + to)));
         }
     }
