@@ -1,11 +1,17 @@
-// A level-sized physics scene stepped through the engine's physics layer and, built the same way,
-// directly on Bullet: a kinematic car with 12 child colliders and a trigger, 10 trailing cars of
-// 12 parts, 60 static triggers along the road, 40 loose parts (convex hulls) and 4 ragdolls on a
-// ground. Our side includes syncing transforms, exact trigger tests and contact delivery.
+// Physics scenes stepped through the engine's physics layer and, built the same way, directly on
+// Bullet. The level scene is a crowded one: a kinematic car with 12 child colliders and a trigger,
+// 10 trailing cars of 12 parts, 60 static triggers along the road, 40 loose parts (convex hulls)
+// and 4 ragdolls on a ground. The game scene is as light as a level of the game is for physics: a
+// car and 4 trailing cars, each a kinematic body with one trigger and no solid part, 80 kerbs along
+// the road, 30 pickups and 4 obstacles (static triggers) that slide every step. Our side includes
+// syncing transforms, exact trigger tests and contact delivery; Bullet's side refreshes the
+// bounds of what the game moves by hand, as a game on Bullet alone must, and in the game scene
+// keeps its static objects asleep so that its own refresh passes them by.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <cstdio>
 #include <memory>
@@ -20,18 +26,32 @@
 namespace {
 
 constexpr int kSteps = 1000;
-constexpr int kTrailingCars = 10;
-constexpr int kPartsPerCar = 12;
-constexpr int kTriggers = 60;
-constexpr int kLooseParts = 40;
-constexpr int kRagdolls = 4;
 constexpr float kDt = 0.02f;
+
+struct Layout {
+    int trailingCars;
+    int partsPerCar;   // solid parts under each car; none: each car carries a trigger of its own
+    int triggers;      // static, along the road
+    int looseParts;
+    int ragdolls;
+    int kerbs;         // static solids beside the road
+    int sliders;       // static triggers the game moves every step
+    // Bullet alone set up as one who knows it would: static objects asleep, so that its own bounds
+    // refresh passes them by, and those the game moves refreshed by hand.
+    bool staticsAsleep;
+};
+constexpr Layout kLevelScene{10, 12, 60, 40, 4, 0, 0, false};
+constexpr Layout kGameScene{4, 0, 30, 0, 0, 80, 4, true};
 
 Vec3 PartOffset(int i) { return Vec3(-0.45f + 0.3f * float(i % 4), 0.2f + 0.3f * float((i / 4) % 3), -0.3f + 0.3f * float(i / 8)); }
 Vec3 TriggerPlace(int i) { return Vec3(float(i % 3) - 1.0f, 0.25f, 3.0f + 3.3f * float(i)); }
 Vec3 LoosePartPlace(int i) { return Vec3(-2.0f + float(i % 5), 1.0f + 0.6f * float(i / 10), 2.0f + 1.5f * float(i % 8)); }
 Vec3 RagdollPlace(int i) { return Vec3(-3.0f + 2.0f * float(i), 0.2f, 8.0f); }
 Vec3 CarPlace(int car, long long step) { return Vec3(0, 0.35f, 0.2f * float(step) - 2.5f * float(car)); }
+Vec3 KerbPlace(int i) { return Vec3(i % 2 ? 2.5f : -2.5f, 0.2f, 2.5f * float(i / 2)); }
+Vec3 SliderPlace(int i, long long step) {
+    return Vec3(1.5f * std::sin(0.05f * float(step) + float(i)), 0.5f, 20.0f + 40.0f * float(i));
+}
 
 std::vector<Vec3> CubeCorners(float half) {
     std::vector<Vec3> v;
@@ -54,42 +74,53 @@ struct Counter : Behaviour {
 
 class OurScene {
 public:
-    OurScene() : engine_(EngineSettings{1}) {
+    explicit OurScene(const Layout& layout) : engine_(EngineSettings{1}) {
         SceneObject* ground = SceneObject::Create("Ground");
         ground->GetTransform().SetPosition(Vec3(0, -0.5f, 100.0f));
         ground->AddComponent<BoxCollider>(Vec3(20.0f, 1.0f, 400.0f));
-        for (int c = 0; c <= kTrailingCars; ++c) {
+        for (int c = 0; c <= layout.trailingCars; ++c) {
             SceneObject* car = SceneObject::Create(c == 0 ? "Car" : "NextCar");
             car->GetTransform().SetPosition(CarPlace(c, 0));
             car->AddComponent<RigidBody>(RigidBodySettings{1.0f, true});
-            if (c == 0) {
+            if (c == 0 || layout.partsPerCar == 0) {
                 car->AddComponent<BoxCollider>(Vec3(1.2f, 0.7f, 1.0f))->SetIsTrigger(true);
                 car->AddComponent<Counter>()->count = &contacts_;
             }
-            for (int p = 0; p < kPartsPerCar; ++p) {
+            for (int p = 0; p < layout.partsPerCar; ++p) {
                 SceneObject* part = SceneObject::Create("Part", &car->GetTransform());
                 part->GetTransform().SetLocalPosition(PartOffset(p));
                 part->AddComponent<BoxCollider>(Vec3(0.28f));
             }
             cars_.push_back(car);
         }
-        for (int i = 0; i < kTriggers; ++i) {
+        for (int i = 0; i < layout.triggers; ++i) {
             SceneObject* t = SceneObject::Create("RoadPart");
             t->GetTransform().SetPosition(TriggerPlace(i));
             t->AddComponent<BoxCollider>(Vec3(0.5f))->SetIsTrigger(true);
             t->AddComponent<Counter>()->count = &contacts_;
         }
+        for (int i = 0; i < layout.kerbs; ++i) {
+            SceneObject* k = SceneObject::Create("Kerb");
+            k->GetTransform().SetPosition(KerbPlace(i));
+            k->AddComponent<BoxCollider>(Vec3(0.4f, 0.4f, 2.0f));
+        }
+        for (int i = 0; i < layout.sliders; ++i) {
+            SceneObject* o = SceneObject::Create("Slider");
+            o->GetTransform().SetPosition(SliderPlace(i, 0));
+            o->AddComponent<BoxCollider>(Vec3(1.0f))->SetIsTrigger(true);
+            sliders_.push_back(o);
+        }
         auto cube = std::make_shared<Mesh>();
         cube->vertices = CubeCorners(0.2f);
         PhysicsMaterial bouncy;
         bouncy.bounciness = 0.5f;
-        for (int i = 0; i < kLooseParts; ++i) {
+        for (int i = 0; i < layout.looseParts; ++i) {
             SceneObject* o = SceneObject::Create("PartSimulakrum");
             o->GetTransform().SetPosition(LoosePartPlace(i));
             o->AddComponent<MeshCollider>(cube)->SetMaterial(bouncy);
             o->AddComponent<RigidBody>()->AddForce(LoosePartPush(i), ForceMode::Impulse);
         }
-        for (int i = 0; i < kRagdolls; ++i) {
+        for (int i = 0; i < layout.ragdolls; ++i) {
             SceneObject* root = SceneObject::Create("Ragdoll");
             root->GetTransform().SetPosition(RagdollPlace(i));
             RagdollBuilder::Build(*root);
@@ -101,7 +132,8 @@ public:
 
     void Step() {
         ++step_;
-        for (int c = 0; c <= kTrailingCars; ++c) cars_[static_cast<size_t>(c)]->GetTransform().SetPosition(CarPlace(c, step_));
+        for (size_t c = 0; c < cars_.size(); ++c) cars_[c]->GetTransform().SetPosition(CarPlace(int(c), step_));
+        for (size_t i = 0; i < sliders_.size(); ++i) sliders_[i]->GetTransform().SetPosition(SliderPlace(int(i), step_));
         world_->PhysicsStep(kDt);
     }
     int Contacts() const { return contacts_; }
@@ -110,6 +142,7 @@ private:
     Engine engine_;
     PhysicsWorld* world_ = nullptr;
     std::vector<SceneObject*> cars_;
+    std::vector<SceneObject*> sliders_;
     long long step_ = 0;
     int contacts_ = 0;
 };
@@ -118,19 +151,25 @@ private:
 
 class RawScene {
 public:
-    RawScene() {
+    explicit RawScene(const Layout& layout) : staticsAsleep_(layout.staticsAsleep) {
         config_ = std::make_unique<btDefaultCollisionConfiguration>();
         dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
         broadphase_ = std::make_unique<btDbvtBroadphase>();
         solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
         world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(), config_.get());
         world_->setGravity(btVector3(0, -9.81f, 0));
+        if (staticsAsleep_) world_->setForceUpdateAllAabbs(false);
 
         AddStatic(Box(Vec3(10.0f, 0.5f, 200.0f)), Vec3(0, -0.5f, 100.0f), false);
-        for (int c = 0; c <= kTrailingCars; ++c) {
+        for (int c = 0; c <= layout.trailingCars; ++c) {
+            if (layout.partsPerCar == 0) {
+                // Nothing solid: the car is its trigger.
+                cars_.push_back(AddKinematicTrigger(Box(Vec3(0.6f, 0.35f, 0.5f)), CarPlace(c, 0)));
+                continue;
+            }
             auto* compound = new btCompoundShape();
             shapes_.emplace_back(compound);
-            for (int p = 0; p < kPartsPerCar; ++p) {
+            for (int p = 0; p < layout.partsPerCar; ++p) {
                 compound->addChildShape(btTransform(btQuaternion::getIdentity(), ToBt(PartOffset(p))), Box(Vec3(0.14f)));
             }
             btRigidBody* body = AddBody(compound, 0.0f, CarPlace(c, 0));
@@ -138,18 +177,20 @@ public:
             body->setActivationState(DISABLE_DEACTIVATION);
             cars_.push_back(body);
         }
-        carTrigger_ = AddKinematicTrigger(Box(Vec3(0.6f, 0.35f, 0.5f)), CarPlace(0, 0));
-        for (int i = 0; i < kTriggers; ++i) AddStatic(Box(Vec3(0.25f)), TriggerPlace(i), true);
+        if (layout.partsPerCar > 0) carTrigger_ = AddKinematicTrigger(Box(Vec3(0.6f, 0.35f, 0.5f)), CarPlace(0, 0));
+        for (int i = 0; i < layout.triggers; ++i) AddStatic(Box(Vec3(0.25f)), TriggerPlace(i), true);
+        for (int i = 0; i < layout.kerbs; ++i) AddStatic(Box(Vec3(0.2f, 0.2f, 1.0f)), KerbPlace(i), false);
+        for (int i = 0; i < layout.sliders; ++i) sliders_.push_back(AddStatic(Box(Vec3(0.5f)), SliderPlace(i, 0), true));
         std::vector<btScalar> points;
         for (const Vec3& v : CubeCorners(0.2f - 0.04f)) points.insert(points.end(), {v.x, v.y, v.z});
-        for (int i = 0; i < kLooseParts; ++i) {
+        for (int i = 0; i < layout.looseParts; ++i) {
             auto* hull = new btConvexHullShape(points.data(), 8, 3 * sizeof(btScalar));
             shapes_.emplace_back(hull);
             btRigidBody* body = AddBody(hull, 1.0f, LoosePartPlace(i));
             body->setRestitution(0.5f);
             body->applyCentralImpulse(ToBt(LoosePartPush(i)));
         }
-        for (int i = 0; i < kRagdolls; ++i) AddRagdoll(RagdollPlace(i));
+        for (int i = 0; i < layout.ragdolls; ++i) AddRagdoll(RagdollPlace(i));
     }
 
     ~RawScene() {
@@ -161,10 +202,14 @@ public:
 
     void Step() {
         ++step_;
-        for (int c = 0; c <= kTrailingCars; ++c) {
-            cars_[static_cast<size_t>(c)]->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(CarPlace(c, step_))));
+        for (size_t c = 0; c < cars_.size(); ++c) {
+            cars_[c]->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(CarPlace(int(c), step_))));
         }
-        carTrigger_->setWorldTransform(cars_[0]->getWorldTransform());
+        if (carTrigger_) carTrigger_->setWorldTransform(cars_[0]->getWorldTransform());
+        for (size_t i = 0; i < sliders_.size(); ++i) {
+            sliders_[i]->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(SliderPlace(int(i), step_))));
+            world_->updateSingleAabb(sliders_[i]);
+        }
         world_->stepSimulation(kDt, 0, kDt);
         // A bare game would read its dynamic bodies back and look at the touching manifolds.
         for (btRigidBody* b : dynamic_) {
@@ -191,14 +236,16 @@ private:
         return shapes_.back().get();
     }
 
-    void AddStatic(btCollisionShape* shape, Vec3 at, bool trigger) {
+    btCollisionObject* AddStatic(btCollisionShape* shape, Vec3 at, bool trigger) {
         auto* o = new btCollisionObject();
         objects_.emplace_back(o);
         o->setCollisionShape(shape);
         o->setWorldTransform(btTransform(btQuaternion::getIdentity(), ToBt(at)));
         o->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | (trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+        if (staticsAsleep_) o->setActivationState(ISLAND_SLEEPING);
         // Explicit groups, or Bullet's default filter keeps kinematic and static objects apart.
         world_->addCollisionObject(o, -1, -1);
+        return o;
     }
 
     btCollisionObject* AddKinematicTrigger(btCollisionShape* shape, Vec3 at) {
@@ -270,19 +317,21 @@ private:
     std::vector<std::unique_ptr<btCollisionObject>> objects_;
     std::vector<std::unique_ptr<btRigidBody>> bodies_;
     std::vector<std::unique_ptr<btTypedConstraint>> constraints_;
-    std::vector<btRigidBody*> cars_;
+    std::vector<btCollisionObject*> cars_;
+    std::vector<btCollisionObject*> sliders_;
     std::vector<btRigidBody*> dynamic_;
     btCollisionObject* carTrigger_ = nullptr;
+    bool staticsAsleep_;
     long long step_ = 0;
     double sink_ = 0;
     long long touching_ = 0;
 };
 
-template <class Scene>
+template <class Scene, const Layout& kLayout>
 void BM_Steps(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        auto scene = std::make_unique<Scene>();
+        auto scene = std::make_unique<Scene>(kLayout);
         state.ResumeTiming();
         for (int i = 0; i < kSteps; ++i) scene->Step();
         state.PauseTiming();
@@ -291,8 +340,10 @@ void BM_Steps(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * kSteps);
 }
-BENCHMARK_TEMPLATE(BM_Steps, OurScene)->Name("BM_PhysicsStepOurLayer")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(BM_Steps, RawScene)->Name("BM_PhysicsStepRawBullet")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_Steps, OurScene, kLevelScene)->Name("BM_PhysicsStepOurLayer")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_Steps, RawScene, kLevelScene)->Name("BM_PhysicsStepRawBullet")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_Steps, OurScene, kGameScene)->Name("BM_PhysicsStepOurLayerGameScene")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(BM_Steps, RawScene, kGameScene)->Name("BM_PhysicsStepRawBulletGameScene")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Processor time of this thread: a busy machine that takes the processor away costs neither side.
 double ThreadMicros() {
@@ -303,8 +354,8 @@ double ThreadMicros() {
 
 // Microseconds per step over a whole run of the scene.
 template <class Scene>
-double MicrosPerStep() {
-    auto scene = std::make_unique<Scene>();
+double MicrosPerStep(const Layout& layout) {
+    auto scene = std::make_unique<Scene>(layout);
     double start = ThreadMicros();
     for (int i = 0; i < kSteps; ++i) scene->Step();
     return (ThreadMicros() - start) / kSteps;
@@ -317,21 +368,31 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    {
-        OurScene check;
-        for (int i = 0; i < kSteps; ++i) check.Step();
-        std::printf("our layer delivered %d contact beginnings over %d steps\n", check.Contacts(), kSteps);
+    struct Measured {
+        const char* name;
+        const Layout& layout;
+        const char* ratio;
+        const char* goal;
+    };
+    const Measured scenes[] = {{"level scene", kLevelScene, "physics_step", "1.2"},
+                               {"game scene", kGameScene, "physics_step_game_scene", "1.15"}};
+    for (const Measured& m : scenes) {
+        {
+            OurScene check(m.layout);
+            for (int i = 0; i < kSteps; ++i) check.Step();
+            std::printf("%s: our layer delivered %d contact beginnings over %d steps\n", m.name, check.Contacts(), kSteps);
+        }
+        // Pairs of runs side by side, so that a noisy moment hurts both sides alike; the ratio is
+        // the median of the pairs' ratios.
+        std::vector<double> ours, raw, ratios;
+        for (int r = 0; r < 9; ++r) {
+            ours.push_back(MicrosPerStep<OurScene>(m.layout));
+            raw.push_back(MicrosPerStep<RawScene>(m.layout));
+            ratios.push_back(ours.back() / raw.back());
+        }
+        std::printf("%s, physics step: our layer %.1f us, raw Bullet %.1f us (medians of %zu runs)\n", m.name,
+                    Median(ours), Median(raw), ours.size());
+        std::printf("RATIO %s %.3f goal <= %s\n", m.ratio, Median(ratios), m.goal);
     }
-    // Pairs of runs side by side, so that a noisy moment hurts both sides alike; the ratio is the
-    // median of the pairs' ratios.
-    std::vector<double> ours, raw, ratios;
-    for (int r = 0; r < 9; ++r) {
-        ours.push_back(MicrosPerStep<OurScene>());
-        raw.push_back(MicrosPerStep<RawScene>());
-        ratios.push_back(ours.back() / raw.back());
-    }
-    std::printf("physics step: our layer %.1f us, raw Bullet %.1f us (medians of %zu runs)\n", Median(ours), Median(raw),
-                ours.size());
-    std::printf("RATIO physics_step %.3f goal <= 1.2\n", Median(ratios));
     return 0;
 }
