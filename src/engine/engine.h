@@ -271,7 +271,8 @@ private:
     // Calls `hook` on every runnable behaviour of a pass in creation order. The list stays where it
     // is for the whole pass (behaviours made meanwhile wait in arrivals_, compaction waits for the
     // end of the frame), so the walk keeps its place in registers across the calls it makes. A
-    // behaviour found to have only the empty default leaves the pass at the next compaction.
+    // behaviour whose empty default ran in an earlier pass leaves the pass at the next compaction;
+    // it is looked at before its call, since a hook may remove its own behaviour.
     template <class Hook> void DispatchToRunnable(const char* name, Behaviour::Pass pass, Hook&& hook) {
         ++dispatchDepth_;
         Behaviour* const* targets = hookTargets_[pass].data();
@@ -279,8 +280,8 @@ private:
         unsigned empty = 0;
         for (size_t i = 0; i < count; ++i) {
             Behaviour* b = targets[i];
-            Guard(name, *b, [&hook, b] { hook(*b); });
             empty |= b->emptyHooks_;
+            Guard(name, *b, [&hook, b] { hook(*b); });
         }
         if (empty & (1u << pass)) behavioursDirty_ = true;
         EndDispatch();
