@@ -1,9 +1,9 @@
 #include "content/obstacle_looks.h"
 
 #include <cmath>
-#include <cstdint>
 #include <string>
 
+#include "content/theme_scenery.h"
 #include "content/track_templates.h"
 #include "platform/mesh_builder.h"
 #include "platform/rendering.h"
@@ -18,36 +18,6 @@ using track_templates::kTrafaretWidth;
 // it in height and depth, so what the player sees is what the car meets:
 //   bollard: a capsule of radius 0.34, 1.0 high;  kerb: 1.6 x 0.6 x 0.55;
 //   barrier: 1.6 x 0.8 x 0.9;  sign: 1.6 x 1.3 x 0.3  (across, up, along the road).
-
-// A fixed scramble of a number, for uneven stones and lumps the same on every run.
-float Jitter(int i, int salt) {
-    uint32_t h = static_cast<uint32_t>(i) * 2246822519u ^ static_cast<uint32_t>(salt) * 3266489917u;
-    h ^= h >> 15;
-    h *= 0x27d4eb2du;
-    h ^= h >> 13;
-    return static_cast<float>(h & 0xffffu) / 65535.0f;
-}
-
-// Courses of blocks across `width`, each course set half a block along from the one below.
-void Courses(MeshBuilder& m, float width, float depth, int rows, float rowHeight, int perRow, Color a, Color b,
-             int salt, float bevel = 0.05f) {
-    const float block = width / static_cast<float>(perRow);
-    for (int row = 0; row < rows; ++row) {
-        const float y = rowHeight * (static_cast<float>(row) + 0.5f);
-        const bool offset = row % 2 == 1;
-        const int count = offset ? perRow + 1 : perRow;
-        for (int k = 0; k < count; ++k) {
-            float left = -0.5f * width + block * (static_cast<float>(k) - (offset ? 0.5f : 0.0f));
-            float right = left + block;
-            left = std::fmax(left, -0.5f * width);
-            right = std::fmin(right, 0.5f * width);
-            const float w = right - left - 0.03f;
-            const float lift = 0.02f * Jitter(row * 16 + k, salt);
-            m.RoundedBox(Vec3(w, rowHeight - 0.02f + lift, depth - 0.04f * Jitter(k, salt + row)), bevel,
-                         (row + k) % 2 ? a : b, Placement(Vec3(0.5f * (left + right), y, 0)), 1);
-        }
-    }
-}
 
 // Two posts just inside the sign's ends, `height` tall.
 void Posts(MeshBuilder& m, float height, float size, Color color) {
@@ -64,6 +34,41 @@ void Span(MeshBuilder& m, float width, float height, float depth, Color color, f
 }
 void Rim(MeshBuilder& m, float height, Color color, float y) {
     m.Cylinder(track_templates::kCylinderLookRadius, height, color, Placement(Vec3(0, y, 0)), 16);
+}
+
+// A barrier built as a wall: a footing as wide as the barrier, courses of blocks each set half a
+// block along from the one below, and a cap along the top.
+struct Coursed {
+    int rows;
+    float rowHeight;
+    int perRow;
+    float depth;
+    float bevel;
+    Color a, b, footing, cap;
+    int salt;  // a wall's own unevenness
+};
+
+MeshBuilder CoursedWall(const Coursed& w) {
+    MeshBuilder m;
+    Span(m, kDeviderWidth, 0.04f, w.depth + 0.06f, w.footing, 0.02f);
+    const float block = kDeviderWidth / static_cast<float>(w.perRow);
+    for (int row = 0; row < w.rows; ++row) {
+        const float y = w.rowHeight * (static_cast<float>(row) + 0.5f);
+        const bool offset = row % 2 == 1;
+        const int count = offset ? w.perRow + 1 : w.perRow;
+        for (int k = 0; k < count; ++k) {
+            float left = -0.5f * kDeviderWidth + block * (static_cast<float>(k) - (offset ? 0.5f : 0.0f));
+            float right = left + block;
+            left = std::fmax(left, -0.5f * kDeviderWidth);
+            right = std::fmin(right, 0.5f * kDeviderWidth);
+            const float lift = 0.02f * Jitter(row * 16 + k, w.salt);
+            m.RoundedBox(Vec3(right - left - 0.03f, w.rowHeight - 0.02f + lift, w.depth - 0.04f * Jitter(k, w.salt + row)), w.bevel,
+                         (row + k) % 2 ? w.a : w.b, Placement(Vec3(0.5f * (left + right), y, 0)), 1);
+        }
+    }
+    const float top = w.rowHeight * static_cast<float>(w.rows);
+    m.RoundedBox(Vec3(kDeviderWidth - 0.04f, 0.1f, w.depth), 0.04f, w.cap, Placement(Vec3(0, top + 0.04f, 0)), 1);
+    return m;
 }
 
 // The meadow: a farm's things left on a country road.
@@ -99,14 +104,10 @@ MeshBuilder Hedge() {
     return m;
 }
 
+// Dry stone with turf along its top, as old field walls carry.
 MeshBuilder StoneWall() {
-    const Color stone = Color::Hex(0xa4a9ad), stoneDark = Color::Hex(0x868c91), moss = Color::Hex(0x4caf50);
-    MeshBuilder m;
-    Span(m, kDeviderWidth, 0.04f, 0.6f, Color::Hex(0x6d6f70), 0.02f);  // its footing
-    Courses(m, kDeviderWidth, 0.56f, 3, 0.23f, 4, stone, stoneDark, 11);
-    // Turf along its top, as old field walls carry.
-    m.RoundedBox(Vec3(kDeviderWidth - 0.06f, 0.09f, 0.5f), 0.04f, moss, Placement(Vec3(0, 0.73f, 0)), 1);
-    return m;
+    return CoursedWall({3, 0.23f, 4, 0.56f, 0.05f, Color::Hex(0xa4a9ad), Color::Hex(0x868c91), Color::Hex(0x6d6f70),
+                        Color::Hex(0x4caf50), 11});
 }
 
 MeshBuilder FarmGate() {
@@ -157,12 +158,8 @@ MeshBuilder Sandbags() {
 }
 
 MeshBuilder SandstoneWall() {
-    const Color sand = Color::Hex(0xd9a066), sandDark = Color::Hex(0xc1814a), top = Color::Hex(0xe8b980);
-    MeshBuilder m;
-    Span(m, kDeviderWidth, 0.04f, 0.66f, sandDark, 0.02f);
-    Courses(m, kDeviderWidth, 0.6f, 2, 0.34f, 2, sand, sandDark, 31, 0.08f);
-    m.RoundedBox(Vec3(kDeviderWidth - 0.04f, 0.1f, 0.64f), 0.04f, top, Placement(Vec3(0, 0.73f, 0)), 1);
-    return m;
+    return CoursedWall({2, 0.34f, 2, 0.6f, 0.08f, Color::Hex(0xd9a066), Color::Hex(0xc1814a), Color::Hex(0xc1814a),
+                        Color::Hex(0xe8b980), 31});
 }
 
 MeshBuilder RanchFence() {
@@ -209,13 +206,10 @@ MeshBuilder SnowBank() {
     return m;
 }
 
+// Blocks of ice under settled snow.
 MeshBuilder IceWall() {
-    const Color ice = Color::Hex(0x9ad4f0), iceLight = Color::Hex(0xcdebfa), snow = Color::Hex(0xf4f8fc);
-    MeshBuilder m;
-    Span(m, kDeviderWidth, 0.04f, 0.6f, snow, 0.02f);
-    Courses(m, kDeviderWidth, 0.52f, 3, 0.23f, 3, ice, iceLight, 51, 0.03f);
-    m.RoundedBox(Vec3(kDeviderWidth - 0.02f, 0.12f, 0.56f), 0.05f, snow, Placement(Vec3(0, 0.74f, 0)), 1);
-    return m;
+    const Color snow = Color::Hex(0xf4f8fc);
+    return CoursedWall({3, 0.23f, 3, 0.52f, 0.03f, Color::Hex(0x9ad4f0), Color::Hex(0xcdebfa), snow, snow, 51});
 }
 
 MeshBuilder SkiFence() {

@@ -11,9 +11,6 @@
 #include "platform/time.h"
 #include "platform/transform.h"
 
-namespace {
-
-// A fixed scramble of a number: the same unevenness on every run.
 float Jitter(int i, int salt) {
     uint32_t h = static_cast<uint32_t>(i) * 2654435761u ^ static_cast<uint32_t>(salt) * 40503u;
     h ^= h >> 15;
@@ -21,6 +18,8 @@ float Jitter(int i, int salt) {
     h ^= h >> 12;
     return static_cast<float>(h & 0xffffu) / 65535.0f;
 }
+
+namespace {
 
 // A cone standing on `base`, faceted with `sides` faces.
 void Cone(MeshBuilder& m, Vec3 base, float radius, float height, Color color, int sides = 6) {

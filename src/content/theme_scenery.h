@@ -15,6 +15,10 @@
 class SceneObject;
 class Transform;
 
+// A fixed scramble of `i` into 0..1, another for each `salt`: uneven stones, lumps and trees,
+// the same on every run and never drawn from the game's random numbers.
+float Jitter(int i, int salt);
+
 // A scene object under `parent` at `at` that shows the mesh `shape` makes: the scenery is built
 // of these. With a `key` (MeshBuilder::Key of every value the shape depends on) the mesh is
 // shared, so a level loaded again shows the one made the time before; with an empty key it is

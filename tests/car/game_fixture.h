@@ -83,6 +83,12 @@ protected:
 
     CarCompositor* Car() const { return SceneObject::FindFirstObjectOfType<CarCompositor>(); }
     CarDecompositor* Decompositor() const { return Car() ? Car()->Decompositor() : nullptr; }
+    // The parts on the main car and its trailing cars.
+    int PartsOn() const {
+        int n = 0;
+        for (const auto& p : Decompositor()->AllOpennedPartsFromAllCar()) n += p ? 1 : 0;
+        return n;
+    }
     Transform& CarTransform() const { return Car()->GetTransform(); }
 
     // The screen as the engine and the headless presenter both see it.

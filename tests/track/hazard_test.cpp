@@ -12,11 +12,6 @@ namespace {
 
 class HazardTest : public GameFixture {
 protected:
-    int PartsOn() const {
-        int n = 0;
-        for (const auto& p : Decompositor()->AllOpennedPartsFromAllCar()) n += p ? 1 : 0;
-        return n;
-    }
     void DriveTo(float z) {
         for (int i = 0; i < 3000 && CarTransform().Position().z < z; ++i) Frames(1);
     }

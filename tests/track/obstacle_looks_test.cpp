@@ -94,12 +94,6 @@ std::string Body(const SceneObject& o) {
 
 class ObstacleLooks : public GameFixture {
 protected:
-    int PartsOn() const {
-        int n = 0;
-        for (const auto& p : Decompositor()->AllOpennedPartsFromAllCar()) n += p ? 1 : 0;
-        return n;
-    }
-
     // Builds the case in `theme`, drives into it on a fixed seed and writes down all that happened.
     std::string Play(const LookCase& c, SceneryTheme theme, SharedMesh& shown) {
         TearDown();

@@ -16,11 +16,6 @@ namespace {
 
 class TrackTest : public GameFixture {
 protected:
-    int PartsOn() const {
-        int n = 0;
-        for (const auto& p : Decompositor()->AllOpennedPartsFromAllCar()) n += p ? 1 : 0;
-        return n;
-    }
     static int Count(const char* tag) { return static_cast<int>(SceneObject::FindObjectsWithTag(tag).size()); }
     // Drives on until the car is at or past z.
     void DriveTo(float z) {
