@@ -40,7 +40,7 @@ void Collides(SceneObject& o, Vec3 size, Vec3 centre, TrackHazard& hazard) {
     if (!o.GetComponent<HazardPiece>()) o.AddComponent<HazardPiece>()->hazard = &hazard;
 }
 
-SceneObject* Slider(Transform& root, const LevelObstacle& o, const HazardLook& look) {
+SceneObject* Slider(Transform& root, const LevelObstacle& o, const HazardLook& look, SceneryTheme theme) {
     // The rail it runs in stays put and shows the player the whole of its travel.
     const float half = 0.5f * o.width;
     SceneObject* rail = Child("SliderRail", root, Vec3(o.x, 0, o.z));
@@ -52,9 +52,11 @@ SceneObject* Slider(Transform& root, const LevelObstacle& o, const HazardLook& l
     Show(*rail, std::move(r), "SliderRail");
     SceneObject* block = Child("Slider", root, Vec3(o.x - o.travel, 0, o.z));
     MeshBuilder b;
-    b.RoundedBox(Vec3(o.width, 0.85f, 0.8f), 0.08f, look.metal, Placement(Vec3(0, 0.5f, 0)));
-    Striped(b, Vec3(o.width - 0.08f, 0.22f, 0.82f), Vec3(0, 0.62f, 0), look.warn, Color::Hex(0x1e272e), 6);
-    b.Box(Vec3(o.width + 0.06f, 0.08f, 0.86f), Color::Hex(0x1e272e), Placement(Vec3(0, 0.07f, 0)));
+    if (!SliderLook(b, theme, o.width, look.warn)) {
+        b.RoundedBox(Vec3(o.width, 0.85f, 0.8f), 0.08f, look.metal, Placement(Vec3(0, 0.5f, 0)));
+        Striped(b, Vec3(o.width - 0.08f, 0.22f, 0.82f), Vec3(0, 0.62f, 0), look.warn, Color::Hex(0x1e272e), 6);
+        b.Box(Vec3(o.width + 0.06f, 0.08f, 0.86f), Color::Hex(0x1e272e), Placement(Vec3(0, 0.07f, 0)));
+    }
     Show(*block, std::move(b), "Slider");
     auto* h = block->AddComponent<SlidingBlock>();
     h->centre = o.x;
@@ -188,7 +190,7 @@ SceneObject* Narrows(Transform& root, const LevelObstacle& o, const HazardLook& 
 SceneObject* BuildHazard(Transform& root, const LevelObstacle& o, const HazardLook& look, SceneryTheme theme) {
     SceneObject* made = nullptr;
     switch (o.kind) {
-        case ObstacleKind::Slider: made = Slider(root, o, look); break;
+        case ObstacleKind::Slider: made = Slider(root, o, look, theme); break;
         case ObstacleKind::Pendulum: made = PendulumHazard(root, o, look); break;
         case ObstacleKind::Gate: made = Gate(root, o, look); break;
         case ObstacleKind::LaneSplit: made = Split(root, o, look, theme); break;

@@ -318,3 +318,42 @@ bool WallBlock(MeshBuilder& m, SceneryTheme theme, Vec3 size, Vec3 at, int i) {
     }
     return true;
 }
+
+bool SliderLook(MeshBuilder& m, SceneryTheme theme, float width, Color warn) {
+    const Color wheel = Color::Hex(0x2d3436);
+    // Wheels on both long sides, turning as it runs across the road.
+    auto wheels = [&](float radius) {
+        for (int side = -1; side <= 1; side += 2) {
+            for (int end = -1; end <= 1; end += 2) {
+                m.Cylinder(radius, 0.08f, wheel, Placement(Vec3(end * 0.3f * width, radius, side * 0.38f), Vec3(90, 0, 0)), 10);
+            }
+        }
+    };
+    switch (theme) {
+        case SceneryTheme::Meadow:
+            // A hay wagon: a plank bed with a red side board, piled high with hay.
+            wheels(0.2f);
+            m.Box(Vec3(width, 0.2f, 0.74f), Color::Hex(0x8d5a3b), Placement(Vec3(0, 0.32f, 0)));
+            m.Box(Vec3(width - 0.06f, 0.14f, 0.78f), warn, Placement(Vec3(0, 0.46f, 0)));
+            m.RoundedBox(Vec3(width - 0.1f, 0.42f, 0.7f), 0.12f, Color::Hex(0xe8c15a), Placement(Vec3(0, 0.72f, 0)), 1);
+            return true;
+        case SceneryTheme::Desert:
+            // A mine cart of rusty iron, heaped with ore.
+            wheels(0.16f);
+            m.Box(Vec3(width, 0.55f, 0.72f), Color::Hex(0x8e5634), Placement(Vec3(0, 0.5f, 0)));
+            m.Box(Vec3(width, 0.08f, 0.76f), warn, Placement(Vec3(0, 0.8f, 0)));
+            m.Sphere(0.5f, Color::Hex(0x7f8c8d), Placement(Vec3(0, 0.84f, 0), Vec3(0), Vec3(0.85f * width, 0.3f, 0.6f)), 7, 3);
+            return true;
+        case SceneryTheme::Snow:
+            // A block of ice on a sled's runners, its front painted to be seen.
+            for (int side = -1; side <= 1; side += 2) {
+                m.Box(Vec3(width, 0.05f, 0.06f), wheel, Placement(Vec3(0, 0.03f, side * 0.3f)));
+            }
+            m.Box(Vec3(width, 0.8f, 0.76f), Color::Hex(0x8fd0f2), Placement(Vec3(0, 0.48f, 0)));
+            m.Box(Vec3(width, 0.16f, 0.78f), warn, Placement(Vec3(0, 0.3f, 0)));
+            m.RoundedBox(Vec3(width, 0.12f, 0.8f), 0.05f, Color::Hex(0xf4f8fc), Placement(Vec3(0, 0.9f, 0)), 1);
+            return true;
+        case SceneryTheme::Dusk:
+        default: return false;
+    }
+}

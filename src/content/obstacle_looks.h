@@ -21,3 +21,8 @@ void DressObstacle(SceneObject& obstacle, ObstacleKind kind, SceneryTheme theme)
 // blocks along the wall. Returns false for the road works at dusk, whose concrete the hazard
 // builds itself. Looks only: the wall's colliders are its own.
 bool WallBlock(MeshBuilder& m, SceneryTheme theme, Vec3 size, Vec3 at, int i);
+
+// The sliding block `width` across as the theme builds it (a hay wagon, a mine cart, ice on a
+// sled), `warn` marking it; false for the road works at dusk, whose striped block the hazard
+// builds itself. Its looks stand on the road within the block's collider.
+bool SliderLook(MeshBuilder& m, SceneryTheme theme, float width, Color warn);

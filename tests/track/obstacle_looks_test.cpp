@@ -43,9 +43,16 @@ LevelObstacle Wall(ObstacleKind kind, float x, float length, float gap = 0) {
     return o;
 }
 
+LevelObstacle Sliding(float travel, float width) {
+    LevelObstacle o = Ordinary(ObstacleKind::Slider, 0, width);
+    o.travel = travel;
+    o.period = 4;
+    return o;
+}
+
 // Straight ahead of the car, so it is hit; a narrowed and a widened kerb, whose scale must not
 // reach the collider differently from the look; the swing, whose path must not change; and the
-// walls along the road, built of the theme's blocks.
+// moving block and the walls along the road, built in the theme's own way.
 const LookCase kCases[] = {
     {"bollard", Ordinary(ObstacleKind::Cylinder, 0)},
     {"kerb", Ordinary(ObstacleKind::Porebrik, 0)},
@@ -55,6 +62,7 @@ const LookCase kCases[] = {
     {"wide barrier", Ordinary(ObstacleKind::Devider, -0.4f, 2.6f)},
     {"swinging bollard", Ordinary(ObstacleKind::Cylinder, 0, 0, true)},
     {"swinging kerb", Ordinary(ObstacleKind::Porebrik, 0, 0, true)},
+    {"sliding block", Sliding(0.2f, 1.2f)},
     {"lane split", Wall(ObstacleKind::LaneSplit, 0.2f, 12)},
     {"narrowing road", Wall(ObstacleKind::Narrows, 0.34f, 14.5f, 1.71f)},
 };
@@ -140,9 +148,10 @@ TEST_F(ObstacleLooks, ALookNeverChangesTheColliderOrThePlay) {
     }
 }
 
-// A wall's look lies where its colliders block, a block's width at most a few centimetres off:
-// a hedge or a snow bank that reached into the open lane would show a way shut that is not.
-TEST_F(ObstacleLooks, AWallIsSeenOnlyWhereItBlocks) {
+// A hazard's look lies where its colliders block, at most a few centimetres off: a hedge or a
+// snow bank that reached into the open lane, or a wagon wider than its block, would show a way
+// shut that is not.
+TEST_F(ObstacleLooks, AHazardIsSeenOnlyWhereItBlocks) {
     for (const LookCase& c : kCases) {
         if (!IsHazardKind(c.obstacle.kind)) continue;
         for (SceneryTheme theme : kThemes) {
