@@ -38,7 +38,7 @@ void StartMenuNotices::LayOutOffer(RectTransform& card) {
     const float width = card.Size().x;
     _offerLaidOutAt = width;
     const float buttonHeight = button->Size().y;
-    if (width >= kOfferButtonWidth + 2 * kMargin + 380) {
+    if (width - (kOfferButtonWidth + 3 * kMargin) >= 380) {  // room for the words beside the button
         card.SetSizeDelta({card.SizeDelta().x, buttonHeight + 2 * kMargin});
         words->SetAnchoredPosition({-(kOfferButtonWidth + kMargin) * 0.5f, 0});
         words->SetSizeDelta({-(kOfferButtonWidth + 3 * kMargin), -kMargin});
