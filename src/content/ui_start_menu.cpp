@@ -139,7 +139,7 @@ StartMenuButtons* BuildStartMenuCanvas() {
     RectTransform* title = Place("Title", stage, {0, 720}, {1000, 260});
     AddLabel(*title, "TitleText", "CONVOY", 210, pal::White)->SetShrinksToFit(true);
     RectTransform* tagline = Place("Tagline", stage, {0, 520}, {1000, 90});
-    AddLabel(*tagline, "TaglineText", "Grow your chain of cars!", 64, pal::Ink, false);
+    TextLabel* taglineText = AddLabel(*tagline, "TaglineText", "Grow your chain of cars!", 64, pal::Ink, false);
 
     RectTransform* card = Place("LevelCard", stage, {0, 110}, {760, 560});
     AddPanel(*card, pal::Cream, 90, pal::Ink, 10);
@@ -209,7 +209,8 @@ StartMenuButtons* BuildStartMenuCanvas() {
                                {RectTransform::Of(playButton->Owner()), {0, -300}, {640, 210}},
                                {RectTransform::Of(garageButton->Owner()), {0, -505}, {460, kLeastControl}}};
     Ref<RectTransform> stageRef(stage);
-    ArrangeForRoom(*stage, [parts, stageRef](Vec2 room) {
+    Ref<TextLabel> taglineRef(taglineText);
+    ArrangeForRoom(*stage, [parts, stageRef, taglineRef](Vec2 room) {
         constexpr float kCornerRow = 200;  // the settings' strip along the top, and a gap
         constexpr float kTallTop = 850;    // the title's top, upright
         const bool sideways = IsWide(room, 2 * (kTallTop + kCornerRow) - 300);
@@ -227,10 +228,9 @@ StartMenuButtons* BuildStartMenuCanvas() {
             r->SetSizeDelta(sideways ? wideSize[i] : parts[i].tallSize);
             r->SetAnchoredPosition(sideways ? wideAt[i] : parts[i].tallAt);
         }
-        // Turned, the tagline breaks into two lines under the narrower title.
-        if (RectTransform* line = parts[1].rect.Get()) {
-            for (TextLabel* label : line->Owner().GetComponentsInChildren<TextLabel>()) label->SetWrapping(sideways);
-        }
+        // Turned, the tagline breaks into two lines under the narrower title (the notice line
+        // hanging from it wraps either way).
+        if (TextLabel* label = taglineRef.Get()) label->SetWrapping(sideways);
     });
     AddNotices(*menu, *title, *tagline);
     return buttons;

@@ -34,12 +34,13 @@ private:
     Ref<TextLabel> _noticeText;
     float _padding = 0;
     float _measuredAt = -1;  // the text's width in pixels when its card was last sized
-    void LayOutOffer(RectTransform& card);
+    // `room`: the card's width and the height of the title it stands over, in canvas units.
+    void LayOutOffer(RectTransform& card, Vec2 room);
 
     Ref<RectTransform> _newBuildCard;
     Ref<RectTransform> _newBuildWords;
     Ref<RectTransform> _newBuildButton;
-    float _offerLaidOutAt = -1;  // the card's width in canvas units when it was last laid out
+    Vec2 _offerLaidOutFor{-1, -1};  // the room the offer was last laid out for
     // The mishaps this menu has taken to tell: shown for as long as it is up, never again.
     DataMishaps _told;
 };

@@ -178,8 +178,9 @@ TEST_F(StartMenu, TheNoticeLineSaysWhatIsWrongWithTheSavedData) {
         EXPECT_EQ(Notice(), c.line);
         if (c.line.empty()) continue;
         RectTransform* box = RectTransform::Of(*Find("NoticeText"));
-        EXPECT_LE(Find("NoticeText")->GetComponent<TextLabel>()->PreferredHeight(), box->Size().y)
-            << "the line runs out of its card";
+        const TextLabel* label = Find("NoticeText")->GetComponent<TextLabel>();
+        EXPECT_TRUE(label->Wrapping()) << "the line runs off its card's sides";
+        EXPECT_LE(label->PreferredHeight(), box->Size().y) << "the line runs out of its card";
     }
 }
 
