@@ -214,15 +214,50 @@ void BuildPrivacyUi(SceneObject& root) {
                                [ui] { ui->AcceptInitialConsent(); });
     Button* choose = AddButton("ChooseButton", consent, {0, -625}, {760, 150}, "LET ME CHOOSE", secondary, ui,
                                [ui] { ui->OnOpenSettings(); });
-    const float wideButtonsX = 500;
-    ArrangeCard(consent, consentTall, -90, consentWide,
-                {{consentTitle, {0, -90}, {consentTall.x - 120, 120}, {0, -85}, {consentWide.x - 120, 120}},
-                 {viewport, {0, tallTop - tallView * 0.5f}, {840, tallView}, {wideX, wideTop - wideView * 0.5f},
-                  {900, wideView}},
-                 {consentBody, {-10, -20}, {760, 1460}, {-10, -20}, {820, 1460}},
-                 {more, {0, tallTop - tallView - 37}, {600, 56}, {wideX, wideTop - wideView - 37}, {600, 56}},
-                 {RectTransform::Of(accept->Owner()), {0, -440}, {760, 150}, {wideButtonsX, 60}, {680, 150}},
-                 {RectTransform::Of(choose->Owner()), {0, -625}, {760, 150}, {wideButtonsX, -150}, {680, 150}}});
+    // Upright the text box shows as many whole lines as the room leaves (up to fourteen), the
+    // buttons under it; turned, ten lines beside the buttons.
+    Ref<RectTransform> consentRef(consent), titleRef(consentTitle), viewRef(viewport), bodyRef(consentBody), moreRef(more);
+    Ref<RectTransform> acceptRef(RectTransform::Of(accept->Owner())), chooseRef(RectTransform::Of(choose->Owner()));
+    ArrangeForRoom(*consent, [=](Vec2 room) {
+        RectTransform* c = consentRef.Get();
+        if (!c || !titleRef || !viewRef || !bodyRef || !moreRef || !acceptRef || !chooseRef) return;
+        constexpr float kLift = 90, kMargin = 40;
+        constexpr int kMostLines = 14, kFewestLines = 6;
+        const bool sideways = IsWide(room, consentTall.y + 2 * kLift + kMargin);
+        if (sideways) {
+            c->SetSizeDelta(consentWide);
+            c->SetAnchoredPosition({0, 0});
+            titleRef->SetSizeDelta({consentWide.x - 120, 120});
+            titleRef->SetAnchoredPosition({0, -85});
+            viewRef->SetSizeDelta({900, wideView});
+            viewRef->SetAnchoredPosition({wideX, wideTop - wideView * 0.5f});
+            bodyRef->SetSizeDelta({820, 1460});
+            moreRef->SetAnchoredPosition({wideX, wideTop - wideView - 37});
+            acceptRef->SetAnchoredPosition({500, 60});
+            chooseRef->SetAnchoredPosition({500, -150});
+            for (RectTransform* b : {acceptRef.Get(), chooseRef.Get()}) b->SetSizeDelta({680, 150});
+            FitToRoom(*c, consentWide, room);
+            return;
+        }
+        const int lines = std::clamp(int((room.y - 2 * kLift - kMargin - (consentTall.y - tallView)) / lineHeight) + kMostLines - 14,
+                                     kFewestLines, kMostLines);
+        const float view = std::floor(20 + lines * lineHeight);
+        const float height = consentTall.y - (tallView - view);
+        const float top = height * 0.5f - (consentTall.y * 0.5f - tallTop);
+        c->SetSizeDelta({consentTall.x, height});
+        c->SetAnchoredPosition({0, -kLift});
+        titleRef->SetSizeDelta({consentTall.x - 120, 120});
+        titleRef->SetAnchoredPosition({0, -90});
+        viewRef->SetSizeDelta({840, view});
+        viewRef->SetAnchoredPosition({0, top - view * 0.5f});
+        bodyRef->SetSizeDelta({760, 1460});
+        moreRef->SetAnchoredPosition({0, top - view - 37});
+        // The buttons keep their places from the card's foot.
+        acceptRef->SetAnchoredPosition({0, -height * 0.5f + 290});
+        chooseRef->SetAnchoredPosition({0, -height * 0.5f + 105});
+        for (RectTransform* b : {acceptRef.Get(), chooseRef.Get()}) b->SetSizeDelta({760, 150});
+        FitToRoom(*c, {consentTall.x, height + 2 * kLift}, room);
+    });
 
     // ---- data settings ----
     // Upright the two choices stand one above the other; turned, side by side.

@@ -24,6 +24,9 @@ namespace pal = ui_widgets::palette;
 // on far below the safe area's bottom, so they also fill the strip beside a narrow banner.
 constexpr float kHorizonY = -60;
 constexpr float kGroundDepth = 4000;
+// The menu's smaller buttons: tall enough to stay a fingertip's size when the picture comes
+// smaller on a short screen.
+constexpr float kTallControl = 170;
 
 Image* Shape(const std::string& name, Transform* parent, Vec2 position, Vec2 size, Color color, float radius) {
     RectTransform* rect = Place(name, parent, position, size);
@@ -164,7 +167,7 @@ StartMenuButtons* BuildStartMenuCanvas() {
     garage.cornerRadius = 70;
     garage.face = pal::Sky;
     garage.edge = pal::SkyDark;
-    Button* garageButton = AddButton("GarageButton", stage, {0, -505}, {460, kLeastControl}, "GARAGE", garage, buttons,
+    Button* garageButton = AddButton("GarageButton", stage, {0, -510}, {460, kTallControl}, "GARAGE", garage, buttons,
                                      [] { Scenes::Load(kGarageSceneName, LoadSceneMode::Single); });
     AddDiamondBalance("StartBalance", safe, {-180, -105}, {1, 1}, 110);
 
@@ -175,15 +178,15 @@ StartMenuButtons* BuildStartMenuCanvas() {
         small.cornerRadius = 60;
         small.face = pal::Sky;
         small.edge = pal::SkyDark;
-        AddButton("DecreaseLevelButton", card, {-250, -175}, {kLeastControl, kLeastControl}, "-", small, buttons,
+        AddButton("DecreaseLevelButton", card, {-250, -175}, {kTallControl, kTallControl}, "-", small, buttons,
                   [buttons] { buttons->DecreaseLevel(); });
-        AddButton("IncreaseLevelButton", card, {250, -175}, {kLeastControl, kLeastControl}, "+", small, buttons,
+        AddButton("IncreaseLevelButton", card, {250, -175}, {kTallControl, kTallControl}, "+", small, buttons,
                   [buttons] { buttons->IncreaseLevel(); });
         ButtonStyle reset = small;
         reset.face = pal::Sun;
         reset.edge = pal::Tangerine;
         reset.fontSize = 54;
-        AddButton("ResetProgressButton", card, {0, -175}, {260, kLeastControl}, "RESET", reset, buttons,
+        AddButton("ResetProgressButton", card, {0, -175}, {260, kTallControl}, "RESET", reset, buttons,
                   [buttons] { buttons->ResetProgress(); });
     }
 
@@ -207,21 +210,29 @@ StartMenuButtons* BuildStartMenuCanvas() {
                                {tagline, {0, 520}, {1000, 90}},
                                {card, {0, 110}, {760, 560}},
                                {RectTransform::Of(playButton->Owner()), {0, -300}, {640, 210}},
-                               {RectTransform::Of(garageButton->Owner()), {0, -505}, {460, kLeastControl}}};
+                               {RectTransform::Of(garageButton->Owner()), {0, -510}, {460, kTallControl}}};
     Ref<RectTransform> stageRef(stage);
     Ref<TextLabel> taglineRef(taglineText);
     ArrangeForRoom(*stage, [parts, stageRef, taglineRef](Vec2 room) {
         constexpr float kCornerRow = 200;  // the settings' strip along the top, and a gap
         constexpr float kTallTop = 850;    // the title's top, upright
+        constexpr float kTallBottom = -595;  // the garage button's lip, upright
         const bool sideways = IsWide(room, 2 * (kTallTop + kCornerRow) - 300);
-        if (RectTransform* s = stageRef.Get()) s->SetAnchoredPosition({0, sideways ? 0.0f : std::min(0.0f, room.y * 0.5f - kCornerRow - kTallTop)});
+        // Upright on a short screen the whole picture comes a little smaller (its buttons are
+        // tall enough for that) and moves up under the corner.
+        const float below = room.y - kCornerRow - 20;
+        const float scale = sideways ? 1.0f : std::clamp(below / (kTallTop - kTallBottom), 0.88f, 1.0f);
+        if (RectTransform* s = stageRef.Get()) {
+            s->SetLocalScale({scale, scale, 1});
+            s->SetAnchoredPosition({0, sideways ? 0.0f : std::min(0.0f, room.y * 0.5f - kCornerRow - kTallTop * scale)});
+        }
         const float column = std::min(room.x / 3, 800.0f);
         const float middle = -kCornerRow * 0.5f;
         const Vec2 wideAt[] = {{-column, middle + 90}, {-column, middle - 100}, {0, middle}, {column, middle + 100},
                                {column, middle - 125}};
         // The title takes what the level card leaves of its column.
         const float titleWidth = std::max(500.0f, 2 * (column - 380));
-        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kLeastControl}};
+        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kTallControl}};
         for (size_t i = 0; i < parts.size(); ++i) {
             RectTransform* r = parts[i].rect.Get();
             if (!r) continue;

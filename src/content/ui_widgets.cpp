@@ -221,6 +221,9 @@ public:
     }
 
 protected:
+    // A panel shown again (the privacy cards wait hidden) is laid out for the room there is now
+    // before its first frame on screen, not a frame after: nothing moves once it can be tapped.
+    void OnEnable() override { ArrangeIfChanged(); }
     void OnFrame() override { ArrangeIfChanged(); }
 
 private:

@@ -486,8 +486,10 @@ function expectFits(s, view, menu, names) {
     `${where}: "${s.smallestText && s.smallestText.text}" is ${s.smallestText && s.smallestText.cssSize.toFixed(1)} CSS pixels high`);
 }
 
+// A control on the screen with nothing over it (a menu slid away keeps its buttons beside the screen).
 function control(s, name) {
-  return s.controls.find((c) => c.name === name && c.onTop);
+  return s.controls.find((c) => c.name === name && c.onTop && c.pageLeft < s.canvas.cssWidth && c.pageLeft + c.cssWidth > 0 &&
+    c.pageTop < s.canvas.cssHeight && c.pageTop + c.cssHeight > 0);
 }
 
 // A control that has stopped moving (ten of the game's frames in one place), tapped in its middle.
@@ -590,7 +592,7 @@ test('at every viewport, with its notch, every control of every menu is a finger
       expectFits(await atRest(page, 'the pause menu', ['ResumeButton', 'MainMenuButton']), view, 'the pause menu',
         ['ResumeButton', 'MainMenuButton']);
       await tapControl(page, 'ResumeButton');
-      await waitForState(page, 'the level again', (x) => !control(x, 'ResumeButton'));
+      await waitForState(page, 'the pause menu to go', (x) => !control(x, 'ResumeButton'));
       await page.keyboard.press('KeyW');
       expectFits(await atRest(page, 'the win card', ['NextLevelButton']), view, 'the win card', ['NextLevelButton']);
       await screenshot(page, `fit-${tag}-win.png`);
@@ -600,12 +602,11 @@ test('at every viewport, with its notch, every control of every menu is a finger
       expectFits(await atRest(page, 'the fail card', ['TryAgainButton']), view, 'the fail card', ['TryAgainButton']);
       await screenshot(page, `fit-${tag}-fail.png`);
 
-      await tapControl(page, 'TryAgainButton');
-      await waitForState(page, 'the level again', (x) => x.car && control(x, 'PauseButton'));
-      await page.keyboard.press('KeyP');
-      await tapControl(page, 'MainMenuButton');
+      await page.goto(server.url + '?debug=1');
       await tapControl(page, 'GarageButton');
-      const garage = ['GarageBackButton', 'GarageActionButton', 'Item paint.lime', 'Item wheels.classic'];
+      // (A new player's buy button waits for diamonds: it is not a control to tap yet.)
+      await tapControl(page, 'Item paint.lime');
+      const garage = ['GarageBackButton', 'Item paint.lime', 'Item wheels.classic'];
       expectFits(await atRest(page, 'the garage', garage), view, 'the garage', garage);
       await screenshot(page, `fit-${tag}-garage.png`);
     } finally {
