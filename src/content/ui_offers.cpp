@@ -19,7 +19,8 @@ RewardedOfferButton* AddRewardedOffer(const std::string& name, Transform* parent
     RewardedOfferButton* behaviour = keeper.AddComponent<RewardedOfferButton>();
     Button* button = AddButton(name, parent, position, size, caption, style, behaviour, [] {});
     // The badge says what the button costs: an ad.
-    const float badge = std::min(size.y * 0.5f, 76.0f);
+    // Large enough for its two letters to read at the least text size.
+    const float badge = kLeastText / 0.42f;
     RectTransform* mark = Place(name + " AdBadge", &button->Owner().GetTransform(),
                                 {-size.x * 0.5f + badge * 0.1f, size.y * 0.5f - badge * 0.1f}, {badge, badge});
     Image* disc = AddPanel(*mark, pal::Sun, badge * 0.5f, pal::Tangerine, badge * 0.08f);

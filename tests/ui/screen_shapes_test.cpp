@@ -240,6 +240,20 @@ TEST_P(ScreenShapes, TheStartMenusNoticesFitBesideItsControls) {
     }
 }
 
+// The garage from the start menu: the back button, the diamonds for an ad, every paint and wheel
+// set, and the buy button once an item not yet owned is looked at.
+TEST_P(ScreenShapes, TheGarageIsWholeAndReachableAboveTheBanner) {
+    Engine& engine = Start();
+    Tap("AcceptButton");
+    engine.RunFrames(2);
+    Tap("GarageButton");
+    engine.RunSeconds(1.0);
+    StoredSettings::SetInt("Diamonds", 1000);
+    Tap("Item paint.lime");
+    engine.RunFrames(2);
+    ExpectReachable("GarageCanvas", 13);
+}
+
 // From the frame the consent form's buttons can first be pressed until well after the banner
 // came, nothing of the form moves: a finger aimed at ACCEPT ALL lands on it.
 TEST_P(ScreenShapes, TheConsentFormStaysPutOnceTappable) {
