@@ -375,9 +375,14 @@ MainCanvas BuildMainCanvas(Scene& scene) {
             c->SetSizeDelta(wide ? kWidePanelSize : kPanelSize);
             FitToRoom(*c, wide ? kWideCardExtent : kCardExtent, room);
         }
+        // Above the card where there is room for it, else in the top corner beside a wide card or
+        // under a narrow one.
         if (RectTransform* b = balance.Get()) {
             const bool above = room.y * 0.5f >= 870;
-            b->SetAnchoredPosition(above ? Vec2(0, 810) : Vec2(room.x * 0.5f - 250, room.y * 0.5f - 80));
+            const bool beside = wide || room.x >= kPanelSize.x + 600;
+            b->SetAnchoredPosition(above    ? Vec2(0, 810)
+                                   : beside ? Vec2(room.x * 0.5f - 250, room.y * 0.5f - 80)
+                                            : Vec2(0, -room.y * 0.5f + 80));
         }
     });
 

@@ -45,7 +45,9 @@ RectTransform* Ground(const std::string& name, RectTransform& safe, float width,
     }
     band->SetPivot({0.5f, 1});
     band->SetAnchoredPosition({0, kHorizonY});
-    band->SetSizeDelta({width, kGroundDepth});
+    // Across the whole width it reaches well past both sides, so a picture drawn a little smaller
+    // on a short screen still meets the screen's edges.
+    band->SetSizeDelta({width > 0 ? width : 4000.0f, kGroundDepth});
     band->Owner().AddComponent<Image>()->SetColor(color);
     return band;
 }
