@@ -427,13 +427,18 @@
     const sx = box.width > 0 ? canvas.width / box.width : 1;
     const sy = box.height > 0 ? canvas.height / box.height : 1;
     const px = (name) => parseFloat(style[name]) || 0;
-    // The page's full-screen button keeps the strip above its lower edge, so no button of the
+    // The page's full-screen button keeps the strip above its lower edge (upright) or beside its
+    // left edge (turned, where the height is short and the width to spare), so no button of the
     // game sits under it or touches it.
     let top = px('paddingTop');
+    let right = px('paddingRight');
     const button = document.getElementById('fullscreen');
-    if (button && !button.hidden) top = Math.max(top, button.getBoundingClientRect().bottom - box.top + 4);
-    Module._convoy_set_screen_insets(px('paddingLeft') * sx, top * sy, px('paddingRight') * sx,
-                                     px('paddingBottom') * sy);
+    if (button && !button.hidden) {
+      const corner = button.getBoundingClientRect();
+      if (box.width > box.height) right = Math.max(right, box.right - corner.left + 4);
+      else top = Math.max(top, corner.bottom - box.top + 4);
+    }
+    Module._convoy_set_screen_insets(px('paddingLeft') * sx, top * sy, right * sx, px('paddingBottom') * sy);
   }
   addEventListener('resize', passScreenInsets);
   addEventListener('orientationchange', passScreenInsets);
