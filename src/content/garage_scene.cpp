@@ -111,7 +111,7 @@ size_t PaintsPerRow() { return Wide() ? 7 : 4; }
 // On a short, wide screen (a phone on its side) the item's name and the buy button stand under the
 // car instead, and the card holds the items alone.
 RectTransform* ItemsCard(RectTransform& safe, Vec2& size, size_t paintRows, bool shortRoom) {
-    const float height = (shortRoom ? 620 : 900) + kRowStep * static_cast<float>(paintRows - 1);
+    const float height = (shortRoom ? 620 : 930) + kRowStep * static_cast<float>(paintRows - 1);
     if (Wide()) {
         size = {100 + kPaintStep * static_cast<float>(PaintsPerRow()), height};
         return Place("GarageCard", &safe, {-40 - size.x * 0.5f, -60}, size, {1, 0.5f});
