@@ -210,25 +210,22 @@ Canvas* CanvasOf(Transform& element) {
     return nullptr;
 }
 
+// Arranges its menu when its canvas finds the room changed, within the canvas's layout pass:
+// before the frame is drawn or a press routed, so nothing moves under a finger a frame late.
 class RoomArrangement : public Behaviour {
 public:
-    explicit RoomArrangement(std::function<void(Vec2)> arrange) : arrange_(std::move(arrange)) {}
-    void ArrangeIfChanged() {
-        const Vec2 room = RoomOf(GetTransform());
-        if (std::abs(room.x - room_.x) < 0.5f && std::abs(room.y - room_.y) < 0.5f) return;
-        room_ = room;
+    explicit RoomArrangement(std::function<void(Vec2)> arrange) : Behaviour(FrameHooks::None), arrange_(std::move(arrange)) {}
+    void Arrange(Vec2 room) {
         if (arrange_) arrange_(room);
     }
 
 protected:
-    // A panel shown again (the privacy cards wait hidden) is laid out for the room there is now
-    // before its first frame on screen, not a frame after: nothing moves once it can be tapped.
-    void OnEnable() override { ArrangeIfChanged(); }
-    void OnFrame() override { ArrangeIfChanged(); }
+    void OnFrame() final {}
+    void OnPhysicsStep() final {}
+    void OnGui() final {}
 
 private:
     std::function<void(Vec2)> arrange_;
-    Vec2 room_{-1, -1};
 };
 
 // The smallest side of a control and the smallest text under `root`, canvas units of `root`.
@@ -248,7 +245,11 @@ Vec2 RoomOf(Transform& element) {
 }
 
 void ArrangeForRoom(RectTransform& holder, std::function<void(Vec2 room)> arrange) {
-    holder.Owner().AddComponent<RoomArrangement>(std::move(arrange))->ArrangeIfChanged();
+    RoomArrangement* arrangement = holder.Owner().AddComponent<RoomArrangement>(std::move(arrange));
+    if (Canvas* canvas = CanvasOf(holder)) {
+        canvas->OnRoomChanged().AddListener(arrangement, [arrangement](Vec2 room) { arrangement->Arrange(room); });
+    }
+    arrangement->Arrange(RoomOf(holder));
 }
 
 void FitToRoom(RectTransform& card, Vec2 extent, Vec2 room) {

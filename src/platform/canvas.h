@@ -164,6 +164,9 @@ public:
     // The fit area in canvas units: the reference area's size one way and more the other, or,
     // at the least scale, less than the reference area but at least the least room.
     Vec2 Room() const;
+    // Told the new room whenever a fit finds it changed (a resize, a turn, a banner's strip kept),
+    // before anything is drawn or pressed in it: where menus lay themselves out again.
+    UiEvent<Vec2>& OnRoomChanged() { return onRoomChanged_; }
     // The canvas's own rectangle: the whole screen, in canvas units.
     RectTransform& GetRectTransform() const;
     // A child rectangle kept on the screen's safe area (made on first use): the parent for what a
@@ -187,6 +190,8 @@ private:
     FitArea fitArea_ = FitArea::SafeArea;
     int sortOrder_ = 0;
     Ref<RectTransform> safeArea_;
+    Vec2 fittedRoom_{-1, -1};
+    UiEvent<Vec2> onRoomChanged_;
 };
 
 // Something drawn on a canvas. Whether it catches the pointer is its raycast target flag: a

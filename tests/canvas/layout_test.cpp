@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "canvas/canvas_test_support.h"
 #include "platform/input.h"
@@ -41,6 +43,57 @@ TEST(CanvasScale, FitsTheReferenceAreaWhicheverSideIsTheLimit) {
             EXPECT_GE(size.y, 1920.0f - 1e-2f);
         }
     }
+}
+
+// Where fitting the reference area would draw a unit under 0.3 points, the canvas keeps 0.3
+// points a unit, in pixels at the screen's density, unless the screen then holds less than the
+// least room (a sliver of a window): there the reference area fits whole after all.
+TEST(CanvasScale, KeepsTheLeastPointsPerUnitWhereTheScreenHoldsTheLeastRoom) {
+    struct Case {
+        int width, height;
+        float pixelsPerPoint;
+        float expected;
+    };
+    const Case cases[] = {
+        {915, 412, 1, 0.3f},           // a phone turned sideways: 412 / 1920 would be 0.21
+        {2402, 1082, 2.625f, 0.7875f},  // the same at its density: 0.3 points are 0.79 pixels
+        {320, 568, 1, 0.3f},           // the smallest phone: 320 / 1080 would be 0.296
+        {1170, 2532, 3, 1.0833f},      // a dense tall phone: the fit's 1.08 pixels are above 0.9
+        {1280, 720, 1, 0.375f},        // a desktop window: the fit is above the least
+        {300, 200, 1, 200.0f / 1920},  // 0.3 would leave 667 units of height: the fit stays
+        {8192, 64, 1, 64.0f / 1920},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " at " + std::to_string(c.pixelsPerPoint));
+        Engine engine;
+        engine.SetScreenSize(c.width, c.height);
+        engine.SetPixelsPerPoint(c.pixelsPerPoint);
+        Canvas* canvas = MakeCanvas();
+        EXPECT_NEAR(canvas->ScaleFactor(), c.expected, 1e-4f);
+        EXPECT_NEAR(canvas->Room().x, c.width / canvas->ScaleFactor(), 0.01f);
+        EXPECT_NEAR(canvas->Room().y, c.height / canvas->ScaleFactor(), 0.01f);
+    }
+}
+
+// A canvas tells of its room once for each change, within the layout pass: a resize, a turn, a
+// banner's strip; a frame with nothing changed tells nothing.
+TEST(CanvasScale, TellsOfANewRoomOnceForEachChange) {
+    Engine engine;
+    engine.SetScreenSize(540, 960);
+    Canvas* canvas = MakeCanvas();
+    std::vector<Vec2> told;
+    canvas->OnRoomChanged().AddListener([&](Vec2 room) { told.push_back(room); });
+    engine.RunFrames(2);
+    EXPECT_TRUE(told.empty()) << "the room it was made with did not change";
+    engine.SetScreenSize(915, 412);
+    engine.RunFrames(3);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NEAR(told[0].x, 915 / 0.3f, 0.05f);
+    EXPECT_NEAR(told[0].y, 412 / 0.3f, 0.05f);
+    engine.SetScreenInsets({0, 0, 0, 60});
+    engine.RunFrames(2);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_NEAR(told[1].y, (412 - 60) / 0.3f, 0.05f);
 }
 
 // A 1080 x 170 banner over the bottom edge on a canvas of its own that fits the whole screen,

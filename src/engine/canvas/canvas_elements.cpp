@@ -129,6 +129,11 @@ void Canvas::Fit() {
         Vec2 min(safe.x / w, safe.y / h), max(safe.XMax() / w, safe.YMax() / h);
         if (area->AnchorMin() != min || area->AnchorMax() != max) area->SetAnchors(min, max);
     }
+    const Vec2 room = Room();
+    if (std::abs(room.x - fittedRoom_.x) >= 0.5f || std::abs(room.y - fittedRoom_.y) >= 0.5f) {
+        fittedRoom_ = room;
+        onRoomChanged_.Invoke(room);
+    }
 }
 
 // ---- TextLabel ----
