@@ -170,14 +170,14 @@ void BuildPrivacyUi(SceneObject& root) {
     // Upright, clear of the start menu's title and its top corner, whatever the screen's shape:
     // nothing of them peeks out beside the card's rounded corners. Turned, the text takes the
     // left and the buttons the right.
-    const Vec2 consentTall{960, 1460}, consentWide{1840, 850};
+    const Vec2 consentTall{960, 1460}, consentWide{1660, 850};
     RectTransform* consentTitle = nullptr;
     RectTransform* consent = AddCard("ConsentForm", safe, consentTall, "Your privacy", &consentTitle);
     // The text box shows a whole number of lines at rest: none is cut through the middle.
     const float lineHeight = 1.17f * kBodySize * kBodySpacing;
     const float tallView = std::floor(20 + 14 * lineHeight), wideView = std::floor(20 + 10 * lineHeight);
     const float tallTop = 565, wideTop = 265;
-    const float wideX = -420;  // the text column's middle, turned
+    const float wideX = -380;  // the text column's middle, turned
     RectTransform* viewport = Place("ConsentForm Scroll", consent, {0, tallTop - tallView * 0.5f}, {840, tallView});
     viewport->Owner().AddComponent<Image>()->SetColor(Color(1, 1, 1, 0.6f));
     RectTransform* content = RectTransform::Create("ConsentForm Scroll Content", viewport);
@@ -229,13 +229,13 @@ void BuildPrivacyUi(SceneObject& root) {
             c->SetAnchoredPosition({0, 0});
             titleRef->SetSizeDelta({consentWide.x - 120, 120});
             titleRef->SetAnchoredPosition({0, -85});
-            viewRef->SetSizeDelta({900, wideView});
+            viewRef->SetSizeDelta({820, wideView});
             viewRef->SetAnchoredPosition({wideX, wideTop - wideView * 0.5f});
-            bodyRef->SetSizeDelta({820, 1460});
+            bodyRef->SetSizeDelta({740, 1460});
             moreRef->SetAnchoredPosition({wideX, wideTop - wideView - 37});
-            acceptRef->SetAnchoredPosition({500, 60});
-            chooseRef->SetAnchoredPosition({500, -150});
-            for (RectTransform* b : {acceptRef.Get(), chooseRef.Get()}) b->SetSizeDelta({680, 150});
+            acceptRef->SetAnchoredPosition({440, 60});
+            chooseRef->SetAnchoredPosition({440, -150});
+            for (RectTransform* b : {acceptRef.Get(), chooseRef.Get()}) b->SetSizeDelta({640, 150});
             FitToRoom(*c, consentWide, room);
             return;
         }
@@ -261,7 +261,7 @@ void BuildPrivacyUi(SceneObject& root) {
 
     // ---- data settings ----
     // Upright the two choices stand one above the other; turned, side by side.
-    const Vec2 settingsTall{960, 1380}, settingsWide{1840, 760};
+    const Vec2 settingsTall{960, 1380}, settingsWide{1660, 760};
     RectTransform* settingsTitle = nullptr;
     RectTransform* settings = AddCard("ManageDataSettings", safe, settingsTall, "Data settings", &settingsTitle);
     Toggle* analytics = AddChoiceRow("AnalyticsRow", settings, -390, "Game analytics",
@@ -274,16 +274,29 @@ void BuildPrivacyUi(SceneObject& root) {
     RectTransform* keeping = Place("KeepingLine", settings, {0, -1040}, {860, 130}, {0.5f, 1.0f});
     TextLabel* keepingText = AddBody(*keeping, "", kLeastText, TextAlignment::MiddleCenter);
     settings->Owner().AddComponent<ProgressKeepingLabel>()->SetText(keepingText);
-    const Vec2 row{860, 340};
-    ArrangeCard(settings, settingsTall, 0, settingsWide,
-                {{settingsTitle, {0, -90}, {settingsTall.x - 120, 120}, {0, -85}, {settingsWide.x - 120, 120}},
-                 {RectTransform::Of(*analytics->Owner().Parent()), {0, -390}, row, {-445, -340}, row},
-                 {RectTransform::Of(*advertising->Owner().Parent()), {0, -760}, row, {445, -340}, row},
-                 {RectTransform::Of(done->Owner()), {0, -540}, {760, 150}, {0, -260}, {760, 150}},
-                 {keeping, {0, -1040}, {860, 130}, {655, -640}, {470, 190}}});
+    // Side by side the rows are narrower, their text too.
+    const Vec2 row{860, 340}, wideRow{800, 340};
+    std::vector<CardPart> settingsParts = {
+        {settingsTitle, {0, -90}, {settingsTall.x - 120, 120}, {0, -85}, {settingsWide.x - 120, 120}},
+        {RectTransform::Of(*analytics->Owner().Parent()), {0, -390}, row, {-410, -340}, wideRow},
+        {RectTransform::Of(*advertising->Owner().Parent()), {0, -760}, row, {410, -340}, wideRow},
+        {RectTransform::Of(done->Owner()), {0, -540}, {760, 150}, {0, -260}, {760, 150}},
+        {keeping, {0, -1040}, {860, 130}, {615, -640}, {410, 190}}};
+    for (Toggle* choice : {analytics, advertising}) {
+        RectTransform* rowRect = RectTransform::Of(*choice->Owner().Parent());
+        for (Transform* child : rowRect->Owner().GetTransform().Children()) {
+            RectTransform* part = RectTransform::Of(child->Owner());
+            if (!part) continue;
+            const bool isSwitch = &child->Owner() == &choice->Owner();
+            const Vec2 at = part->AnchoredPosition(), size = part->SizeDelta();
+            settingsParts.push_back({part, at, size, isSwitch ? Vec2(285, at.y) : Vec2(-90, at.y),
+                                     isSwitch ? size : Vec2(560, size.y)});
+        }
+    }
+    ArrangeCard(settings, settingsTall, 0, settingsWide, settingsParts);
 
     // ---- some tracking refused ----
-    const Vec2 fixTall{960, 1100}, fixWide{1840, 700};
+    const Vec2 fixTall{960, 1100}, fixWide{1660, 700};
     RectTransform* fixTitle = nullptr;
     RectTransform* fix = AddCard("FixSettings", safe, fixTall, "Some tracking is off", &fixTitle);
     RectTransform* fixBody = Place("FixSettings Text", fix, {0, 90}, {820, 420});
@@ -294,9 +307,9 @@ void BuildPrivacyUi(SceneObject& root) {
                               [ui] { ui->OnAcceptTracking(); });
     ArrangeCard(fix, fixTall, 0, fixWide,
                 {{fixTitle, {0, -90}, {fixTall.x - 120, 120}, {0, -85}, {fixWide.x - 120, 120}},
-                 {fixBody, {0, 90}, {820, 420}, {-430, -40}, {820, 420}},
-                 {RectTransform::Of(keep->Owner()), {0, -250}, {760, 150}, {460, 60}, {760, 150}},
-                 {RectTransform::Of(allow->Owner()), {0, -420}, {760, 150}, {460, -130}, {760, 150}}});
+                 {fixBody, {0, 90}, {820, 420}, {-400, -40}, {760, 420}},
+                 {RectTransform::Of(keep->Owner()), {0, -250}, {760, 150}, {420, 60}, {720, 150}},
+                 {RectTransform::Of(allow->Owner()), {0, -420}, {760, 150}, {420, -130}, {720, 150}}});
 
     ui->BG = &bg->Owner();
     ui->ConsentForm = &consent->Owner();

@@ -228,14 +228,15 @@ private:
     std::function<void(Vec2)> arrange_;
 };
 
-// The smallest side of a control and the smallest text under `root`, canvas units of `root`.
+// The smallest side of a control and the smallest text under `root`, canvas units of `root`;
+// hidden ones too (a panel is laid out while it waits hidden, an offer shows when an ad is ready).
 void SmallestUnder(RectTransform& root, float& control, float& text) {
-    for (Selectable* s : root.Owner().GetComponentsInChildren<Selectable>()) {
+    for (Selectable* s : root.Owner().GetComponentsInChildren<Selectable>(true)) {
         if (RectTransform* rect = s->GetRectTransform(); rect && s->Interactable()) {
             control = std::min({control, rect->Size().x, rect->Size().y});
         }
     }
-    for (TextLabel* label : root.Owner().GetComponentsInChildren<TextLabel>()) text = std::min(text, label->FontSize());
+    for (TextLabel* label : root.Owner().GetComponentsInChildren<TextLabel>(true)) text = std::min(text, label->FontSize());
 }
 }  // namespace
 

@@ -43,12 +43,13 @@ void PrintTo(const Shape& s, std::ostream* os) {
 // page's viewports from the smallest phone (320 x 568, upright and turned) through a phone at three
 // device pixels per CSS pixel, a phone turned sideways, to a tablet and a full-HD window; windows
 // stretched to 1:4, 4:1 and beyond; and phones with a notch and a home bar, upright (the notch on
-// top) and turned (the notch on a side).
+// top) and turned (the notch on a side), and the smallest phone turned with the strip the page's
+// full-screen button keeps.
 const Shape kShapes[] = {{540, 960},  {1080, 2340}, {720, 1600},  {720, 1680}, {1280, 720}, {2400, 1080},
                          {2520, 1080}, {1024, 768}, {320, 568},   {568, 320},  {390, 844},  {1170, 2532, {}, 3},
                          {412, 915},  {915, 412},  {1920, 1080}, {1080, 4320}, {4320, 1080}, {64, 8192},  {8192, 64},
                          {390, 844, {0, 47, 0, 34}}, {1170, 2532, {0, 141, 0, 102}, 3}, {844, 390, {47, 0, 47, 21}},
-                         {915, 412, {0, 0, 47, 21}}};
+                         {915, 412, {0, 0, 47, 21}}, {568, 320, {0, 0, 54, 0}}};
 
 class ScreenShapes : public ServiceTest, public ::testing::WithParamInterface<Shape> {
 protected:
