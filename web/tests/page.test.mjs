@@ -602,7 +602,12 @@ test('at every viewport, with its notch, every control of every menu is a finger
       expectFits(await atRest(page, 'the fail card', ['TryAgainButton']), view, 'the fail card', ['TryAgainButton']);
       await screenshot(page, `fit-${tag}-fail.png`);
 
-      await page.goto(server.url + '?debug=1');
+      // Through the pause menu to the start menu, in the same page (a reload would drop the
+      // emulated insets), and into the garage.
+      await tapControl(page, 'TryAgainButton');
+      await waitForState(page, 'the level again', (x) => control(x, 'PauseButton') && !control(x, 'TryAgainButton'));
+      await page.keyboard.press('KeyP');
+      await tapControl(page, 'MainMenuButton');
       await tapControl(page, 'GarageButton');
       // (A new player's buy button waits for diamonds: it is not a control to tap yet.)
       await tapControl(page, 'Item paint.lime');
