@@ -228,13 +228,17 @@ StartMenuButtons* BuildStartMenuCanvas() {
             s->SetLocalScale({scale, scale, 1});
             s->SetAnchoredPosition({0, sideways ? 0.0f : std::min(0.0f, room.y * 0.5f - kCornerRow - kTallTop * scale)});
         }
-        const float column = std::min(room.x / 3, 800.0f);
+        // Turned: the level card in the middle, the title with what the card leaves on its left
+        // and the buttons on its right, each clear of the card and of the screen's sides.
+        constexpr float kCardHalf = 340, kGap = 30, kButtonsHalf = 240;
         const float middle = -kCornerRow * 0.5f;
-        const Vec2 wideAt[] = {{-column, middle + 90}, {-column, middle - 100}, {0, middle}, {column, middle + 100},
-                               {column, middle - 125}};
-        // The title takes what the level card leaves of its column.
-        const float titleWidth = std::max(500.0f, 2 * (column - 380));
-        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 160}, {700, 560}, {560, 210}, {460, kTallControl}};
+        const float titleWidth = std::clamp(room.x * 0.5f - kCardHalf - kGap - 60, 400.0f, 900.0f);
+        const float left = -(kCardHalf + kGap + titleWidth * 0.5f);
+        const float right = std::max(kCardHalf + kGap + kButtonsHalf, std::min(room.x / 3, 800.0f));
+        const Vec2 wideAt[] = {{left, middle + 110}, {left, middle - 110}, {0, middle}, {right, middle + 100},
+                               {right, middle - 125}};
+        const Vec2 wideSize[] = {{titleWidth, 240}, {titleWidth, 200}, {2 * kCardHalf, 560}, {2 * kButtonsHalf, 210},
+                                 {460, kTallControl}};
         for (size_t i = 0; i < parts.size(); ++i) {
             RectTransform* r = parts[i].rect.Get();
             if (!r) continue;
