@@ -67,9 +67,11 @@ run_logged() {   # name, command...: the log is shown only when the step fails
 src_dir() { find "$work" -maxdepth 1 -type d -name "$1-*" | head -1; }
 
 # Built for size: every byte of the program is downloaded before a phone shows the game. The physics
-# runs every frame, so it keeps -Os (small, but no loop is made slower to save a byte).
-size_flags="-Oz -DNDEBUG"
-physics_flags="-Os -DNDEBUG"
+# runs every frame, so it keeps -Os (small, but no loop is made slower to save a byte). emcc turns
+# inlining off for both; the compiler's own size levels inline only what makes the code no bigger,
+# and without it every small accessor stays a call.
+size_flags="-Oz -finline-functions -DNDEBUG"
+physics_flags="-Os -finline-functions -DNDEBUG"
 
 cmake_library() {   # name, source dir, cmake options...
   local name=$1 src=$2; shift 2
@@ -110,15 +112,17 @@ FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
   # Nor what only other kinds of font use: compressed and web font containers, glyph names, Mac
   # resource forks, colour and SVG glyphs, embedded bitmaps, font variations and the rarer
-  # character maps. The outlines and their hinting stay as they are.
+  # character maps; nor the hinting programs' interpreter, since the page's fonts are cut without
+  # them (web/tools/cut_fonts.py).
   local option
   for option in FT_CONFIG_OPTION_USE_LZW FT_CONFIG_OPTION_USE_ZLIB FT_CONFIG_OPTION_POSTSCRIPT_NAMES \
       FT_CONFIG_OPTION_ADOBE_GLYPH_LIST FT_CONFIG_OPTION_MAC_FONTS FT_CONFIG_OPTION_GUESSING_EMBEDDED_RFORK \
       FT_CONFIG_OPTION_INCREMENTAL FT_CONFIG_OPTION_SVG TT_CONFIG_OPTION_EMBEDDED_BITMAPS \
       TT_CONFIG_OPTION_COLOR_LAYERS TT_CONFIG_OPTION_POSTSCRIPT_NAMES TT_CONFIG_OPTION_SFNT_NAMES \
       TT_CONFIG_OPTION_GX_VAR_SUPPORT TT_CONFIG_OPTION_BDF TT_CONFIG_CMAP_FORMAT_0 TT_CONFIG_CMAP_FORMAT_2 \
-      TT_CONFIG_CMAP_FORMAT_6 TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_13; do
-    sed -i "s|^#define $option\\b|/* left out: & */|" "$(src_dir freetype)/include/freetype/config/ftoption.h"
+      TT_CONFIG_CMAP_FORMAT_6 TT_CONFIG_CMAP_FORMAT_8 TT_CONFIG_CMAP_FORMAT_10 TT_CONFIG_CMAP_FORMAT_13 \
+      TT_CONFIG_OPTION_BYTECODE_INTERPRETER TT_CONFIG_OPTION_SUBPIXEL_HINTING; do
+    sed -i "s|^#define $option\\b.*|/* left out: & */|" "$(src_dir freetype)/include/freetype/config/ftoption.h"
   done
 }
 

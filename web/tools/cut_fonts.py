@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Cuts fonts down to the characters the game can draw, for the browser build: printable ASCII and
-every other character that appears in the game's sources and content files. Hinting and the kerning
-table the glyph atlas reads stay; the layout tables (the game does no shaping) go.
+every other character that appears in the game's sources and content files. The kerning table the
+glyph atlas reads stays; the layout tables (the game does no shaping) and the hinting programs go.
 
     cut_fonts.py --out DIR --text FOLDER [--text FOLDER...] FONT...
 
@@ -33,6 +33,9 @@ def cut(font_path, out_path, characters):
     options.legacy_kern = True  # FreeType's kerning reads the 'kern' table, never GPOS
     options.drop_tables += ["GPOS", "GSUB", "GDEF", "MATH", "FFTM"]
     options.name_IDs = ["*"]
+    # Without their hinting programs the fonts are a third of the size: the game draws its text
+    # large enough, on screens dense enough, that the outlines alone look the same.
+    options.hinting = False
     font = subset.load_font(font_path, options)
     subsetter = subset.Subsetter(options)
     subsetter.populate(unicodes=sorted(ord(c) for c in characters))
