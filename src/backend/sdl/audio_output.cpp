@@ -36,7 +36,6 @@ SdlAudioOutput& SdlAudioOutput::Start(Engine& engine) {
     auto output = std::make_unique<SdlAudioOutput>();
     SdlAudioOutput& ref = *output;
     engine.AddSystem(std::move(output));
-    ref.Open();
     return ref;
 }
 
@@ -45,6 +44,7 @@ SdlAudioOutput::SdlAudioOutput() = default;
 SdlAudioOutput::~SdlAudioOutput() { Close(); }
 
 void SdlAudioOutput::Close() {
+    opened_ = true;  // and never again
     if (device_) SDL_CloseAudioDevice(device_);
     device_ = 0;
     if (subsystemStarted_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -118,6 +118,12 @@ bool Audible() {
 }  // namespace
 
 void SdlAudioOutput::BeforeRender() {
+    // The device opens with the first frame rather than before it: a page makes its audio context
+    // then, a tenth of a second on a slow phone, while the game's first picture waits for nothing.
+    if (!opened_) {
+        opened_ = true;
+        Open();
+    }
     if (!device_ || !Audible()) return;
     const AudioSystem* system = Engine::Current().FindSystem<AudioSystem>();
     auto queuedFrames = static_cast<int>(SDL_GetQueuedAudioSize(device_) / kFrameBytes);

@@ -15,7 +15,8 @@ class SdlAudioOutput : public EngineSystem {
 public:
     static constexpr int kOutputRate = 44100;
 
-    // Adds the output to the engine and returns it (silent when no device could be opened).
+    // Adds the output to the engine and returns it; the device opens with the first frame (silent
+    // when none can be opened).
     static SdlAudioOutput& Start(Engine& engine);
     SdlAudioOutput();
     ~SdlAudioOutput() override;
@@ -34,6 +35,7 @@ private:
     void RestoreSoundLibraryErrors();
 
     uint32_t device_ = 0;
+    bool opened_ = false;
     bool subsystemStarted_ = false;
     void* alsa_ = nullptr;  // the sound library, held while its errors are kept quiet
     AudioMixer mixer_{kOutputRate};
