@@ -91,17 +91,24 @@ void BuildScenery(RectTransform& canvas, RectTransform& safe) {
     for (Image* image : canvas.Owner().GetComponentsInChildren<Image>()) image->SetRaycastTarget(false);
 }
 
+// A card 40 units wider than `host`, on its bottom edge (`edge` 0) or hanging from its top edge
+// (1), `lift` units above it; the notices size its height to what it holds.
+RectTransform* CardOn(const std::string& name, RectTransform& host, float edge, float lift) {
+    RectTransform* card = RectTransform::Create(name, &host);
+    card->SetAnchors({0, edge}, {1, edge});
+    card->SetPivot({0.5f, edge});
+    card->SetAnchoredPosition({0, lift});
+    card->SetSizeDelta({40, 200});
+    return card;
+}
+
 // The line about the saved data hangs from the tagline's top over it, which it outweighs, and
 // grows down with its text. The offer of a new build stands over the title, from its bottom edge
 // up. Both follow their hosts wherever the room puts them (see the layout below) and are hidden
 // until there is something to say.
 void AddNotices(SceneObject& menu, RectTransform& title, RectTransform& tagline) {
     auto* notices = menu.AddComponent<StartMenuNotices>();
-    RectTransform* card = RectTransform::Create("NoticeCard", &tagline);
-    card->SetAnchors({0, 1}, {1, 1});
-    card->SetPivot({0.5f, 1});
-    card->SetAnchoredPosition({0, 10});
-    card->SetSizeDelta({40, 200});
+    RectTransform* card = CardOn("NoticeCard", tagline, 1, 10);
     AddPanel(*card, pal::Ink, 40, pal::White, 6)->SetRaycastTarget(false);
     constexpr float kPadding = 40;
     RectTransform* box = Fill("NoticeBox", card);
@@ -110,11 +117,7 @@ void AddNotices(SceneObject& menu, RectTransform& title, RectTransform& tagline)
     text->SetWrapping(true);
     notices->SetNotice(card, text, kPadding);
 
-    RectTransform* offer = RectTransform::Create("NewBuildCard", &title);
-    offer->SetAnchors({0, 0}, {1, 0});
-    offer->SetPivot({0.5f, 0});
-    offer->SetAnchoredPosition({0, 0});
-    offer->SetSizeDelta({40, 200});
+    RectTransform* offer = CardOn("NewBuildCard", title, 0, 0);
     AddPanel(*offer, pal::Cream, 50, pal::Ink, 8)->SetRaycastTarget(false);
     RectTransform* words = Fill("NewBuildBox", offer);
     AddLabel(*words, "NewBuildText", notice_texts::kNewBuildReady, 46, pal::Ink, false)->SetWrapping(true);
