@@ -15,9 +15,9 @@ import threading
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
-spec = importlib.util.spec_from_file_location("serve", os.path.join(here, "..", "web", "tools", "serve.py"))
-serve = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(serve)
+found = importlib.util.spec_from_file_location("serve", os.path.join(here, "..", "web", "tools", "serve.py"))
+serve = importlib.util.module_from_spec(found)
+found.loader.exec_module(serve)
 
 CHUNK = 4096  # bytes taken from the bucket at a time, so that answers share the link as they would
 

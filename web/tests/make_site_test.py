@@ -17,9 +17,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 MAKE_SITE = os.path.join(HERE, "..", "tools", "make_site.py")
 PAGE = os.path.join(HERE, "..", "page")
-spec = importlib.util.spec_from_file_location("make_site", MAKE_SITE)
-make_site = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(make_site)
+found = importlib.util.spec_from_file_location("make_site", MAKE_SITE)
+make_site = importlib.util.module_from_spec(found)
+found.loader.exec_module(make_site)
 
 
 def near(a, b, slack=24):

@@ -14,9 +14,9 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SERVE_PY = os.path.join(HERE, "..", "tools", "serve.py")
-spec = importlib.util.spec_from_file_location("serve", SERVE_PY)
-serve = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(serve)
+found = importlib.util.spec_from_file_location("serve", SERVE_PY)
+serve = importlib.util.module_from_spec(found)
+found.loader.exec_module(serve)
 
 
 def write(path, data):
